@@ -1,0 +1,91 @@
+# Build helpers shared by every folder of the project.
+#
+# vexo_library(name LABEL l [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
+#   A shared library from every *.cpp of the calling folder, hidden visibility (exports carry
+#   VEXO_EXPORT from shared/export.h). Tests: every tests/*.cpp becomes one GoogleTest program
+#   <name>_tests whose cases are registered with CTest under the label l (TSAN adds label tsan,
+#   which the ThreadSanitizer run executes). TEST_SOURCES are compiled into the test program too
+#   (internal pieces without global state that tests call directly).
+# vexo_program(name LABEL l [DEPS ...])  a program from every *.cpp of the calling folder.
+# vexo_fuzzer(name SOURCES ... [DEPS ...])  a libFuzzer target when VEXO_FUZZ is on.
+
+set(VEXO_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, used by tests as an independent peer")
+
+set(VEXO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(VEXO_WERROR)
+  list(APPEND VEXO_WARNINGS -Werror)
+endif()
+add_compile_options(${VEXO_WARNINGS})
+
+if(VEXO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VEXO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(VEXO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(VEXO_TEST_ENV
+  "TZ=Asia/Shanghai"
+  "VEXO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "VEXO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+  "VEXO_PYTHON=${VEXO_PYTHON}"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+
+function(vexo_add_tests name label tsan)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}_tests ${tests} ${T_SOURCES})
+  target_link_libraries(${name}_tests PRIVATE ${T_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(labels ${label})
+  if(tsan)
+    list(APPEND labels tsan)
+  endif()
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${VEXO_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+function(vexo_library name)
+  cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # A library whose sources have not been written yet: an empty target others can name.
+    add_library(${name} INTERFACE)
+    return()
+  endif()
+  add_library(${name} SHARED ${srcs})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${name} PRIVATE VEXO_BUILDING_LIBRARY)
+  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${name} ${A_DEPS} ${A_TEST_DEPS})
+endfunction()
+
+function(vexo_program name)
+  cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${A_DEPS} ${A_TEST_DEPS})
+endfunction()
+
+function(vexo_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT VEXO_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VEXO_FUZZERS fuzz_${name})
+endfunction()

@@ -1,0 +1,52 @@
+// Helpers for the test programs: a temporary folder that removes itself, the locations that
+// CTest passes in the environment, and running an independent Python peer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexo::testing {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its contents when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The source tree's root ($VEXO_SOURCE_DIR, set by CTest).
+std::string source_dir();
+// The build tree's root ($VEXO_BINARY_DIR, set by CTest).
+std::string binary_dir();
+// Folder of the built programs and libraries (binary_dir() + "/bin").
+std::string bin_dir();
+// Debian's python3 ($VEXO_PYTHON).
+std::string python();
+
+struct RunResult {
+  int exit_code = -1;   // exit status, or -1 when the program could not run or was killed
+  std::string out;      // everything it wrote to standard output
+};
+
+// Runs argv[0] (absolute path) with the arguments, without a shell; standard input gets
+// `input`, standard output is collected, standard error passes through.
+RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
+
+// Runs a Python script text with python() and the given arguments.
+RunResult run_python(const std::string& script, const std::vector<std::string>& args = {},
+                     const std::string& input = "");
+
+// Reads or writes a whole file as bytes; read_file returns "" when it cannot open it.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace vexo::testing
