@@ -1,0 +1,104 @@
+#include "base/mathbase/daily_convert.h"
+
+#include <cstring>
+
+namespace {
+
+// By value: the record fields are packed and may not be bound to references.
+int32_t larger(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (any int year, month 1..12).
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// YYYYMMDD of a day number of days_from_civil.
+uint32_t civil_from_days(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp + (mp < 10 ? 3 : -9);
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return static_cast<uint32_t>(y * 10000 + m * 100 + d);
+}
+
+// The Friday of the date's week, weeks running Sunday to Saturday: Sunday to Friday give the
+// Friday on or after the date, a Saturday the day before it. A date whose month is not 1..12
+// is its own week end.
+uint32_t week_end(uint32_t date) {
+  const int64_t y = date / 10000;
+  const int64_t m = date / 100 % 100;
+  const int64_t d = date % 100;
+  if (m < 1 || m > 12) return date;
+  const int64_t days = days_from_civil(y, m, d);
+  const int64_t weekday = ((days + 4) % 7 + 7) % 7;  // 0 Sunday .. 6 Saturday
+  return civil_from_days(weekday == 6 ? days - 1 : days + (5 - weekday));
+}
+
+// The last date of the period that holds `date`, or 0 for a code without periods.
+uint32_t period_end(int32_t period, uint32_t date) {
+  const uint32_t year = date / 10000;
+  const uint32_t month = date / 100 % 100;
+  switch (period) {
+    case DAILY_PERIOD_WEEK:
+      return week_end(date);
+    case DAILY_PERIOD_MONTH:
+      return date / 100 * 100 + 31;
+    case DAILY_PERIOD_QUARTER:
+      return year * 10000 + ((month + 2) / 3 * 3) * 100 + 31;
+    case DAILY_PERIOD_YEAR:
+      return year * 10000 + 1231;
+    default:
+      return 0;
+  }
+}
+
+void add_day(tagHistoryData& out, const tagHistoryData& in) {
+  out.date = in.date;
+  if (out.pre_close == 0) out.pre_close = in.pre_close;
+  if (out.open == 0) out.open = in.open;
+  out.high = larger(out.high, in.high);
+  if (in.low != 0 && (out.low == 0 || out.low > in.low)) out.low = in.low;
+  out.close = in.close;
+  out.pre_settle = in.pre_settle;
+  out.settle = in.settle;
+  out.pre_open_interest = in.pre_open_interest;
+  out.future.open_interest = in.future.open_interest;
+  out.amount += in.amount;
+  out.volume += in.volume;
+  out.total3 += in.total3;
+  out.total4 += in.total4;
+  out.total5 += in.total5;
+}
+
+}  // namespace
+
+extern "C" void convert_daily_frequency(int32_t period, const tagHistoryData* input,
+                                        uint32_t inputCount, tagHistoryData* output,
+                                        uint32_t outputCapacity, uint32_t* outputCount) {
+  if (input == nullptr || output == nullptr) return;
+  uint32_t written = 0;  // output bars started
+  uint32_t end = 0;      // last date of the current output bar's period; 0 = not known yet
+  for (uint32_t i = 0; i < inputCount; ++i) {
+    const tagHistoryData& day = input[i];
+    if (day.date == 0) continue;
+    const bool newBar = written == 0 || (end != 0 && day.date > end);
+    if (newBar) {
+      if (written == outputCapacity) break;
+      std::memset(&output[written], 0, sizeof *output);
+      ++written;
+      end = period_end(period, day.date);
+    }
+    add_day(output[written - 1], day);
+    if (outputCount != nullptr) *outputCount = written;
+  }
+}
