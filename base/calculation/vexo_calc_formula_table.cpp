@@ -7,8 +7,7 @@
 
 namespace {
 
-using vexo::calc::BarView;
-using vexo::calc::Input;
+using namespace vexo::calc;
 
 // Price divisors by number of decimals.
 constexpr double kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
@@ -98,8 +97,6 @@ constexpr tagVexoCalcFormula income_entry() {
   e.params[0] = tagVexoCalcFormulaParam{{}, 5, 2, 250, 5};
   return e;
 }
-
-using namespace vexo::calc;
 
 constexpr LineDef kMa{u"MA%d", 0};
 constexpr LineDef kMacdLines[] = {{u"DIF", 0}, {u"DEA", 0}, {u"MACD", 2}};

@@ -152,6 +152,16 @@ TEST(CalcFormulaEval, InvalidLinesWhenNothingCanBeComputed) {
   }
 }
 
+TEST(CalcFormulaEval, ComputationsReadNoBarOfAnUnknownKind) {
+  const std::vector<tagHistoryData> bars = daily_bars(random_bars(30, 3));
+  const tagVexoCalcFormula* macd = vexoCalc_GetFormula(u"MACD");
+  Lines lines(30, X);
+  macd->calc(2, macd, 30, bars.data(), lines.get(), 2, 2, nullptr);
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(SameSeries(lines[k], std::vector<double>(30, X))) << k;
+  macd->calc(0, macd, 30, bars.data(), lines.get(), 2, 2, nullptr);
+  EXPECT_EQ(vexoCalc_invalid(lines[0][0]), 0);
+}
+
 TEST(CalcFormulaEval, DecimalsScaleThePrices) {
   const std::vector<tagHistoryData> bars = daily_bars({{1234, 1234, 1234, 1234, 1}});
   tagVexoCalcFormula ma = entry_copy(u"MA", {1, 1, 1, 1, 1});
