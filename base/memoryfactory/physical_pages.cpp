@@ -132,7 +132,7 @@ uint32_t PhysicalPages::Allocate(uint32_t count, uint32_t* frames, int* error) {
       break;
     }
     if (mlock(FrameAddress(t, frame), page) != 0) {
-      *error = errno;
+      *error = errno == EAGAIN ? ENOMEM : errno;  // EAGAIN: the system could not lock the page
       t.free.push_back(frame);
       break;
     }

@@ -63,7 +63,9 @@ TEST(AutoRwlock, NeverLetsAWriterInBesideAReader) {
       while (!stop) {
         lock.LockForRead();
         readers_inside.fetch_add(1);
-        if (writers_inside.load() != 0) violations.fetch_add(1);
+        for (int spin = 0; spin < 20; ++spin) {
+          if (writers_inside.load() != 0) violations.fetch_add(1);
+        }
         readers_inside.fetch_sub(1);
         lock.UnlockForRead();
       }
@@ -74,7 +76,7 @@ TEST(AutoRwlock, NeverLetsAWriterInBesideAReader) {
       while (!stop) {
         lock.LockForWrite();
         if (writers_inside.fetch_add(1) != 0) violations.fetch_add(1);
-        for (int spin = 0; spin < 50; ++spin) {
+        for (int spin = 0; spin < 200; ++spin) {
           if (readers_inside.load() != 0) violations.fetch_add(1);
         }
         writers_inside.fetch_sub(1);
@@ -82,7 +84,7 @@ TEST(AutoRwlock, NeverLetsAWriterInBesideAReader) {
       }
     });
   }
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(2s);
   stop = true;
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(violations.load(), 0);
