@@ -221,7 +221,7 @@ void decode_family(ZipReader& in, const ItemFrame& frame, tagMARKETDATABase& rec
   }
   if (family == Family::option && has(w, kBit29)) in.raw(rec.option.raw, sizeof rec.option.raw);
   if (night || family == Family::commodity) rec.day_kind = in.byte();
-  if (family == Family::commodity && frame.market == 8 && seen.last) {
+  if (family == Family::commodity && frame.market == 8 && seen.last && rec.last != seen.old_last) {
     rec.future.open_interest = seen.old_last != 0 ? seen.old_last : rec.pre_close;
   }
   derive_change(rec, instrument, family, seen);
