@@ -180,6 +180,8 @@ void ParserSimple::Reduce(uint16_t rule) {
           mathError_ = true;
         } else {
           value = std::pow(base, exponent);
+          // Finite operands whose power overflows: no number, as for EXP.
+          if (std::isinf(value) && std::isfinite(base) && std::isfinite(exponent)) mathError_ = true;
         }
       } else if (std::fabs(right.value) < 1e-6 || outsideInt32(left.value) ||
                  outsideInt32(right.value) || Round(right.value) == 0) {
@@ -243,7 +245,10 @@ void ParserSimple::applyFunction(const std::string& name, double x, double& valu
   } else if (name == "COS") {
     if (range(9e18)) value = std::cos(x);
   } else if (name == "EXP") {
-    if (range(11356)) value = std::exp(x);
+    if (range(11356)) {
+      value = std::exp(x);
+      if (std::isinf(value)) mathError_ = true;
+    }
   } else if (name == "LN") {
     if (x <= 0) {
       mathError_ = true;

@@ -16,9 +16,11 @@
 // square root), TRUNC, NOT (1 when |x| < 0.001), BOOL (0 when |x| < 0.001), SGN (1 when x > 0,
 // else 0). Variable names are case-sensitive.
 //
-// Math errors (the parse goes on, the evaluation fails): division by |x| < 1e-6, a MOD divisor
-// that rounds to 0, a power whose value is not real, a function outside its range, any
-// operation whose value is NaN, and a final value that is not finite.
+// Math errors (the parse goes on, the evaluation fails): division by |x| < 1e-6; a MOD divisor
+// that rounds to 0 or an operand outside the 32-bit integers; a power whose value is not real
+// (a negative base with a fractional exponent, 0 with a negative one) or overflows; a function
+// outside its range (EXP also when it overflows); any operation whose value is NaN; and a final
+// value that is not finite. Powers follow pow: 0^2 is 0 and (-2)^2 is 4.
 //
 // One object evaluates one expression at a time; it is not thread-safe.
 #pragma once

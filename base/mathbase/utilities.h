@@ -7,14 +7,13 @@
 
 #include "shared/export.h"
 
-// Lists `folder` (8-bit text in the ANSI code page, GBK) for entries whose names match the
-// wildcard `pattern` ("*" any run, "?" one character, letters compared without case; a
-// pattern ending in ".*" also matches names without that extension, so "*.*" matches all).
-// A matching sub-folder is searched in turn with the same pattern, so only sub-folders whose
-// names match are entered; every other matching entry (files, and links to folders, which are
-// never followed) has its name, without path and converted to the ANSI code page, appended to
-// `names`. Entries of one folder come in name order; "." and ".." are never listed.
-// Returns 0 when `folder` cannot be read or nothing in it matches, else 1.
+// Searches `folder` (8-bit text in the ANSI code page, GBK) for entries matching the wildcard
+// `pattern`, as FindFirstFileW matches them ("*", "?", letters without case). A matching entry
+// that is exactly a folder (no other attribute bits) is searched in turn with the same pattern,
+// so only sub-folders whose names match are entered; every other matching entry (files, and
+// folders with further attributes such as links, which are not followed) has its name, without
+// path and converted to the ANSI code page, appended to `names`. "." and ".." are never listed.
+// Returns 0 when the search of `folder` itself finds nothing or cannot start, else 1.
 VEXO_EXPORT int32_t get_dir_files(const char* folder, const char* pattern,
                                   std::vector<std::string>& names);
 
