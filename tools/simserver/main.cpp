@@ -1,0 +1,100 @@
+// simserver: the simulated trading server. It listens on 127.0.0.1, answers the log-on from an
+// accounts file and the heartbeat, and takes control commands on standard input (sim_control.h).
+//
+//   simserver [--demo] [--accounts FILE] [--server-version N] PORT
+//
+// PORT 0 takes any free port. The first line on standard output is
+// "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
+// --demo reads the demo accounts shipped beside the program (simserver_demo/accounts.txt)
+// unless --accounts names a file.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/simserver/sim_control.h"
+#include "tools/simserver/sim_link_handlers.h"
+#include "tools/simserver/sim_server.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: simserver [--demo] [--accounts FILE] [--server-version N] PORT\n");
+  return 2;
+}
+
+// The folder of the running program.
+std::string program_folder() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string text(path, static_cast<size_t>(n));
+  return text.substr(0, text.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  bool demo = false;
+  std::string accounts_path;
+  std::string port_text;
+  sim::Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--demo") {
+      demo = true;
+    } else if (arg == "--accounts" && i + 1 < argc) {
+      accounts_path = argv[++i];
+    } else if (arg == "--server-version" && i + 1 < argc) {
+      options.server_version = std::atoi(argv[++i]);
+    } else if (port_text.empty() && !arg.empty() && arg[0] != '-') {
+      port_text = arg;
+    } else {
+      return usage();
+    }
+  }
+  char* end = nullptr;
+  long port = port_text.empty() ? -1 : std::strtol(port_text.c_str(), &end, 10);
+  if (port < 0 || port > 65535 || *end != '\0') return usage();
+  if (accounts_path.empty()) {
+    if (!demo) return usage();
+    accounts_path = program_folder() + "/simserver_demo/accounts.txt";
+  }
+  std::string error;
+  auto accounts = sim::load_accounts(accounts_path, error);
+  if (!accounts) {
+    sim::log_line(error);
+    return 1;
+  }
+  options.accounts = std::move(*accounts);
+
+  sim::SimServer server(std::move(options));
+  sim::add_link_handlers(server);
+  if (!server.listen(static_cast<uint16_t>(port))) {
+    sim::log_line("cannot listen on 127.0.0.1:" + port_text);
+    return 1;
+  }
+  std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
+
+  // Control lines from standard input; at its end the server goes on serving.
+  std::thread([&server] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line == "quit") {
+        std::cout << "ok quit 0" << std::endl;
+        server.stop();
+        break;
+      }
+      std::cout << sim::control(server, line) << std::endl;
+    }
+  }).detach();
+
+  server.run();
+  return 0;
+}

@@ -1,0 +1,131 @@
+// SimServer: the simulated trading server. One thread (run) serves every connection with poll;
+// each message goes to the handler registered for its command, which answers through reply().
+//
+//   listen socket --accept--> Session (fd, bytes in, bytes out, log-on state)
+//   bytes in --take_frame--> Request --handlers[command]--> reply() --> bytes out
+//
+// Extending it: a subsystem adds its commands with add_handler (see sim_link_handlers.cpp for
+// the log-on and the heartbeat) and keeps what it needs per connection in Session.
+//
+// Threads: run() owns the sessions. Any other thread steers the server through the control
+// members (force_offline, drop_all, set_silent, push, stop), which hand their work to the
+// serving thread and wait for it; they are the hooks of the tests and of the command line.
+#pragma once
+
+#include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/simserver/sim_accounts.h"
+#include "tools/simserver/sim_frame.h"
+
+namespace sim {
+
+// What the server keeps per connection.
+struct Session {
+  int fd = -1;
+  uint32_t id = 0;          // 1, 2, ... in the order of acceptance
+  bool logged_on = false;
+  std::string user;         // user name of the accepted log-on
+  std::string in;           // bytes received, not yet a whole frame
+  std::string out;          // bytes to send
+};
+
+struct Request {
+  uint32_t command = 0;
+  uint32_t reply_hwnd = 0;  // echoed in the answer
+  std::string body;         // plain body
+};
+
+struct Options {
+  Accounts accounts;
+  int32_t server_version = 1;  // sent in the log-on answer
+};
+
+class SimServer {
+ public:
+  using Handler = std::function<void(SimServer& server, Session& session, const Request& request)>;
+
+  explicit SimServer(Options options);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0: any free port). False when it cannot.
+  bool listen(uint16_t port);
+  // The port listened on.
+  uint16_t port() const { return port_; }
+
+  // Registers the handler of a command (replacing an earlier one). Before run(). Requests of a
+  // command that needs the log-on are dropped on a connection that has not logged on.
+  void add_handler(uint32_t command, Handler handler, bool needs_logon = true);
+
+  // Serves until stop(). Call once, after listen().
+  void run();
+
+  // Answers a request: a frame with the command and body, the request's window echoed. Bodies
+  // go compressed when that is shorter. Nothing is sent while the server is silent.
+  void reply(Session& session, uint32_t command, const std::string& body, uint32_t reply_hwnd);
+
+  const Options& options() const { return options_; }
+
+  // --- Control (any thread but the serving one, while run() serves; each returns the number
+  // of connections it touched) ---------------------------------------------------------------
+  // Sends the forced-off-line message (command 0, empty body) on every connection.
+  int force_offline();
+  // Closes every connection at once.
+  int drop_all();
+  // Silent: requests are read and dropped, nothing is answered; false answers again.
+  int set_silent(bool silent);
+  // Sends a frame of the command with `body` on every connection, in the given form.
+  int push(uint32_t command, const std::string& body, BodyForm form);
+  // The number of open connections.
+  int connections();
+  // Ends run(); any thread, also before run() starts.
+  void stop();
+
+ private:
+  // Runs `work` on the serving thread and returns its result.
+  int on_loop(std::function<int()> work);
+  void accept_one();
+  void read_from(Session& session);
+  void write_to(Session& session);
+  void close_session(Session& session, const char* why);
+  void dispatch(Session& session, const Request& request);
+  void run_work();
+  void send_frame(Session& session, const std::string& frame);
+
+  Options options_;
+  struct Route {
+    Handler handler;
+    bool needs_logon = true;
+  };
+  std::map<uint32_t, Route> handlers_;
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};  // pipe that wakes the serving thread for control work
+  uint16_t port_ = 0;
+  uint32_t next_id_ = 1;
+  bool silent_ = false;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::unique_ptr<Session>> sessions_;
+
+  struct Work {
+    std::function<int()> run;
+    int result = 0;
+    bool done = false;
+  };
+  std::mutex work_lock_;
+  std::vector<std::shared_ptr<Work>> work_;  // control work waiting for the serving thread
+  std::condition_variable work_done_;
+};
+
+// Writes a line to standard error, prefixed "simserver: ". Never given secrets.
+void log_line(const std::string& text);
+
+}  // namespace sim
