@@ -4,12 +4,16 @@
 #include <muParserDLL.h>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/mathbase/format.h"
 #include "base/mathbase/formula_parser.h"
 #include "shared/market_records.h"
 #include "testing/support.h"
@@ -165,6 +169,33 @@ TEST(MuParserPath, ConsultsTheErrorState) {
   EXPECT_EQ(vexoParserExpression(nullptr, u"1", result), 0);
   EXPECT_EQ(result, 42);
   mupRelease(handle);
+}
+
+// Under a locale whose decimal point is "," numbers are still read and written with ".".
+TEST(Locale, NumbersIgnoreTheDecimalComma) {
+  vexo::testing::TempDir dir;
+  vexo::testing::run({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", dir.file("de_DE.UTF-8")});
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale could be built";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5");
+
+  vexoMathExpressionParser calc;
+  ASSERT_EQ(calc.Init(), 1);
+  ParserSimple parser;
+  muParserHandle_t mu = mupCreate(muBASETYPE_FLOAT);
+  double a = 0, b = 0, c = 0;
+  EXPECT_EQ(vexoParserExpressionSimple(&calc, u"1.5+1", a), 1);
+  EXPECT_EQ(muParserSimple(&parser, u"1.5E1+.5", b), 1);
+  EXPECT_EQ(vexoParserExpression(mu, u"1.5*2", c), 1);
+  EXPECT_EQ(a, 2.5);
+  EXPECT_EQ(b, 15.5);
+  EXPECT_EQ(c, 3);
+  mupRelease(mu);
+  WCHAR text[32];
+  EXPECT_EQ(std::u16string(vexoFormatString3(text, 32, 12.5)), u"12.50");
+  std::setlocale(LC_ALL, "C");
 }
 
 // --- Random expressions of the grammar every evaluator shares, against Python ----------------
