@@ -128,35 +128,46 @@ bool encode_utf8(std::u16string_view in, bool replace, std::string& out) {
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
 // One pair of iconv descriptors per thread (a descriptor keeps state and is not shared), opened
-// on first use and closed when the thread ends.
-class Converters {
- public:
-  ~Converters() {
-    if (to_u16_ != kNone) iconv_close(to_u16_);
-    if (to_gbk_ != kNone) iconv_close(to_gbk_);
-  }
-  iconv_t to_u16() { return open(to_u16_, kUtf16, "GBK"); }
-  iconv_t to_gbk() { return open(to_gbk_, "GBK", kUtf16); }
+// on first use. They live in trivially destructible thread-local storage, so a conversion made
+// by another thread-local destructor late in a thread's exit still works; the closer shuts them
+// when the thread ends (one used after it is opened again and left to the thread's end).
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
- private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-  static iconv_t open(iconv_t& cd, const char* to, const char* from) {
-    if (cd == kNone) cd = iconv_open(to, from);
-    if (cd != kNone) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
-    return cd;
-  }
-  iconv_t to_u16_ = kNone;
-  iconv_t to_gbk_ = kNone;
+struct Converters {
+  iconv_t to_u16 = kNoConverter;
+  iconv_t to_gbk = kNoConverter;
 };
-
 thread_local Converters t_converters;
+
+struct ConverterCloser {
+  ~ConverterCloser() {
+    for (iconv_t* cd : {&t_converters.to_u16, &t_converters.to_gbk}) {
+      if (*cd != kNoConverter) iconv_close(*cd);
+      *cd = kNoConverter;
+    }
+  }
+};
+thread_local ConverterCloser t_closer;
+
+// The descriptor, opened if needed and reset to its initial state; kNoConverter on failure.
+iconv_t converter(iconv_t& cd, const char* to, const char* from) {
+  if (cd == kNoConverter) {
+    (void)&t_closer;  // registers the closer for this thread
+    cd = iconv_open(to, from);
+  }
+  if (cd != kNoConverter) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
+iconv_t to_u16() { return converter(t_converters.to_u16, kUtf16, "GBK"); }
+iconv_t to_gbk() { return converter(t_converters.to_gbk, "GBK", kUtf16); }
 
 // Runs iconv over the whole input. On an invalid or incomplete sequence it calls
 // on_bad(in, left) which returns how many input bytes to skip (0: give up) after having
 // appended its replacement to `out` itself.
 template <class Out, class OnBad>
 bool run_iconv(iconv_t cd, const char* in, size_t in_len, Out& out, size_t unit, OnBad on_bad) {
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (cd == kNoConverter) return false;
   char* src = const_cast<char*>(in);
   size_t left = in_len;
   std::string buf(in_len * 2 + 16, '\0');
@@ -179,7 +190,7 @@ bool run_iconv(iconv_t cd, const char* in, size_t in_len, Out& out, size_t unit,
 }
 
 bool decode_gbk(std::string_view in, bool replace, std::u16string& out) {
-  return run_iconv(t_converters.to_u16(), in.data(), in.size(), out, sizeof(char16_t),
+  return run_iconv(to_u16(), in.data(), in.size(), out, sizeof(char16_t),
                    [&](const char*, size_t) -> size_t {
                      if (!replace) return 0;
                      out.push_back(kReplacement);
@@ -192,7 +203,7 @@ bool decode_gbk(std::string_view in, bool replace, std::u16string& out) {
 bool encode_gbk(std::u16string_view in, bool replace, char default_char, std::string& out,
                 bool* used_default) {
   if (used_default) *used_default = false;
-  return run_iconv(t_converters.to_gbk(), reinterpret_cast<const char*>(in.data()),
+  return run_iconv(to_gbk(), reinterpret_cast<const char*>(in.data()),
                    in.size() * sizeof(char16_t), out, 1, [&](const char* at, size_t left) -> size_t {
                      if (!replace) return 0;
                      out.push_back(default_char);

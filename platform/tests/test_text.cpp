@@ -2,6 +2,7 @@
 // MultiByteToWideChar / WideCharToMultiByte, the wide-string helpers and the formatter.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -248,6 +249,24 @@ TEST(Text, BadArgumentsFailCleanly) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
   WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, a, 4, "?", nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Conversions run on many threads at once, each with its own converters.
+TEST(Text, ConversionsOnManyThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (vexo::gbk_to_u16("\xCF\xB5\xCD\xB3\xCC\xE1\xCA\xBE") != u"系统提示" ||
+            vexo::u16_to_gbk(u"普通测试账号") != "\xC6\xD5\xCD\xA8\xB2\xE2\xCA\xD4\xD5\xCB\xBA\xC5") {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Text, LastErrorIsPerThread) {
