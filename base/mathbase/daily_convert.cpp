@@ -6,6 +6,10 @@ namespace {
 
 // By value: the record fields are packed and may not be bound to references.
 int32_t larger(int32_t a, int32_t b) { return a > b ? a : b; }
+// Sums of 64-bit totals wrap instead of overflowing: the totals come from files and the wire.
+int64_t wrapping_add(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (any int year, month 1..12).
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
@@ -73,11 +77,11 @@ void add_day(tagHistoryData& out, const tagHistoryData& in) {
   out.settle = in.settle;
   out.pre_open_interest = in.pre_open_interest;
   out.future.open_interest = in.future.open_interest;
-  out.amount += in.amount;
-  out.volume += in.volume;
-  out.total3 += in.total3;
-  out.total4 += in.total4;
-  out.total5 += in.total5;
+  out.amount = wrapping_add(out.amount, in.amount);
+  out.volume = wrapping_add(out.volume, in.volume);
+  out.total3 = wrapping_add(out.total3, in.total3);
+  out.total4 = wrapping_add(out.total4, in.total4);
+  out.total5 = wrapping_add(out.total5, in.total5);
 }
 
 }  // namespace

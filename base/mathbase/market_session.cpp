@@ -171,20 +171,24 @@ unsigned closed_groups(int t) {
 
 extern "C" {
 
+// The conversions compute in 64 bits and keep the low 32 bits of the result, so that no input
+// overflows.
 int himmss_to_timestamp(int hhmmss) {
-  return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100;
+  const int64_t v = hhmmss;
+  return static_cast<int>(v / 10000 * 3600 + v / 100 % 100 * 60 + v % 100);
 }
 
 int timestamp_to_himmss(int seconds) {
-  return seconds / 3600 * 10000 + seconds % 3600 / 60 * 100 + seconds % 60;
+  const int64_t v = seconds;
+  return static_cast<int>(v / 3600 * 10000 + v % 3600 / 60 * 100 + v % 60);
 }
 
 int himmssms_to_timestamp(int hhmmsst) {
-  return himmss_to_timestamp(hhmmsst / 10) * 10 + hhmmsst % 10;
+  return static_cast<int>(int64_t{himmss_to_timestamp(hhmmsst / 10)} * 10 + hhmmsst % 10);
 }
 
 int timestamp_to_himmssms(int tenths) {
-  return timestamp_to_himmss(tenths / 10) * 10 + tenths % 10;
+  return static_cast<int>(int64_t{timestamp_to_himmss(tenths / 10)} * 10 + tenths % 10);
 }
 
 int get_minute_index_from_timestamp(bool withCallAuction, unsigned market, int tenths,

@@ -9,6 +9,10 @@ namespace {
 
 // By value: the record fields are packed and may not be bound to references.
 int32_t larger(int32_t a, int32_t b) { return a > b ? a : b; }
+// Sums of 64-bit totals wrap instead of overflowing: the totals come from files and the wire.
+int64_t wrapping_add(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
 int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // Where a bar's minute lies in its bucket.
@@ -104,8 +108,8 @@ void add_minute(tagMinuteDataBase& out, const tagMinuteDataBase& in, int32_t lab
   out.low = out.low == 0 ? in.low : smaller(out.low, in.low);
   out.close = in.close;
   out.average = in.average;
-  out.volume += in.volume;
-  out.amount += in.amount;
+  out.volume = wrapping_add(out.volume, in.volume);
+  out.amount = wrapping_add(out.amount, in.amount);
   out.day_high = in.day_high;
   out.day_low = in.day_low;
   out.total_volume = in.total_volume;

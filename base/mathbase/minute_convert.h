@@ -11,7 +11,7 @@
 extern "C" {
 
 // Folds `inputCount` one-minute bars (time order, possibly several trading days) of a market
-// 0..8 into bars of `period` minutes. Returns the number of finished output bars; -1 never.
+// 0..8 into bars of `period` minutes. Returns the number of finished output bars.
 //
 //   input           Require: inputCount bars (null or inputCount <= 0: nothing happens, 0).
 //                   Time labels are tenths of a second since midnight when `timesInTenths`,
@@ -42,7 +42,8 @@ extern "C" {
 // reference price and the tail (bytes 74-126) of its last input bar; the open of its first; the
 // highest high and the lowest low; summed volume and amount; labelled with its bucket's end at
 // second 59 (tenth 9 when `timesInTenths`).
-// Unknown markets or periods write nothing and return 0.
+// Unknown markets or periods, a null input or output, or a capacity of 0: nothing is written,
+// *outputCount and *firstBar stay as they were, and the result is 0.
 VEXO_EXPORT int convert_minute_frequency(uint32_t market, uint32_t period,
                                          const tagMinuteDataBase* input, int32_t inputCount,
                                          tagMinuteDataBase* output, uint32_t outputCapacity,

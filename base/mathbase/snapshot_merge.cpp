@@ -223,7 +223,7 @@ int32_t next_label(uint32_t market, int32_t prev) {
   if (prev == minute_label(hm(23, 59)) && in(market, {6, 7, 8, 9, 14, 15})) {
     return minute_label(0);
   }
-  return prev + 600;
+  return static_cast<int32_t>(int64_t{prev} + 600);
 }
 
 // The day kind of a flat bar by its label.
