@@ -31,9 +31,10 @@ struct Sqstack2 {
 //
 // Characters of an expression: operators "+", "-", "*", "/", "(", ")"; operands made of
 // "0"-"9" and "."; nothing else, not even a blank. A "+" or "-" at the start of the text or
-// right after "(" is the sign of the number written right after it. An expression is valid only
-// when it reduces to exactly one operand: "2(3)" and "-(1+2)" fail. Division by an exact zero
-// divides by 1e-8 instead. A result that is not a finite number fails.
+// right after "(" is the sign of the number written right after it; a number is digits with at
+// most one point ("1.2.3" and a sign alone fail), at most kMaxNumber characters with its sign.
+// An expression is valid only when it reduces to exactly one operand: "2(3)" and "-(1+2)" fail.
+// Division by an exact zero divides by 1e-8 instead. A result that is not a finite number fails.
 class VEXO_EXPORT vexoMathExpressionParser {
  public:
   // Longest text SetExprssion takes: the buffer also holds the end marker "#" and a zero.

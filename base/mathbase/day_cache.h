@@ -28,7 +28,8 @@ constexpr uint32_t kSlotTableBytes = kSlotCount * 8;   // 2,976
 constexpr uint32_t kHeaderBytes = 8 + kSlotTableBytes;  // 2,984, where the first block starts
 }  // namespace vexo::daycache
 
-// Stores `length` bytes of `data` as the block of `date` (YYYYMMDD) in the file `fileName`.
+// Stores `length` bytes of `data` as the block of `date` (YYYYMMDD) in the file `fileName` (the
+// program's path: "\" and "/" both separate).
 // When the file is new (empty) it gets the header: the year (date / 10,000) twice, then the
 // 2,976 bytes of `emptySlots` as the slot table (normally zeros).
 // Returns 1 when the block is stored; -1 (the invalid-handle value) when the file cannot be

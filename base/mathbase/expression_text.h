@@ -4,6 +4,7 @@
 // marker and terminator.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 

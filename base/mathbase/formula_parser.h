@@ -113,7 +113,7 @@ class VEXO_EXPORT ParserSimple {
   // Copies the top record out and lowers the top; nothing on an empty stack.
   void Pop(TokenRec& record);
   // The nearer integer, halves going to the lower one (2.5 -> 2, -2.5 -> -3). Values outside
-  // the int32 range (and NaN) saturate; callers check the range first.
+  // the int32 range saturate and NaN gives 0; callers check the range first.
   int32_t Round(double x);
 
  protected:
