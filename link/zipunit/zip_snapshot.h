@@ -83,7 +83,8 @@ VEXO_EXPORT int unzip_option_incre(int date, const char* item, const char* end,
 VEXO_EXPORT int unzip_marketdata_spohlc(const char* data, const char* end,
                                         tagMARKETDATABase* record);
 
-// Money-flow snapshots are not decoded: returns 0 and reads nothing.
+// Money-flow snapshots are not decoded: returns 0 and reads nothing. Callers step over a
+// money-flow item by the length in its leading word, never by this result.
 VEXO_EXPORT int unzip_mflow_snapshot();
 
 // Encoders of the whole forms: write the item for list `position` (market from the

@@ -140,6 +140,9 @@ TEST(SnapshotDerived, FutureSequence) {
       {"no open-interest change, below: exchange by the seller",
        item().bit(5).num(-100).num(0).bit(27).num(5).num(1497000).bytes(),
        {29940, 340010, 1, 7, 1, 1, 20, 25, 5, 0, 3000667, 8}},
+      {"+1 with 5 traded below: open by the seller",
+       item().num(0).bit(27).num(5).num(1497000).bit(28).num(1).bytes(),
+       {29940, 340010, 1, 1, 1, 0, 25, 25, 5, 1, 3000000, 9}},
   };
   run(Family::future, ins, held, steps);
 }
