@@ -247,6 +247,23 @@ TEST(SnapshotRoundTrip, StockWholeFormWithTenLevels) {
   }
 }
 
+TEST(SnapshotRoundTrip, StockEncoderWritesFiveLevelsInTheShortForm) {
+  Gen g(15);
+  const tagStockBaseIndex ins = instrument_of(1, 0, 2);
+  const tagMARKETDATABase rec = random_whole(g, Family::stock, 1, 10);
+  const std::string item = encode_whole(Family::stock, 3, rec, ins);
+  tagItemIndex word{};
+  std::memcpy(&word.value, item.data(), 4);
+  EXPECT_TRUE(word.presence32());
+  tagMARKETDATABase back = empty_snapshot();
+  ASSERT_EQ(unzip_snapshot_client(kDate, begin_of(item), end_of(item), &back, &ins),
+            static_cast<int>(item.size()));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(+back.bid_price[i], i < 5 ? +rec.bid_price[i] : 0) << i;
+    EXPECT_EQ(+back.ask_volume[i], i < 5 ? +rec.ask_volume[i] : 0) << i;
+  }
+}
+
 TEST(SnapshotRoundTrip, ChangeFormsOfEveryFamilyAndPresenceForm) {
   Gen g(13);
   struct Form {
