@@ -1,8 +1,8 @@
 // The leading word that frames a packed snapshot or minute item (not exported).
 //
 // open_item checks the word against [item, end) and the cache's limits; run_item decodes the
-// item's body on a copy of the caller's record and stores it back only when the whole item
-// was good, so a bad item never leaves a half-applied record behind.
+// item's body onto the caller's record and restores the record when the item was bad, so a
+// bad item never leaves a half-applied record behind.
 #pragma once
 
 #include <cstdint>
@@ -36,21 +36,23 @@ inline int open_item(const char* item, const char* end, ItemFrame& frame) {
   return 0;
 }
 
-// Decodes the item at [item, end) with body(reader, frame, record) onto a copy of *record and
-// stores the copy back when the body read its fields within the item. Returns 4 + length, or
-// a ZIP_E_* code with *record untouched. An empty item leaves *record as it is.
+// Decodes the item at [item, end) with body(reader, frame, record) onto *record. Returns
+// 4 + length, or a ZIP_E_* code with *record as it was. An empty item leaves *record as it is.
 template <class Record, class Body>
 int run_item(const char* item, const char* end, Record* record, Body&& body) {
   if (record == nullptr) return ZIP_E_ARGUMENT;
   ItemFrame frame;
   if (const int r = open_item(item, end, frame); r < 0) return r;
   if (frame.length == 0) return 4;
-  Record work;
-  std::memcpy(&work, record, sizeof work);
+  // Decode in place and put the saved record back when the item turns out bad.
+  Record saved;
+  std::memcpy(&saved, record, sizeof saved);
   ZipReader in(item + 4, item + 4 + frame.length);
-  body(in, frame, work);
-  if (!in.ok()) return in.error() == ZIP_E_SHORT ? ZIP_E_FORMAT : in.error();
-  std::memcpy(record, &work, sizeof work);
+  body(in, frame, *record);
+  if (!in.ok()) {
+    std::memcpy(record, &saved, sizeof saved);
+    return in.error() == ZIP_E_SHORT ? ZIP_E_FORMAT : in.error();
+  }
   return 4 + frame.length;
 }
 
