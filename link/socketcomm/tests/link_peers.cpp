@@ -1,0 +1,259 @@
+#include "link_peers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+extern char** environ;
+
+namespace linktest {
+
+using vexo::testing::write_file;
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+  int in_pipe[2], out_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) return;
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  in_ = in_pipe[1];
+  out_ = out_pipe[0];
+}
+
+ChildProcess::~ChildProcess() {
+  if (in_ >= 0) ::close(in_);
+  if (out_ >= 0) ::close(out_);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    usleep(10 * 1000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return line;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || out_ < 0) return std::nullopt;
+    pollfd entry{out_, POLLIN, 0};
+    if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[512];
+    ssize_t got = read(out_, chunk, sizeof chunk);
+    if (got <= 0) return std::nullopt;
+    pending_.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+void ChildProcess::write_line(const std::string& line) {
+  std::string text = line + "\n";
+  if (in_ >= 0 && write(in_, text.data(), text.size()) < 0) {
+    ::close(in_);
+    in_ = -1;
+  }
+}
+
+std::string program_folder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return vexo::testing::bin_dir();
+  std::string text(path, static_cast<size_t>(n));
+  return text.substr(0, text.rfind('/'));
+}
+
+uint16_t free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool wait_for_port(uint16_t port, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (up) return true;
+    usleep(20 * 1000);
+  }
+  return false;
+}
+
+SimServer::SimServer() {
+  write_file(dir_.file("accounts.txt"),
+             std::string("# test accounts\ntest ") + kTestDigest + " 20301231\n"
+             "trader 0123456789ABCDEF0123456789ABCDEF\n");
+  process_.emplace(std::vector<std::string>{program_folder() + "/simserver", "--accounts",
+                                            dir_.file("accounts.txt"), "0"});
+  std::optional<std::string> line = process_->read_line(10000);
+  const std::string prefix = "simserver listening on 127.0.0.1:";
+  if (line && line->rfind(prefix, 0) == 0) port_ = static_cast<uint16_t>(std::stoi(line->substr(prefix.size())));
+}
+
+std::string SimServer::control(const std::string& line) {
+  process_->write_line(line);
+  return process_->read_line(10000).value_or("");
+}
+
+Tinyproxy::Tinyproxy(bool basic_auth) {
+  port_ = free_port();
+  std::string conf = "Port " + std::to_string(port_) +
+                     "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 20\nLogLevel Info\n";
+  if (geteuid() == 0) conf += "User nobody\nGroup nogroup\n";
+  if (basic_auth) conf += "BasicAuth proxyuser proxy-secret\n";
+  write_file(dir_.file("tinyproxy.conf"), conf);
+  process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")});
+  ready_ = process_->running() && wait_for_port(port_, 10000);
+}
+
+Danted::Danted(const std::string& method) {
+  port_ = free_port();
+  std::string conf = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port_) +
+                     "\nexternal: 127.0.0.1\nsocksmethod: " + method + "\nclientmethod: none\n";
+  if (geteuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
+  conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+          "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n";
+  write_file(dir_.file("danted.conf"), conf);
+  process_.emplace(std::vector<std::string>{"/usr/sbin/danted", "-f", dir_.file("danted.conf")});
+  ready_ = process_->running() && wait_for_port(port_, 10000);
+}
+
+TestUser::TestUser() {
+  if (geteuid() != 0) return;
+  name_ = "vxlink" + std::to_string(getpid());
+  std::random_device random;
+  const char* letters = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  for (int i = 0; i < 16; ++i) password_.push_back(letters[random() % 57]);
+  if (vexo::testing::run({"/usr/sbin/useradd", "-M", "-s", "/usr/sbin/nologin", name_}).exit_code != 0) return;
+  created_ = vexo::testing::run({"/usr/sbin/chpasswd"}, name_ + ":" + password_ + "\n").exit_code == 0;
+}
+
+TestUser::~TestUser() {
+  if (!name_.empty() && geteuid() == 0) vexo::testing::run({"/usr/sbin/userdel", name_});
+}
+
+ScriptedPeer::ScriptedPeer(Script script) {
+  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listen_fd_, 1);
+  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this, script = std::move(script)] {
+    pollfd entry{listen_fd_, POLLIN, 0};
+    if (poll(&entry, 1, 10000) != 1) return;
+    int fd = accept(listen_fd_, nullptr, nullptr);
+    if (fd < 0) return;
+    script(fd);
+    ::close(fd);
+  });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+  join();
+  ::close(listen_fd_);
+}
+
+void ScriptedPeer::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string read_bytes(int fd, size_t n) {
+  std::string bytes;
+  while (bytes.size() < n) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 2000) != 1) break;
+    char chunk[4096];
+    ssize_t got = recv(fd, chunk, std::min(sizeof chunk, n - bytes.size()), 0);
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::string read_head(int fd) {
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    std::string c = read_bytes(fd, 1);
+    if (c.empty()) break;
+    head += c;
+  }
+  return head;
+}
+
+void send_bytes(int fd, const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t proxy_port,
+                         const std::string& user, const std::string& password,
+                         const std::string& server_host) {
+  tagNetConnInfo info{};
+  info.proxy_type = proxy_type;
+  std::strncpy(info.server_host, server_host.c_str(), sizeof info.server_host - 1);
+  info.server_port = server_port;
+  std::strncpy(info.proxy_host, "127.0.0.1", sizeof info.proxy_host - 1);
+  info.proxy_port = proxy_port;
+  std::strncpy(info.proxy_user, user.c_str(), sizeof info.proxy_user - 1);
+  std::strncpy(info.proxy_password, password.c_str(), sizeof info.proxy_password - 1);
+  return info;
+}
+
+tagUserLogonRequest logon_record(const std::string& user, const std::string& digest) {
+  tagUserLogonRequest logon{};
+  std::strncpy(logon.user_name, user.c_str(), sizeof logon.user_name - 1);
+  std::strncpy(logon.password_digest, digest.c_str(), sizeof logon.password_digest - 1);
+  std::strncpy(logon.client_id, "vexotrader", sizeof logon.client_id - 1);
+  logon.logon_type = vexo::kLogonTypeTerminal;
+  return logon;
+}
+
+std::string pattern_body(size_t length) {
+  std::string body(length, '\0');
+  for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+  return body;
+}
+
+}  // namespace linktest

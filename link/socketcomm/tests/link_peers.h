@@ -1,0 +1,143 @@
+// The peers the link tests talk to, each started on 127.0.0.1 with a free port and ended when
+// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT),
+// dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake cases.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/net_records.h"
+#include "testing/support.h"
+
+namespace linktest {
+
+// A program running with pipes on its standard input and output; killed (SIGTERM, then SIGKILL)
+// and reaped when the object dies.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  // The next line of its standard output (without the line end), or nullopt after timeout_ms.
+  std::optional<std::string> read_line(int timeout_ms);
+  void write_line(const std::string& line);
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;   // its standard input
+  int out_ = -1;  // its standard output
+  std::string pending_;
+};
+
+// The folder of the running test program: the build's bin folder, where simserver lies too.
+std::string program_folder();
+
+// A port that was free a moment ago.
+uint16_t free_port();
+// True once something accepts on 127.0.0.1:port (tried until timeout_ms).
+bool wait_for_port(uint16_t port, int timeout_ms);
+
+// Digest of the password "test123" as the log-on record carries it.
+inline constexpr const char* kTestDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
+
+// tools/simserver with the accounts "test" (password test123) and "trader" (other digest).
+class SimServer {
+ public:
+  SimServer();
+  uint16_t port() const { return port_; }
+  // Sends a control line and returns its answer line ("" when none came).
+  std::string control(const std::string& line);
+
+ private:
+  vexo::testing::TempDir dir_;
+  std::optional<ChildProcess> process_;
+  uint16_t port_ = 0;
+};
+
+// tinyproxy on a free port; with `basic_auth` it asks for credentials (answers 407 without).
+class Tinyproxy {
+ public:
+  explicit Tinyproxy(bool basic_auth = false);
+  uint16_t port() const { return port_; }
+  bool ready() const { return ready_; }
+
+ private:
+  vexo::testing::TempDir dir_;
+  std::optional<ChildProcess> process_;
+  uint16_t port_ = 0;
+  bool ready_ = false;
+};
+
+// danted on a free port with the socks method "none" or "username".
+class Danted {
+ public:
+  explicit Danted(const std::string& method);
+  uint16_t port() const { return port_; }
+  bool ready() const { return ready_; }
+
+ private:
+  vexo::testing::TempDir dir_;
+  std::optional<ChildProcess> process_;
+  uint16_t port_ = 0;
+  bool ready_ = false;
+};
+
+// A system user with a random password for dante's username method; needs root. Removed when
+// the object dies. The password goes to chpasswd on its standard input, never on a command line.
+class TestUser {
+ public:
+  TestUser();
+  ~TestUser();
+  bool created() const { return created_; }
+  const std::string& name() const { return name_; }
+  const std::string& password() const { return password_; }
+
+ private:
+  std::string name_;
+  std::string password_;
+  bool created_ = false;
+};
+
+// One connection accepted on 127.0.0.1 and handed to a script on a thread of its own.
+class ScriptedPeer {
+ public:
+  using Script = std::function<void(int fd)>;
+  explicit ScriptedPeer(Script script);
+  ~ScriptedPeer();  // closes the connection after the script ends
+  uint16_t port() const { return port_; }
+  // Waits for the script to end.
+  void join();
+
+ private:
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// Helpers for scripts: read exactly n bytes (or what comes before close / 2 s of silence),
+// read up to a blank line, send all.
+std::string read_bytes(int fd, size_t n);
+std::string read_head(int fd);
+void send_bytes(int fd, const std::string& bytes);
+
+// Connection settings of a direct link or through a proxy.
+tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t proxy_port = 0,
+                         const std::string& user = "", const std::string& password = "",
+                         const std::string& server_host = "127.0.0.1");
+// The log-on record of a user with a digest.
+tagUserLogonRequest logon_record(const std::string& user, const std::string& digest);
+
+// The body simserver's push sends: byte i is (i * 31 + 7) mod 256.
+std::string pattern_body(size_t length);
+
+}  // namespace linktest
