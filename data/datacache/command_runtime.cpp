@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 std::atomic<bool> __b_statistic_command__{false};
