@@ -13,12 +13,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/handles.h"
 
-#if __has_include("platform/files.h")
-#include "platform/files.h"
-#define VEXO_HAVE_FILE_HANDLES 1
-#endif
 
 namespace vexo {
 namespace {
@@ -119,11 +117,9 @@ extern "C" {
 
 BOOL CloseHandle(HANDLE handle) {
   if (vexo::handle_remove(handle, true)) return TRUE;
-#ifdef VEXO_HAVE_FILE_HANDLES
-  return vexo_platform_close_file_handle(handle) ? TRUE : FALSE;
-#else
+  if (vexo_platform_close_file_handle(handle)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
-#endif
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(vexo::clock().tick_ms()); }

@@ -79,12 +79,14 @@ VEXO_EXPORT HANDLE CreateEventW(const void* security_attributes, BOOL manual_res
                                 BOOL initial_state, LPCWSTR name);
 VEXO_EXPORT HANDLE CreateEventA(const void* security_attributes, BOOL manual_reset,
                                 BOOL initial_state, LPCSTR name);
-// Signal / clear an event. FALSE for a handle that is not a live event.
+// Signal / clear an event. FALSE (last error ERROR_INVALID_HANDLE) for a handle that is not a
+// live event.
 VEXO_EXPORT BOOL SetEvent(HANDLE event);
 VEXO_EXPORT BOOL ResetEvent(HANDLE event);
 
 // Waits for a thread or event with a time-out in ms on the platform clock (INFINITE: none).
-// WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a handle that cannot be waited on.
+// WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED (last error ERROR_INVALID_HANDLE) for a handle that
+// cannot be waited on.
 VEXO_EXPORT DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms);
 // Waits for any (wait_all FALSE: WAIT_OBJECT_0 + index of the first signaled) or all (WAIT_OBJECT_0)
 // of 1..MAXIMUM_WAIT_OBJECTS handles. A wait for all takes every object at once. WAIT_TIMEOUT,

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/kernel.h"
 #include "platform/waitable.h"
 
@@ -179,14 +180,20 @@ HANDLE CreateEventA(const void*, BOOL manual_reset, BOOL initial_state, LPCSTR) 
 
 BOOL SetEvent(HANDLE event) {
   auto e = vexo::handle_lookup_as<vexo::Event>(event);
-  if (!e) return FALSE;
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   e->set();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
   auto e = vexo::handle_lookup_as<vexo::Event>(event);
-  if (!e) return FALSE;
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   e->reset();
   return TRUE;
 }
@@ -196,12 +203,18 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) return WAIT_FAILED;
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   std::shared_ptr<Waitable> owned[MAXIMUM_WAIT_OBJECTS];
   Waitable* objects[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < count; ++i) {
     owned[i] = vexo::handle_lookup_as<Waitable>(handles[i]);
-    if (!owned[i]) return WAIT_FAILED;
+    if (!owned[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
     objects[i] = owned[i].get();
   }
   return vexo::wait_for_objects(objects, count, wait_all != FALSE, timeout_ms);

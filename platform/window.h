@@ -376,8 +376,10 @@ VEXO_EXPORT BOOL PostThreadMessageW(DWORD thread_id, UINT msg, WPARAM w, LPARAM 
 // meanwhile). 0 for a dead window or an ended thread. WM_COPYDATA to another process's window
 // waits at most 5000 ms.
 VEXO_EXPORT LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-// As SendMessageW with a time-out in ms (platform clock; real time across processes). Returns
-// non-zero with *result set when the procedure ran, 0 on time-out or failure.
+// As SendMessageW with a time-out in ms (platform clock; real time across processes) for the
+// owner to take the message; a call the owner has already begun is waited for, since it uses the
+// caller's parameters. Returns non-zero with *result set when the procedure ran, 0 on time-out or
+// failure.
 VEXO_EXPORT LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM w, LPARAM l, UINT flags,
                                         UINT timeout_ms, DWORD_PTR* result);
 // Waits for and removes the next message (running sent messages meanwhile). Filters: hwnd (the

@@ -208,6 +208,7 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) {
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
   auto w = vexo::find_window(hwnd);
   if (!w || buffer == nullptr || max_count <= 0) return 0;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
   const std::u16string& name = w->cls->name;
   int n = std::min(static_cast<int>(name.size()), max_count - 1);
   std::copy_n(name.begin(), n, buffer);
@@ -246,15 +247,15 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   } else {
     w->owner = parent;
   }
+  w->dead = true;  // unseen by lookups until its fields are filled in
   HWND hwnd = static_cast<HWND>(vexo::handle_insert(w));
   if (hwnd == nullptr) return nullptr;
   w->hwnd = hwnd;
   {
     std::lock_guard<std::mutex> lock(vexo::window_mutex());
     w->cls = vexo::find_class(class_name);
-    if (w->cls == nullptr || (parent_window && parent_window->dead)) {
-      w->dead = true;
-    } else {
+    if (w->cls != nullptr && !(parent_window && parent_window->dead)) {
+      w->dead = false;
       ++w->cls->windows;
       w->proc = w->cls->wc.lpfnWndProc;
       w->extra.assign(static_cast<size_t>(w->cls->wc.cbWndExtra), 0);

@@ -104,10 +104,18 @@ bool send_cross_thread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LP
   s->l = lp;
   if (!send_to_queue(w->queue, s)) return false;
   if (!wait_running_sent(s->done, timeout_ms)) {
-    std::lock_guard<std::mutex> lock(w->queue->mu);
-    auto& sent = w->queue->sent;
-    sent.erase(std::remove(sent.begin(), sent.end(), s), sent.end());
-    return false;
+    {
+      std::lock_guard<std::mutex> lock(w->queue->mu);
+      auto& sent = w->queue->sent;
+      auto it = std::find(sent.begin(), sent.end(), s);
+      if (it != sent.end()) {  // not taken yet: withdrawn
+        sent.erase(it);
+        return false;
+      }
+    }
+    // The owner is running it right now with our parameters: wait for it to return before
+    // they go away.
+    wait_running_sent(s->done, INFINITE);
   }
   if (!s->delivered) return false;
   *result = s->result;

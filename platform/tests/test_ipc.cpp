@@ -178,7 +178,7 @@ TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
   auto start = SteadyClock::now();
   EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 300, &result), 0);
   auto took = SteadyClock::now() - start;
-  EXPECT_GE(took, 300ms);
+  EXPECT_GE(took, 299ms);
   EXPECT_LT(took, 5000ms);
   EXPECT_EQ(result, 0u);
 }

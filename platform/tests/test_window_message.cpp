@@ -48,7 +48,8 @@ TEST(WindowSend, AnsweredOnTheOwnerThreadInsideANestedLoop) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = nested_proc;
   wc.lpszClassName = u"VexoNested";
-  ASSERT_NE(RegisterClassW(&wc), 0);
+  static const ATOM atom = RegisterClassW(&wc);
+  ASSERT_NE(atom, 0);
   std::atomic<HWND> window{nullptr};
   std::atomic<DWORD> owner_id{0};
   std::thread owner([&] {
@@ -86,7 +87,8 @@ TEST(WindowSend, SenderRunsCallsBackWhileItWaits) {
     return DefWindowProcW(h, msg, w, l);
   };
   wc.lpszClassName = u"VexoCallBack";
-  ASSERT_NE(RegisterClassW(&wc), 0);
+  static const ATOM atom = RegisterClassW(&wc);
+  ASSERT_NE(atom, 0);
   HWND mine = CreateWindowExW(0, u"VexoCallBack", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   std::atomic<LRESULT> result{0};
   std::atomic<bool> done{false};
@@ -176,7 +178,7 @@ TEST(WindowThread, SenderIsReleasedWhenTheOwnerEndsOrTimesOut) {
   DWORD_PTR result = 99;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageTimeoutW(window, WM_USER, 0, 0, SMTO_NORMAL, 100, &result), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 99ms) << "the clock counts whole ms";
   EXPECT_EQ(result, 0u);
 
   std::atomic<bool> returned{false};
