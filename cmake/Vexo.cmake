@@ -1,7 +1,8 @@
 # Build helpers shared by every folder of the project.
 #
 # vexo_library(name LABEL l [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
-#   A shared library from every *.cpp of the calling folder, hidden visibility (exports carry
+#   A shared library from every *.cpp of the calling folder (except fuzz_*.cpp, the sources of
+#   fuzz targets), hidden visibility (exports carry
 #   VEXO_EXPORT from shared/export.h). Tests: every tests/*.cpp becomes one GoogleTest program
 #   <name>_tests whose cases are registered with CTest under the label l (TSAN adds label tsan,
 #   which the ThreadSanitizer run executes). TEST_SOURCES are compiled into the test program too
@@ -29,18 +30,15 @@ if(VEXO_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(VEXO_TEST_ENV
-  "TZ=Asia/Shanghai"
-  "VEXO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  "VEXO_BINARY_DIR=${PROJECT_BINARY_DIR}"
-  "VEXO_PYTHON=${VEXO_PYTHON}"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+# Tests run with local time pinned to Shanghai. (gtest_discover_tests flattens a list given as
+# a property, so only this one variable goes through the environment; the folders and the Python
+# interpreter reach the tests as compile definitions of testing/support.cpp.)
+set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
 
 function(vexo_add_tests name label tsan)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  list(FILTER tests EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   if(NOT tests)
     return()
   endif()
@@ -59,6 +57,7 @@ endfunction()
 function(vexo_library name)
   cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   if(NOT srcs)
     # A library whose sources have not been written yet: an empty target others can name.
     add_library(${name} INTERFACE)
@@ -74,6 +73,7 @@ endfunction()
 function(vexo_program name)
   cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${A_DEPS} ${A_TEST_DEPS})

@@ -40,10 +40,10 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
-std::string source_dir() { return env_or("VEXO_SOURCE_DIR", "."); }
-std::string binary_dir() { return env_or("VEXO_BINARY_DIR", "."); }
+std::string source_dir() { return env_or("VEXO_SOURCE_DIR", VEXO_SOURCE_DIR_DEFAULT); }
+std::string binary_dir() { return env_or("VEXO_BINARY_DIR", VEXO_BINARY_DIR_DEFAULT); }
 std::string bin_dir() { return binary_dir() + "/bin"; }
-std::string python() { return env_or("VEXO_PYTHON", "/usr/bin/python3"); }
+std::string python() { return env_or("VEXO_PYTHON", VEXO_PYTHON_DEFAULT); }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   RunResult result;

@@ -23,13 +23,13 @@ class TempDir {
   std::string path_;
 };
 
-// The source tree's root ($VEXO_SOURCE_DIR, set by CTest).
+// The source tree's root ($VEXO_SOURCE_DIR when set, else the tree this program was built from).
 std::string source_dir();
-// The build tree's root ($VEXO_BINARY_DIR, set by CTest).
+// The build tree's root ($VEXO_BINARY_DIR when set, else the tree this program was built in).
 std::string binary_dir();
 // Folder of the built programs and libraries (binary_dir() + "/bin").
 std::string bin_dir();
-// Debian's python3 ($VEXO_PYTHON).
+// Debian's python3 ($VEXO_PYTHON when set, else the build's VEXO_PYTHON, /usr/bin/python3).
 std::string python();
 
 struct RunResult {
