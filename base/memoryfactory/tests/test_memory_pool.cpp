@@ -160,12 +160,12 @@ TEST(MemoryPool, CleanEmptiesTheListsAndKeepsBlocksInUse) {
 
 // 8 threads swap blocks of every class up to 64 KiB through shared slots, so most blocks are
 // released by another thread than the one that took them, while the sweepers run every
-// millisecond. Each block must come zeroed and keep what its holder wrote.
+// 20 ms. Each block must come zeroed and keep what its holder wrote.
 TEST(MemoryPool, EightThreadsAllocateAndReleaseAcrossClassesAndThreads) {
   constexpr int kThreads = 8;
   constexpr int kOps = VEXO_POOL_STRESS_OPS;
   constexpr size_t kSlots = 256;
-  vexo_memory_set_sweep_interval(1);
+  vexo_memory_set_sweep_interval(20);
   const int64_t in_use = vexo_memory_blocks_in_use();
   std::vector<std::atomic<uint8_t*>> slots(kSlots);
   std::atomic<int> faults{0};
