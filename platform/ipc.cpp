@@ -16,17 +16,14 @@
 #include <map>
 #include <thread>
 
+#include "platform/ipc_wire.h"
 #include "platform/window_internal.h"
 
 namespace vexo {
 namespace {
 
-constexpr uint32_t kMagic = 0x50495856;  // "VXIP"
-constexpr uint32_t kFind = 1;
-constexpr uint32_t kCopyData = 2;
-constexpr uint32_t kMaxBody = 16u << 20;
-constexpr uint32_t kMaxName = 1024;
-constexpr uint32_t kNoString = 0xFFFFFFFFu;
+namespace wire = ipc_wire;
+
 constexpr uint32_t kRemoteTag = 0x80000000u;
 constexpr int kFindTimeoutMs = 1000;
 constexpr int kRequestReadMs = 2000;
@@ -78,85 +75,6 @@ bool read_all(int fd, void* data, size_t n, Deadline deadline) {
   }
   return true;
 }
-
-class Writer {
- public:
-  void u32(uint32_t v) { put(&v, 4); }
-  void u64(uint64_t v) { put(&v, 8); }
-  void str(LPCWSTR s) {
-    if (s == nullptr) {
-      u32(kNoString);
-      return;
-    }
-    std::u16string_view v(s);
-    u32(static_cast<uint32_t>(v.size()));
-    put(v.data(), v.size() * 2);
-  }
-  void put(const void* p, size_t n) { bytes_.append(static_cast<const char*>(p), n); }
-  // The whole request: header and body.
-  std::string request(uint32_t type) const {
-    Writer w;
-    w.u32(kMagic);
-    w.u32(type);
-    w.u32(static_cast<uint32_t>(bytes_.size()));
-    return w.bytes_ + bytes_;
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format is little-endian");
-
-// Reads fields of a body; any read past the end clears ok().
-class Reader {
- public:
-  Reader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
-  uint32_t u32() { return get<uint32_t>(); }
-  uint64_t u64() { return get<uint64_t>(); }
-  // A string field; *present false for "any".
-  std::u16string str(bool* present) {
-    uint32_t n = u32();
-    *present = n != kNoString;
-    if (!*present || !ok_) return {};
-    if (n > kMaxName || static_cast<size_t>(end_ - p_) < n * 2u) {
-      ok_ = false;
-      return {};
-    }
-    std::u16string s(n, u'\0');
-    memcpy(s.data(), p_, n * 2u);
-    p_ += n * 2u;
-    return s;
-  }
-  uint8_t* bytes(size_t n) {
-    if (!ok_ || static_cast<size_t>(end_ - p_) < n) {
-      ok_ = false;
-      return nullptr;
-    }
-    uint8_t* at = const_cast<uint8_t*>(p_);
-    p_ += n;
-    return at;
-  }
-  bool ok() const { return ok_; }
-  bool at_end() const { return p_ == end_; }
-
- private:
-  template <class T>
-  T get() {
-    T v{};
-    if (!ok_ || static_cast<size_t>(end_ - p_) < sizeof v) {
-      ok_ = false;
-      return v;
-    }
-    memcpy(&v, p_, sizeof v);
-    p_ += sizeof v;
-    return v;
-  }
-  const uint8_t* p_;
-  const uint8_t* end_;
-  bool ok_ = true;
-};
 
 // --- Windows of other processes ---------------------------------------------------------------
 
@@ -266,37 +184,40 @@ char g_socket_path[sizeof(sockaddr_un::sun_path)];
 
 void remove_socket() { unlink(g_socket_path); }
 
-void answer_find(int fd, Reader& r) {
-  bool has_class, has_title;
-  std::u16string cls = r.str(&has_class);
-  std::u16string title = r.str(&has_title);
-  if (!r.ok() || !r.at_end()) return;
-  HWND h = find_local_window(has_class ? &cls : nullptr, has_title ? &title : nullptr);
+void answer_find(int fd, const uint8_t* begin, const uint8_t* end) {
+  wire::FindRequest req;
+  if (!wire::decode_find(begin, end, &req)) {
+    debug_output("ipc: dropped a malformed find request\n");
+    return;
+  }
+  HWND h = find_local_window(req.has_class ? &req.class_name : nullptr, req.has_title ? &req.title : nullptr);
   uint32_t value = handle_value(h);
   write_all(fd, &value, sizeof value, deadline_in(kRequestReadMs));
 }
 
-void answer_copydata(int fd, Reader& r, pid_t peer) {
-  uint32_t target = r.u32();
-  DWORD timeout = std::min<DWORD>(r.u32(), kMaxDeliveryMs);
-  uint64_t wparam = r.u64();
-  uint32_t wparam_is_window = r.u32();
-  uint64_t data = r.u64();
-  uint32_t size = r.u32();
-  uint8_t* bytes = r.bytes(size);
-  if (!r.ok() || !r.at_end()) return;
-  HWND hwnd = static_cast<HWND>(handle_from_value(target));
+void answer_copydata(int fd, const uint8_t* begin, const uint8_t* end, pid_t peer) {
+  wire::CopyDataRequest req;
+  if (!wire::decode_copydata(begin, end, &req)) {
+    debug_output("ipc: dropped a malformed WM_COPYDATA request\n");
+    return;
+  }
+  HWND hwnd = static_cast<HWND>(handle_from_value(req.target));
   struct {
     uint32_t delivered;
     int64_t result;
   } __attribute__((packed)) answer{0, 0};
   if (!is_remote_window(hwnd) && find_window(hwnd)) {
-    WPARAM wp = wparam_is_window ? reinterpret_cast<WPARAM>(make_remote(static_cast<DWORD>(peer), static_cast<uint32_t>(wparam)))
-                                 : static_cast<WPARAM>(wparam);
-    COPYDATASTRUCT cds{static_cast<ULONG_PTR>(data), size, size ? bytes : nullptr};
+    WPARAM wp = req.wparam_is_window
+                    ? reinterpret_cast<WPARAM>(make_remote(static_cast<DWORD>(peer), static_cast<uint32_t>(req.wparam)))
+                    : static_cast<WPARAM>(req.wparam);
+    // The receiver gets its own copy of the bytes, valid during the call.
+    std::vector<uint8_t> bytes(req.bytes, req.bytes + req.size);
+    COPYDATASTRUCT cds{static_cast<ULONG_PTR>(req.data), req.size, req.size ? bytes.data() : nullptr};
     DWORD_PTR result = 0;
-    answer.delivered = SendMessageTimeoutW(hwnd, WM_COPYDATA, wp, reinterpret_cast<LPARAM>(&cds),
-                                           SMTO_NORMAL, timeout, &result) ? 1 : 0;
+    answer.delivered = SendMessageTimeoutW(hwnd, WM_COPYDATA, wp, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                           std::min<DWORD>(req.timeout_ms, kMaxDeliveryMs), &result)
+                           ? 1
+                           : 0;
     answer.result = static_cast<int64_t>(result);
   }
   write_all(fd, &answer, sizeof answer, deadline_in(kRequestReadMs));
@@ -304,13 +225,15 @@ void answer_copydata(int fd, Reader& r, pid_t peer) {
 
 void serve(int fd, pid_t peer) {
   Deadline deadline = deadline_in(kRequestReadMs);
-  uint32_t header[3];
-  if (read_all(fd, header, sizeof header, deadline) && header[0] == kMagic && header[2] <= kMaxBody) {
-    std::vector<uint8_t> body(header[2]);
+  uint8_t header[wire::kHeaderSize];
+  uint32_t type = 0, length = 0;
+  if (read_all(fd, header, sizeof header, deadline) &&
+      wire::decode_header(header, header + sizeof header, &type, &length)) {
+    std::vector<uint8_t> body(length);
     if (read_all(fd, body.data(), body.size(), deadline)) {
-      Reader r(body.data(), body.data() + body.size());
-      if (header[1] == kFind) answer_find(fd, r);
-      if (header[1] == kCopyData) answer_copydata(fd, r, peer);
+      const uint8_t* begin = body.data();
+      if (type == wire::kFind) answer_find(fd, begin, begin + body.size());
+      if (type == wire::kCopyData) answer_copydata(fd, begin, begin + body.size(), peer);
     }
   }
   close(fd);
@@ -384,10 +307,7 @@ HWND ipc_find_window(LPCWSTR class_name, LPCWSTR window_name) {
   if (reinterpret_cast<uintptr_t>(class_name) < 0x10000) class_name = nullptr;  // atoms are per process
   std::string dir = ipc_folder();
   if (!folder_ok(dir, false)) return nullptr;
-  Writer w;
-  w.str(class_name);
-  w.str(window_name);
-  const std::string request = w.request(kFind);
+  const std::string request = wire::encode_find(class_name, window_name);
   std::vector<DWORD> pids;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -413,15 +333,18 @@ bool ipc_send_copydata(HWND hwnd, WPARAM wp, const COPYDATASTRUCT* cds, DWORD ti
   DWORD pid;
   uint32_t target;
   if (cds == nullptr || !lookup_remote(hwnd, &pid, &target)) return false;
-  if (cds->cbData > kMaxBody - 64 || (cds->cbData > 0 && cds->lpData == nullptr)) return false;
-  Writer w;
-  w.u32(target);
-  w.u32(timeout_ms);
-  w.u64(wp);
-  w.u32(!is_remote_window(reinterpret_cast<HWND>(wp)) && find_window(reinterpret_cast<HWND>(wp)) ? 1 : 0);
-  w.u64(cds->dwData);
-  w.u32(cds->cbData);
-  w.put(cds->lpData, cds->cbData);
+  if (cds->cbData > wire::kMaxBody - wire::kCopyDataFixed || (cds->cbData > 0 && cds->lpData == nullptr)) {
+    return false;
+  }
+  wire::CopyDataRequest req;
+  req.target = target;
+  req.timeout_ms = timeout_ms;
+  req.wparam = wp;
+  req.wparam_is_window = !is_remote_window(reinterpret_cast<HWND>(wp)) && find_window(reinterpret_cast<HWND>(wp));
+  req.data = cds->dwData;
+  req.size = cds->cbData;
+  req.bytes = static_cast<const uint8_t*>(cds->lpData);
+  const std::string request = wire::encode_copydata(req);
 
   // The socket work runs on a helper thread while this thread keeps running messages sent to
   // it, so the receiver may send back to our windows before it answers.
@@ -434,7 +357,6 @@ bool ipc_send_copydata(HWND hwnd, WPARAM wp, const COPYDATASTRUCT* cds, DWORD ti
     } __attribute__((packed)) answer{0, 0};
   };
   auto job = std::make_shared<Job>();
-  const std::string request = w.request(kCopyData);
   const int wait_ms = static_cast<int>(std::min<DWORD>(std::max<DWORD>(timeout_ms, 1), kMaxDeliveryMs));
   std::thread io([job, pid, &request, wait_ms] {
     job->ok = exchange(pid, request, &job->answer, sizeof job->answer, deadline_in(wait_ms));
