@@ -75,7 +75,7 @@ std::string master_check_report(int32_t market, const tagStockBaseIndex* records
     const tagStockBaseIndex& record = records[i];
     const std::string code(vexo::text_field(record.code));
     if (record.security_type() == 2 || master_check_exempt(market, code)) continue;
-    if (finance->getMasterCode(market, code.c_str()) != nullptr) continue;
+    if (finance->hasMasterCode(market, code.c_str())) continue;
     const std::string line =
         vexo::format_a("%s,%s,%s\r\n", prefix, master_check_kind(record.security_type()), code.c_str());
     if (report.size() + line.size() > static_cast<std::size_t>(vexo::kMasterCheckTextBytes - 1)) break;

@@ -45,11 +45,11 @@ int32_t vexoGetStockByName(std::u16string_view name, tagStockBaseIndex& out) {
 bool vexoGetOpenDateByStock(int32_t market, const char* code, int32_t& date) {
   vexoFinanceData* finance = _dataFinance;
   if (finance == nullptr) return false;
-  const tagSecurityMasterCode* master = finance->getMasterCode(market, code);
-  if (master == nullptr) return false;
+  tagSecurityMasterCode master;
+  if (!finance->getMasterCode(market, code, master)) return false;
   // Read as atol reads: blanks, an optional sign, then the digits, within the field.
-  const char* text = master->list_date;
-  const std::size_t size = sizeof(master->list_date);
+  const char* text = master.list_date;
+  const std::size_t size = sizeof(master.list_date);
   std::size_t i = 0;
   while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
