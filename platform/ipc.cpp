@@ -345,6 +345,8 @@ bool ipc_send_copydata(HWND hwnd, WPARAM wp, const COPYDATASTRUCT* cds, DWORD ti
   req.size = cds->cbData;
   req.bytes = static_cast<const uint8_t*>(cds->lpData);
   const std::string request = wire::encode_copydata(req);
+  // The receiver may answer to the window named in wParam: make sure it can reach us.
+  if (req.wparam_is_window) ipc_ensure_listening();
 
   // The socket work runs on a helper thread while this thread keeps running messages sent to
   // it, so the receiver may send back to our windows before it answers.

@@ -1,9 +1,9 @@
 // Windows across processes of the same user: FindWindowW over other processes' top-level windows
 // and WM_COPYDATA to them (platform/window.h is the interface; this header says how it works).
 //
-// Each process that creates a top-level window listens on a Unix socket "<pid>.sock" in the
-// folder ipc_folder(): "$XDG_RUNTIME_DIR/vexo-ipc", or "/tmp/vexo-ipc-<uid>" without
-// XDG_RUNTIME_DIR; the folder is made 0700 and used only when the user owns it and it is not a
+// Each process that creates a top-level window (or sends WM_COPYDATA naming one of its windows
+// in wParam) listens on a Unix socket "<pid>.sock" in the folder ipc_folder():
+// "$XDG_RUNTIME_DIR/vexo-ipc", or "/tmp/vexo-ipc-<uid>" without XDG_RUNTIME_DIR; the folder is made 0700 and used only when the user owns it and it is not a
 // link. Both ends check the peer's credentials (SO_PEERCRED): a peer of another user is refused.
 // One connection carries one request and its answer; all integers little-endian.
 //

@@ -399,7 +399,7 @@ VEXO_EXPORT LRESULT DispatchMessageW(const MSG* msg);
 VEXO_EXPORT void PostQuitMessage(int code);
 // Waits for one of the handles (wait_all must be FALSE) or for a message in the calling thread's
 // queue: WAIT_OBJECT_0 + i, WAIT_OBJECT_0 + count for a message (posted, sent, input, quit, due
-// timer), WAIT_TIMEOUT, WAIT_FAILED.
+// timer; wake_mask is not looked at, any message counts), WAIT_TIMEOUT, WAIT_FAILED.
 VEXO_EXPORT DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
                                             DWORD timeout_ms, DWORD wake_mask);
 
