@@ -38,7 +38,7 @@ char* vexo_memory::GetBuf(int32_t n) {
     if (data_ == nullptr) return nullptr;  // length stays 0: nothing is left to read
     capacity_ = allocated;
   }
-  std::memset(data_, 0, static_cast<size_t>(capacity_));
+  if (data_ != nullptr) std::memset(data_, 0, static_cast<size_t>(capacity_));
   length_ = n;
   return data_;
 }

@@ -29,7 +29,8 @@ class VEXO_EXPORT vexo_memory {
   vexo_memory& operator=(const vexo_memory&) = delete;
 
   // Makes room for n bytes and zeroes the whole block: keeps the block when it holds n bytes,
-  // else takes a pool block for n + 16 bytes. Sets length to n and returns data.
+  // else takes a pool block for n + 16 bytes. Sets length to n and returns data (null for
+  // GetBuf(0) on a buffer without a block: nothing is taken).
   // On failure (n negative, n + 16 above 2^31 - 1, or pool exhausted) the buffer is left empty
   // (no block, length 0) and null is returned.
   char* GetBuf(int32_t n);

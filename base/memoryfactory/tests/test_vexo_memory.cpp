@@ -18,7 +18,8 @@ std::string Contents(const vexo_memory& m) { return std::string(m.data(), static
 
 TEST(VexoMemory, GetBufKeepsABlockThatHoldsTheRequestAndZeroesIt) {
   vexo_memory m;
-  EXPECT_EQ(m.data(), nullptr);
+  EXPECT_EQ(m.GetBuf(0), nullptr);  // nothing asked, no block taken
+  EXPECT_EQ(m.length(), 0);
   char* first = m.GetBuf(10);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(m.capacity(), 1024);
