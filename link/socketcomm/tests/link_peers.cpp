@@ -85,14 +85,6 @@ void ChildProcess::write_line(const std::string& line) {
   }
 }
 
-std::string program_folder() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return vexo::testing::bin_dir();
-  std::string text(path, static_cast<size_t>(n));
-  return text.substr(0, text.rfind('/'));
-}
-
 uint16_t free_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -124,7 +116,7 @@ SimServer::SimServer() {
   write_file(dir_.file("accounts.txt"),
              std::string("# test accounts\ntest ") + kTestDigest + " 20301231\n"
              "trader 0123456789ABCDEF0123456789ABCDEF\n");
-  process_.emplace(std::vector<std::string>{program_folder() + "/simserver", "--accounts",
+  process_.emplace(std::vector<std::string>{vexo::testing::bin_dir() + "/simserver", "--accounts",
                                             dir_.file("accounts.txt"), "0"});
   std::optional<std::string> line = process_->read_line(10000);
   const std::string prefix = "simserver listening on 127.0.0.1:";

@@ -39,9 +39,6 @@ class ChildProcess {
   std::string pending_;
 };
 
-// The folder of the running test program: the build's bin folder, where simserver lies too.
-std::string program_folder();
-
 // A port that was free a moment ago.
 uint16_t free_port();
 // True once something accepts on 127.0.0.1:port (tried until timeout_ms).

@@ -196,6 +196,7 @@ TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
   std::string lie = sim::encode_frame(1, "", 0, sim::BodyForm::plain);
   const uint32_t too_long = 0xFFFFFFF0u;
   std::memcpy(lie.data() + 4, &too_long, 4);
+  for (int i = 0; i < 500 && server.connections() < 2; ++i) usleep(10 * 1000);  // until accepted
   EXPECT_EQ(server.connections(), 2);
   send(second, lie.data(), lie.size(), MSG_NOSIGNAL);
   char c;
