@@ -58,5 +58,6 @@ VEXO_EXPORT void vexo_init_memory_block(uint32_t count);
 // Destroys the process's window pool, if any, and forgets it.
 VEXO_EXPORT void vexo_destroy_memory_block();
 
-// The process's window pool, or null. Internal to the physical-memory functions.
+// The process's window pool, or null. Used by the physical-memory functions of this library;
+// not exported.
 CWorkMemoryPool* vexo_work_memory_pool();
