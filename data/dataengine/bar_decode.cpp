@@ -3,12 +3,30 @@
 #include <cstring>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "data/datacache/market_tables.h"
 #include "data/dataengine/pool_block.h"
 #include "data/dataengine/quote_cache_file.h"
 #include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
+#include "platform/path.h"
+#include "platform/text.h"
 
 namespace vexo::dataengine {
+
+std::optional<std::u16string> answer_file_name(int32_t market, std::string_view code) {
+  const std::u16string_view prefix = market_prefix(market);
+  std::optional<std::u16string> wide = gbk_to_u16(code);
+  if (prefix.empty() || !wide || wide->empty()) {
+    write_log(u"answer for market %d with an unusable code, refused", market);
+    return std::nullopt;
+  }
+  std::u16string name = std::u16string(prefix) + *wide;
+  if (!is_safe_component(name)) {
+    write_log(u"answer code %s cannot name a file, refused", name.c_str());
+    return std::nullopt;
+  }
+  return name;
+}
 
 int32_t decode_ticks(int32_t date, const tagStockBaseIndex& instrument, const char* data,
                      int64_t length, bool suffix, const tagMARKETDATABase& base,

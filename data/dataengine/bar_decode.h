@@ -7,11 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "shared/market_records.h"
 
 namespace vexo::dataengine {
+
+// The joined name (prefix and code) of an answer's market and GBK code, or nullopt (logged) when
+// the market has no bar files or the code cannot name a file.
+std::optional<std::u16string> answer_file_name(int32_t market, std::string_view code);
 
 // Decodes the packed ticks of [data, data + length), each a change applied to the one before
 // (the first to `base`), into out[0 .. max); `suffix`: 4 bytes to skip follow every tick.

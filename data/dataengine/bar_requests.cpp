@@ -23,23 +23,6 @@ using vexo::BarFileLock;
 using vexo::QuoteCacheFile;
 using vexo::dataengine::PoolBlock;
 
-// The joined name of an answer's market and GBK code, or nullopt (logged) when it cannot name a
-// file.
-std::optional<std::u16string> answer_name(int32_t market, std::string_view code) {
-  const std::u16string_view prefix = vexo::market_prefix(market);
-  std::optional<std::u16string> wide = vexo::gbk_to_u16(code);
-  if (prefix.empty() || !wide || wide->empty()) {
-    write_log(u"answer for market %d with an unusable code, refused", market);
-    return std::nullopt;
-  }
-  std::u16string name = std::u16string(prefix) + *wide;
-  if (!vexo::is_safe_component(name)) {
-    write_log(u"answer code %s cannot name a file, refused", name.c_str());
-    return std::nullopt;
-  }
-  return name;
-}
-
 // The market of a request's instrument when it has bar files.
 bool request_market(const tagStockBaseIndex* instrument, int32_t& market) {
   if (instrument == nullptr || _dataQuote == nullptr) return false;
@@ -121,7 +104,7 @@ int vexoRecvMarketData(tagAnsMarketData* header, char* data, long length, long f
     write_log(u"ticks answer with a bad length or sequence, refused");
     return 0;
   }
-  const std::optional<std::u16string> name = answer_name(m, vexo::text_field(header->code));
+  const std::optional<std::u16string> name = vexo::dataengine::answer_file_name(m, vexo::text_field(header->code));
   if (!name) return 0;
   const int32_t last_trade = static_cast<int32_t>(_dataQuote->GetLastTradeDate(m));
   const int32_t date = header->date != 0 ? header->date : last_trade;
@@ -187,7 +170,7 @@ int vexoRecvMinuteData(tagAnsMinuteData* answer, long answerLength) {
   }
   if (header.length == 0) return 1;
   const int32_t m = header.market;
-  const std::optional<std::u16string> name = answer_name(m, vexo::text_field(header.code));
+  const std::optional<std::u16string> name = vexo::dataengine::answer_file_name(m, vexo::text_field(header.code));
   if (!name) return 0;
   const int32_t last_trade = static_cast<int32_t>(_dataQuote->GetLastTradeDate(m));
   const int32_t date = header.date != 0 ? header.date : last_trade;
@@ -252,7 +235,7 @@ int vexoRecvHistoryData(tagAnsHistorydata* header, char* data, long length, long
     write_log(u"daily answer for market %d, refused", m);
     return 0;
   }
-  const std::optional<std::u16string> name = answer_name(m, vexo::text_field(header->code));
+  const std::optional<std::u16string> name = vexo::dataengine::answer_file_name(m, vexo::text_field(header->code));
   if (!name) return 0;
   const std::string code(vexo::text_field(header->code));
   tagStockBaseIndex instrument{};
