@@ -1,12 +1,12 @@
 # Build helpers shared by every folder of the project.
 #
 # vexo_library(name LABEL l [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
-#   A shared library from every *.cpp of the calling folder (except fuzz_*.cpp, the sources of
-#   fuzz targets), hidden visibility (exports carry
-#   VEXO_EXPORT from shared/export.h). Tests: every tests/*.cpp becomes one GoogleTest program
-#   <name>_tests whose cases are registered with CTest under the label l (TSAN adds label tsan,
-#   which the ThreadSanitizer run executes). TEST_SOURCES are compiled into the test program too
-#   (internal pieces without global state that tests call directly).
+#   A shared library from every *.cpp of the calling folder (fuzz_*.cpp excepted: those are the
+#   sources of fuzz targets), hidden visibility (exports carry VEXO_EXPORT from shared/export.h).
+#   Tests: every tests/*.cpp becomes one GoogleTest program <name>_tests whose cases are
+#   registered with CTest under the label l, or "l_tsan" with TSAN (the ThreadSanitizer run
+#   executes `ctest -L tsan`). TEST_SOURCES are compiled into the test program too (internal
+#   pieces without global state that tests call directly).
 # vexo_program(name LABEL l [DEPS ...])  a program from every *.cpp of the calling folder.
 # vexo_fuzzer(name SOURCES ... [DEPS ...])  a libFuzzer target when VEXO_FUZZ is on.
 
@@ -44,9 +44,12 @@ function(vexo_add_tests name label tsan)
   endif()
   add_executable(${name}_tests ${tests} ${T_SOURCES})
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # One label per test: gtest_discover_tests' generated script splits a list at its ';'. A
+  # threaded suite is labelled "<label>_tsan", which `ctest -L <label>` and `ctest -L tsan`
+  # (regular expressions) both select.
   set(labels ${label})
   if(tsan)
-    list(APPEND labels tsan)
+    set(labels "${label}_tsan")
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
