@@ -58,7 +58,10 @@ std::string printf_spec(const Spec& s, const char* length, char conv) {
   if (s.alt) f += '#';
   if (s.zero) f += '0';
   if (s.width >= 0) f += std::to_string(s.width);
-  if (s.precision >= 0) f += "." + std::to_string(s.precision);
+  if (s.precision >= 0) {
+    f += '.';
+    f += std::to_string(s.precision);
+  }
   f += length;
   f += conv;
   return f;
