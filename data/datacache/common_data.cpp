@@ -21,7 +21,10 @@ vexoCommonData::vexoCommonData()
   InitializeCriticalSection(&m_statusLock);
 }
 
-vexoCommonData::~vexoCommonData() { DeleteCriticalSection(&m_statusLock); }
+vexoCommonData::~vexoCommonData() {
+  saveUserFilesOnExit();
+  DeleteCriticalSection(&m_statusLock);
+}
 
 void vexoCommonData::postMainframeStatusMessage(uint32_t code, LPCWSTR title, LPCWSTR text) {
   vexo::datacache::CsGuard guard(m_statusLock);
