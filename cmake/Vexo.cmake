@@ -13,6 +13,11 @@
 set(VEXO_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, used by tests as an independent peer")
 
 set(VEXO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# g++ 12 at -O2/-O3 reports -Wrestrict inside libstdc++'s own string concatenation (a known false
+# positive of that compiler, with impossible sizes like 2^63 bytes); it says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VEXO_WARNINGS -Wno-restrict)
+endif()
 if(VEXO_WERROR)
   list(APPEND VEXO_WARNINGS -Werror)
 endif()
