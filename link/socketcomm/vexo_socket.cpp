@@ -47,6 +47,7 @@ vexoSocket::vexoSocket()
       m_logon{},
       m_statusText{},
       m_lastError{},
+      m_interrupted(false),
       m_ioTimeoutMs(kSocketIoTimeoutMs),
       m_exchangeCommand(0) {}
 
@@ -55,10 +56,32 @@ vexoSocket::~vexoSocket() { close(); }
 void vexoSocket::close() {
   m_packBuffer.Release();
   m_recvBuffer.Release();
+  std::lock_guard<std::mutex> lock(m_socketLock);
   if (m_socket >= 0) {
     ::close(m_socket);
     m_socket = -1;
   }
+}
+
+bool vexoSocket::adopt_socket(int fd) {
+  std::lock_guard<std::mutex> lock(m_socketLock);
+  if (m_interrupted) {
+    ::close(fd);
+    return false;
+  }
+  m_socket = fd;
+  return true;
+}
+
+void vexoSocket::interrupt() {
+  std::lock_guard<std::mutex> lock(m_socketLock);
+  m_interrupted = true;
+  if (m_socket >= 0) shutdown(m_socket, SHUT_RDWR);
+}
+
+void vexoSocket::resume() {
+  std::lock_guard<std::mutex> lock(m_socketLock);
+  m_interrupted = false;
 }
 
 void vexoSocket::set_last_error(const char* text) {
@@ -89,7 +112,10 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
     set_last_error("INVALID_SOCKET");
     return 0;
   }
-  m_socket = fd;
+  if (!adopt_socket(fd)) {
+    set_last_error("connect:interrupted");
+    return 0;
+  }
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   timeval timeout{static_cast<time_t>(m_ioTimeoutMs / 1000),
@@ -107,7 +133,7 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
     set_last_error(vexo::format_a("connect:%s:%d", target_host.c_str(), target_port).c_str());
     return 0;
   }
-  if ((kind & (PROXY_HTTP | PROXY_SOCKS5 | PROXY_SOCKS4)) == 0) return 1;
+  if ((kind & (PROXY_HTTP | PROXY_SOCKS5 | PROXY_SOCKS4)) == 0) return tunnel_stands();
 
   bool tunnel = false;
   std::string failure = proxy_fail;
@@ -135,7 +161,18 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
     set_last_error(failure.c_str());
     return 0;
   }
-  return 1;
+  return tunnel_stands();
+}
+
+int vexoSocket::tunnel_stands() {
+  {
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    if (!m_interrupted) return 1;
+  }
+  // A connect the interruption cut short may still have reported success.
+  close();
+  set_last_error("connect:interrupted");
+  return 0;
 }
 
 int vexoSocket::reconnect() { return connect_server(&m_info); }

@@ -94,6 +94,13 @@ class VEXO_EXPORT vexoSocket {
   // Thread: the owner of the connection.
   void close();
 
+  // Shuts the connection down from any thread: a connect, send or receive the owner is blocked
+  // in returns at once with a failure, and every later connect_server fails until resume().
+  // The owner still closes the socket. vexoSocketExit uses it to stop the link thread.
+  void interrupt();
+  // Lets connect_server work again after interrupt(). Any thread.
+  void resume();
+
   // Store a flag; any thread.
   void set_autoconnect(bool on);
   void continue_connect(bool on);
@@ -164,7 +171,15 @@ class VEXO_EXPORT vexoSocket {
   // Closes the connection and returns false on any failure.
   bool read_message(unsigned long min_capacity, tagNetPacketHead& head);
 
+  // Takes `fd` as the open socket unless interrupt() came first (then closes it); under
+  // m_socketLock, so interrupt() never shuts down a descriptor that was closed and reused.
+  bool adopt_socket(int fd);
+  // 1 when the connection just made may be used, else (interrupted meanwhile) closes it, 0.
+  int tunnel_stands();
+
   std::mutex m_infoLock;             // guards m_info and m_logon between threads
+  std::mutex m_socketLock;           // guards changes of m_socket against interrupt()
+  bool m_interrupted;                // set by interrupt(), cleared by resume() (m_socketLock)
   DWORD m_ioTimeoutMs;               // time-out of connect, send and receive (ms)
   uint32_t m_exchangeCommand;        // command of the last request send_command sent
 };

@@ -34,6 +34,12 @@ std::string control(SimServer& server, const std::string& line) {
     count = server.drop_all();
   } else if (verb == "silent" || verb == "answer") {
     count = server.set_silent(verb == "silent");
+  } else if (verb == "refuse") {
+    std::string code_word;
+    unsigned long code = 0;
+    words >> code_word;
+    if (!parse_number(code_word, code) || code > INT32_MAX) return "error usage: refuse <error code>";
+    count = server.refuse_logon(static_cast<int32_t>(code));
   } else if (verb == "connections") {
     count = server.connections();
   } else if (verb == "push") {
@@ -50,7 +56,7 @@ std::string control(SimServer& server, const std::string& line) {
   } else if (verb == "quit") {
     server.stop();
   } else {
-    return "error unknown command (offline, drop, silent, answer, push, connections, quit)";
+    return "error unknown command (offline, drop, silent, answer, refuse, push, connections, quit)";
   }
   return "ok " + verb + " " + std::to_string(count);
 }

@@ -3,6 +3,7 @@
 //   offline                          send the forced-off-line message on every connection
 //   drop                             close every connection
 //   silent | answer                  stop answering requests / answer again
+//   refuse <code>                    answer later log-ons with the error code (0: accept again)
 //   push <command> <plain|zlib> <n>  send a frame of n pattern bytes on every connection
 //   connections                      count the open connections
 //   quit                             stop the server

@@ -22,6 +22,12 @@ std::string field_text(const char (&field)[N]) {
 void logon(SimServer& server, Session& session, const Request& request, size_t answer_size) {
   std::string user;
   std::string answer = logon_answer(server.options(), request.body, answer_size, std::time(nullptr), user);
+  if (server.logon_refusal() != 0) {
+    answer.assign(answer_size, '\0');
+    const int32_t refusal = server.logon_refusal();
+    std::memcpy(answer.data(), &refusal, sizeof refusal);
+    user.clear();
+  }
   int32_t code;
   std::memcpy(&code, answer.data(), sizeof code);
   session.logged_on = code == 0;
@@ -88,6 +94,13 @@ void add_link_handlers(SimServer& server) {
   server.add_handler(cmd_activeping, [](SimServer& s, Session& session, const Request& request) {
     s.reply(session, cmd_activeping, std::string(4, '\0'), request.reply_hwnd);
   });
+  // Subscriptions are acknowledged with an empty answer of their command; the pushes that
+  // follow a subscription belong to the market data.
+  for (uint32_t command : {static_cast<uint32_t>(cmd_marketsubscribe), static_cast<uint32_t>(cmd_minutesubscribe)}) {
+    server.add_handler(command, [](SimServer& s, Session& session, const Request& request) {
+      s.reply(session, request.command, std::string(), request.reply_hwnd);
+    });
+  }
 }
 
 }  // namespace sim

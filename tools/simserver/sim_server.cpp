@@ -232,6 +232,13 @@ int SimServer::set_silent(bool silent) {
   });
 }
 
+int SimServer::refuse_logon(int32_t code) {
+  return on_loop([this, code] {
+    logon_refusal_ = code;
+    return static_cast<int>(sessions_.size());
+  });
+}
+
 int SimServer::push(uint32_t command, const std::string& body, BodyForm form) {
   return on_loop([this, command, body, form] {
     int count = 0;

@@ -85,6 +85,11 @@ class SimServer {
   int set_silent(bool silent);
   // Sends a frame of the command with `body` on every connection, in the given form.
   int push(uint32_t command, const std::string& body, BodyForm form);
+  // Answers every later log-on with the error `code` (0: accepts them again), so a re-log-on
+  // after a drop can be refused on demand.
+  int refuse_logon(int32_t code);
+  // The error code log-ons are refused with now (0: none). Serving thread.
+  int32_t logon_refusal() const { return logon_refusal_; }
   // The number of open connections.
   int connections();
   // Ends run(); any thread, also before run() starts.
@@ -112,6 +117,7 @@ class SimServer {
   uint16_t port_ = 0;
   uint32_t next_id_ = 1;
   bool silent_ = false;
+  int32_t logon_refusal_ = 0;  // serving thread
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Session>> sessions_;
 
