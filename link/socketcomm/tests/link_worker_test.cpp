@@ -1,0 +1,487 @@
+// The link thread end to end: requests through the queue (order and flags), answers routed to
+// windows with their length, the reconnection and re-log-on against tools/simserver with the
+// main window's messages in order and the heartbeat after them, the ends of the thread (refused
+// re-log-on, forced off-line) and vexoSocketExit while the thread is blocked.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/memoryfactory/vexo_memory.h"
+#include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/socket_answers.h"
+#include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/vexo_socket.h"
+#include "link_peers.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "shared/command_codes.h"
+#include "shared/messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using linktest::conn_info;
+
+// What a test window saw, in order.
+struct Seen {
+  UINT message = 0;
+  WPARAM code = 0;          // wParam of a notice, command of an answer
+  std::u16string text;      // notice text
+  int32_t error = -1;       // error code of a log-on answer
+  int32_t length = -2;      // recorded length of an answer
+  std::string body;         // answer body
+  uint8_t offline = 0;      // the socket's forced-off-line flag when a notice was handled
+};
+
+vexoSocket* g_watched = nullptr;  // the socket whose flag the notices read (test thread only)
+
+LRESULT record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  auto* seen = reinterpret_cast<std::vector<Seen>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  Seen s;
+  s.message = msg;
+  switch (msg) {
+    case WM_VEXO_STATUS_NOTICE: {
+      void* block = reinterpret_cast<void*>(l);
+      s.code = w;
+      s.text = static_cast<const char16_t*>(block);
+      s.offline = g_watched ? g_watched->m_offline.load() : 0;
+      vexo_memory_release(block);
+      break;
+    }
+    case WM_VEXO_RELOGIN_DONE:
+      std::memcpy(&s.error, reinterpret_cast<const void*>(w), sizeof s.error);
+      break;
+    case WM_VEXO_RESUBSCRIBE_QUOTES:
+      std::memcpy(&s.error, reinterpret_cast<const void*>(l), sizeof s.error);
+      break;
+    case WM_VEXO_RESUBSCRIBE_ORDER_RETURNS:
+    case WM_VEXO_RECONNECT_REQUEST:
+      break;
+    case WM_VEXO_SOCKET_ANSWER: {
+      void* block = reinterpret_cast<void*>(l);
+      s.code = w;
+      s.length = vexoSocketAnswerLength(block);
+      if (s.length > 0) s.body.assign(static_cast<const char*>(block), static_cast<size_t>(s.length));
+      vexoSocketAnswerRelease(block);
+      EXPECT_EQ(block, nullptr);
+      break;
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, w, l);
+  }
+  if (seen) seen->push_back(std::move(s));
+  return 0;
+}
+
+// A window of the test thread that records what it is sent.
+class TestWindow {
+ public:
+  TestWindow() {
+    static const ATOM atom = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = record;
+      wc.lpszClassName = u"vexoLinkTestWnd";
+      return RegisterClassW(&wc);
+    }();
+    EXPECT_NE(atom, 0);
+    hwnd_ = CreateWindowExW(0, u"vexoLinkTestWnd", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen_));
+  }
+  ~TestWindow() { destroy(); }
+  void destroy() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
+  HWND hwnd() const { return hwnd_; }
+  uint32_t value() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd_)); }
+  const std::vector<Seen>& seen() const { return seen_; }
+  // What it saw apart from answers (the notices and the re-log-on messages).
+  std::vector<Seen> link_messages() const {
+    std::vector<Seen> out;
+    for (const Seen& s : seen_) {
+      if (s.message != WM_VEXO_SOCKET_ANSWER) out.push_back(s);
+    }
+    return out;
+  }
+  int answers(uint32_t command) const {
+    int n = 0;
+    for (const Seen& s : seen_) n += s.message == WM_VEXO_SOCKET_ANSWER && s.code == command;
+    return n;
+  }
+
+ private:
+  HWND hwnd_ = nullptr;
+  std::vector<Seen> seen_;
+};
+
+// Runs the test thread's messages until `done` holds or timeout_ms of real time pass.
+template <class Pred>
+bool pump_until(Pred done, int timeout_ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    if (done()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+constexpr char16_t kWorkerEnded[] = u" socket 正常关闭\n";
+
+// Collects the debug output (the worker's trace and its closing line).
+class DebugLines {
+ public:
+  DebugLines() {
+    old_ = vexo::set_debug_sink([this](std::string_view text) {
+      std::lock_guard<std::mutex> hold(lock_);
+      lines_.emplace_back(text);
+    });
+  }
+  ~DebugLines() { vexo::set_debug_sink(old_); }
+  bool has(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& line : lines_) {
+      if (line == text) return true;
+    }
+    return false;
+  }
+  bool worker_ended() { return has(*vexo::u16_to_utf8(kWorkerEnded)); }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+  vexo::DebugSink old_;
+};
+
+// One frame as a peer reads it.
+struct PeerFrame {
+  uint32_t command = 0;
+  uint32_t reply_hwnd = 0;
+  std::string body;
+  bool ok = false;
+};
+
+// The next frame that is not a heartbeat (the worker sends one whenever the minute changes).
+PeerFrame read_request(int fd);
+
+PeerFrame read_frame(int fd) {
+  PeerFrame f;
+  std::string head = linktest::read_bytes(fd, sizeof(tagNetPacketHead));
+  if (head.size() != sizeof(tagNetPacketHead)) return f;
+  tagNetPacketHead h;
+  std::memcpy(&h, head.data(), sizeof h);
+  f.command = h.command;
+  f.reply_hwnd = h.reply_hwnd;
+  std::string wire = linktest::read_bytes(fd, h.packed_len ? h.packed_len : h.data_len);
+  if (h.packed_len == 0) {
+    f.body = wire;
+  } else {
+    f.body.assign(h.data_len, '\0');
+    uLongf size = h.data_len;
+    if (uncompress(reinterpret_cast<Bytef*>(f.body.data()), &size,
+                   reinterpret_cast<const Bytef*>(wire.data()), wire.size()) != Z_OK || size != h.data_len) {
+      return f;
+    }
+  }
+  f.ok = true;
+  return f;
+}
+
+PeerFrame read_request(int fd) {
+  for (;;) {
+    PeerFrame f = read_frame(fd);
+    if (!f.ok || f.command != cmd_activeping) return f;
+  }
+}
+
+std::string frame(uint32_t command, const std::string& body, uint32_t reply_hwnd) {
+  tagNetPacketHead h{command, static_cast<uint32_t>(body.size()), 0, reply_hwnd};
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  return bytes + body;
+}
+
+class LinkWorker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vexo::set_link_retry_delay(100);
+    vexoMainFrameSocketComm(main_.hwnd());
+    g_watched = &socket_;
+  }
+  void TearDown() override {
+    vexoSocketExit();
+    // Notices posted meanwhile carry pool blocks: let the window release them.
+    pump_until([] { return false; }, 20);
+    vexoMainFrameSocketComm(nullptr);
+    g_watched = nullptr;
+    vexo::set_link_retry_delay(3000);
+  }
+  bool connect_to(uint16_t port) {
+    tagNetConnInfo info = conn_info(PROXY_NONE, port);
+    return socket_.connect_server(&info) == 1;
+  }
+  // Logs on as the terminal does before it starts the link thread.
+  bool log_on(uint16_t port) {
+    if (!connect_to(port)) return false;
+    socket_.set_logon(linktest::logon_record("test", linktest::kTestDigest));
+    tagUserLogonRequest logon = socket_.get_logon();
+    logon.logon_type = vexo::kLogonTypeTerminal;
+    socket_.set_logon(logon);
+    unsigned long command = cmd_userlogon;
+    unsigned long length = 0;
+    char* answer = socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr);
+    int32_t code = -1;
+    if (answer != nullptr) std::memcpy(&code, answer, sizeof code);
+    return code == 0;
+  }
+
+  DebugLines debug_;
+  TestWindow main_;
+  vexoSocket socket_;
+};
+
+// Requests queued before the worker runs go out in queue order: flag 1 replaces the unsent
+// requests of the same command and window, flag 0x10 puts a request in front.
+TEST_F(LinkWorker, QueueFlagsDecideWhatGoesOutAndInWhichOrder) {
+  TestWindow a, b;
+  std::vector<PeerFrame> got;
+  linktest::ScriptedPeer peer([&got](int fd) {
+    for (int i = 0; i < 5; ++i) got.push_back(read_request(fd));
+  });
+  struct Step {
+    HWND window;
+    uint32_t command;
+    const char* body;
+    int32_t flags;
+  } steps[] = {
+      {a.hwnd(), cmd_historydata, "1", 0},
+      {a.hwnd(), cmd_historydata, "2", 0},
+      {a.hwnd(), cmd_minutedata, "3", 0},
+      {a.hwnd(), cmd_historydata, "4", kSocketRequestReplace},   // replaces 1 and 2
+      {a.hwnd(), cmd_marketdata, "5", kSocketRequestFront},
+      {a.hwnd(), cmd_marketdata, "6", kSocketRequestFront},      // newest first
+      {b.hwnd(), cmd_minutedata, "7", kSocketRequestReplace},    // another window: 3 stays
+  };
+  for (const Step& s : steps) {
+    ASSERT_EQ(vexoSocketRequest(s.window, s.command, s.body, 1, s.flags), 1);
+  }
+  ASSERT_TRUE(connect_to(peer.port()));
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  peer.join();
+  std::vector<std::string> order;
+  for (const PeerFrame& f : got) {
+    ASSERT_TRUE(f.ok);
+    order.push_back(f.body);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"6", "5", "3", "4", "7"}));
+  EXPECT_EQ(got[0].reply_hwnd, a.value());
+  EXPECT_EQ(got[4].reply_hwnd, b.value());
+  EXPECT_EQ(got[4].command, static_cast<uint32_t>(cmd_minutedata));
+}
+
+// Answers go to the window that asked, with their length; an answer for a destroyed window
+// goes back to the pool; one naming a window that never asked, or no window before the main
+// window is known, is dropped.
+TEST_F(LinkWorker, AnswersReachOnlyWindowsThatAskedAndDeadOnesCostNoBlock) {
+  TestWindow asker, gone, stranger;
+  const uint32_t stranger_value = stranger.value();
+  std::atomic<bool> finish{false};
+  linktest::ScriptedPeer peer([&](int fd) {
+    for (int i = 0; i < 3; ++i) {
+      PeerFrame f = read_request(fd);
+      if (!f.ok) return;
+      if (i == 2) linktest::send_bytes(fd, frame(cmd_historydata, "pushed", stranger_value));
+      linktest::send_bytes(fd, frame(f.command, "answer " + f.body, f.reply_hwnd));
+    }
+    // The link stays up until the test has counted.
+    while (!finish.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ASSERT_TRUE(connect_to(peer.port()));
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+
+  // Warm up: the work buffers reach their size.
+  ASSERT_EQ(vexoSocketRequest(asker.hwnd(), cmd_historydata, "w", 1, 0), 1);
+  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_historydata) == 1; }, 5000));
+  const int64_t blocks = vexo_memory_blocks_in_use();
+
+  ASSERT_EQ(vexoSocketRequest(gone.hwnd(), cmd_historydata, "g", 1, 0), 1);
+  gone.destroy();
+  ASSERT_EQ(vexoSocketRequest(asker.hwnd(), cmd_minutedata, "abc", 3, 0), 1);
+  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_minutedata) == 1; }, 5000));
+  pump_until([] { return false; }, 50);
+  const int64_t blocks_after = vexo_memory_blocks_in_use();
+  finish = true;
+
+  const Seen& last = asker.seen().back();
+  EXPECT_EQ(last.length, 10);
+  EXPECT_EQ(last.body, "answer abc");
+  EXPECT_EQ(asker.seen().size(), 2u);
+  EXPECT_TRUE(stranger.seen().empty()) << "a window that never asked got an answer";
+  EXPECT_TRUE(main_.seen().empty());
+  EXPECT_EQ(blocks_after, blocks) << "an answer's block was not returned";
+}
+
+// The server drops the link: the main window hears of the loss, the re-log-on and the
+// resubscriptions in this order, and a heartbeat reaches the server right after.
+TEST_F(LinkWorker, DroppedLinkReconnectsLogsOnAgainAndSendsAHeartbeat) {
+  linktest::SimServer server;
+  ASSERT_NE(server.port(), 0);
+  ASSERT_TRUE(log_on(server.port()));
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  pump_until([] { return false; }, 50);
+  const int64_t uploaded = _uploadBytes.load();
+  ASSERT_EQ(server.control("drop"), "ok drop 1");
+
+  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 5; }, 10000));
+  // The heartbeat is answered to the main window (no window in its header).
+  ASSERT_TRUE(pump_until([&] { return main_.answers(cmd_activeping) >= 1; }, 5000))
+      << "no heartbeat answer after the re-log-on";
+  std::vector<Seen> seen = main_.link_messages();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].message, WM_VEXO_STATUS_NOTICE);
+  EXPECT_EQ(seen[0].code, static_cast<WPARAM>(VEXO_STATUS_LINK_LOST));
+  EXPECT_EQ(seen[0].text, u"连接中断，请检查网络设置！");
+  EXPECT_EQ(seen[1].message, WM_VEXO_RELOGIN_DONE);
+  EXPECT_EQ(seen[1].error, 0);
+  EXPECT_EQ(seen[2].message, WM_VEXO_STATUS_NOTICE);
+  EXPECT_EQ(seen[2].code, static_cast<WPARAM>(VEXO_STATUS_LOGIN_RESULT));
+  EXPECT_EQ(seen[2].text, u"用户重新登录成功。");
+  EXPECT_EQ(seen[3].message, WM_VEXO_RESUBSCRIBE_QUOTES);
+  EXPECT_EQ(seen[3].error, 0);
+  EXPECT_EQ(seen[4].message, WM_VEXO_RESUBSCRIBE_ORDER_RETURNS);
+  EXPECT_GE(_uploadBytes.load() - uploaded, 4);
+  EXPECT_EQ(server.control("connections"), "ok connections 1");
+  EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
+}
+
+// The two ends of the thread: a refused re-log-on and a forced off-line, each with its notice.
+TEST_F(LinkWorker, RefusedReLogOnAndForcedOfflineEndTheThread) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> controls;
+    std::vector<std::pair<WPARAM, std::u16string>> notices;
+    uint8_t offline;
+  } cases[] = {
+      {"refused re-log-on",
+       {"refuse 6", "drop"},
+       {{VEXO_STATUS_LINK_LOST, u"连接中断，请检查网络设置！"},
+        {VEXO_STATUS_LOGIN_RESULT, u" 用户重新登录失败，您的帐号被禁用，请联系客服！"}},
+       0},
+      {"forced off-line", {"offline"}, {{VEXO_STATUS_LINK_LOST, u"您被迫下线，请重新登录！"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow main;
+    vexoMainFrameSocketComm(main.hwnd());
+    DebugLines debug;
+    vexoSocket socket;
+    g_watched = &socket;
+    linktest::SimServer server;
+    ASSERT_NE(server.port(), 0);
+    tagNetConnInfo info = conn_info(PROXY_NONE, server.port());
+    ASSERT_EQ(socket.connect_server(&info), 1);
+    tagUserLogonRequest logon = linktest::logon_record("test", linktest::kTestDigest);
+    logon.logon_type = vexo::kLogonTypeTerminal;
+    socket.set_logon(logon);
+    unsigned long command = cmd_userlogon, length = 0;
+    ASSERT_NE(socket.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr), nullptr);
+    ASSERT_EQ(vexoSocketInit(&socket), 1);
+    for (const std::string& line : c.controls) ASSERT_EQ(server.control(line).rfind("ok", 0), 0u) << line;
+
+    ASSERT_TRUE(pump_until([&] { return debug.worker_ended(); }, 10000)) << "the thread did not end";
+    pump_until([] { return false; }, 50);
+    std::vector<Seen> seen = main.link_messages();
+    ASSERT_EQ(seen.size(), c.notices.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].message, WM_VEXO_STATUS_NOTICE);
+      EXPECT_EQ(seen[i].code, c.notices[i].first);
+      EXPECT_EQ(seen[i].text, c.notices[i].second);
+    }
+    EXPECT_EQ(seen.back().offline, c.offline) << "the flag is set before the notice";
+    EXPECT_EQ(socket.m_socket, -1);
+    vexoSocketExit();
+    pump_until([] { return false; }, 20);
+    vexoMainFrameSocketComm(main_.hwnd());
+    g_watched = &socket_;
+  }
+}
+
+// A listening socket whose accept queue is full: a connect to it stays pending.
+class FullListener {
+ public:
+  FullListener() {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listen_, 0);
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    // Fill the queue until a connect stays pending.
+    for (int i = 0; i < 8 && !blocked_; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      fillers_.push_back(fd);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd entry{fd, POLLOUT, 0};
+      blocked_ = poll(&entry, 1, 300) == 0;
+    }
+  }
+  ~FullListener() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listen_);
+  }
+  uint16_t port() const { return port_; }
+  bool blocked() const { return blocked_; }
+
+ private:
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  bool blocked_ = false;
+  std::vector<int> fillers_;
+};
+
+// vexoSocketExit ends a thread that is blocked in connect or in a proxy's silence, well within
+// its bound, by shutting the socket down.
+TEST_F(LinkWorker, ExitReleasesAThreadBlockedInConnectOrInAProxyHandshake) {
+  FullListener full;
+  ASSERT_TRUE(full.blocked()) << "could not fill the accept queue";
+  linktest::ScriptedPeer silent_proxy([](int fd) { linktest::read_bytes(fd, 1 << 20); });
+  struct Case {
+    const char* what;
+    tagNetConnInfo info;
+  } cases[] = {
+      {"connect", conn_info(PROXY_NONE, full.port())},
+      {"silent HTTP proxy", conn_info(PROXY_HTTP, 9, silent_proxy.port())},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DebugLines debug;
+    vexoSocket socket;  // never connected: the first link check connects
+    socket.set_info(&c.info);
+    ASSERT_EQ(vexoSocketInit(&socket), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    vexoSocketExit();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(took, 1500) << "the exit waited for the blocked call";
+    EXPECT_TRUE(debug.worker_ended()) << "the thread was left running";
+  }
+}
+
+}  // namespace
