@@ -1,0 +1,573 @@
+// vexoDataProcessor: construction, the consumer's requests, control of the two threads (start,
+// stop, suspend, pause, restart), end markers, the queue producers and the request thread's loop.
+#include "data/dataengine/data_processor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/mathbase/market_session.h"
+#include "base/memoryfactory/vexo_log.h"
+#include "data/dataengine/data_processor_names.h"
+#include "platform/text.h"
+#include "shared/record_io.h"
+
+namespace {
+
+using Position = vexoDataProcessor::tagPosition;
+
+bool position_before(const Position& a, const Position& b) {
+  if (a.nDate != b.nDate) return a.nDate < b.nDate;
+  if (a.nDayKind != b.nDayKind) return a.nDayKind < b.nDayKind;
+  return a.nTime < b.nTime;
+}
+
+// The processor's copies always end in a terminator, whatever the consumer passed.
+void terminate_texts(tagCPlusSubscribeQuote& request) {
+  request.szName[sizeof(request.szName) - 1] = 0;
+  request.szCodes[sizeof(request.szCodes) - 1] = 0;
+  request.szStdSymbol[sizeof(request.szStdSymbol) - 1] = 0;
+}
+
+// Writes the names joined by single commas into the request's code list (all 30000 bytes
+// cleared first); names that would not fit are left out.
+void set_codes(tagCPlusSubscribeQuote& request, const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    const std::size_t extra = name.size() + (joined.empty() ? 0 : 1);
+    if (joined.size() + extra > sizeof(request.szCodes) - 1) break;
+    if (!joined.empty()) joined.push_back(',');
+    joined.append(name);
+  }
+  std::memset(request.szCodes, 0, sizeof(request.szCodes));
+  std::memcpy(request.szCodes, joined.data(), joined.size());
+}
+
+template <class T>
+void swap_when_later(T& begin, T& end) {
+  if (end != 0 && begin > end) std::swap(begin, end);
+}
+
+}  // namespace
+
+vexoDataProcessor::vexoDataProcessor() {
+  m_hReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_hSubscribeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_hDataReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  InitializeCriticalSection(&m_csQueue);
+  InitializeCriticalSection(&m_csSubItem);
+  InitializeCriticalSection(&m_csRequest);
+  InitializeCriticalSection(&m_csPublished);
+}
+
+vexoDataProcessor::~vexoDataProcessor() {
+  StopDataProcessor();
+  ClearAll();
+  for (HANDLE* event : {&m_hReplyEvent, &m_hSubscribeEvent, &m_hDataReady, &m_hRunGate}) {
+    if (*event != nullptr) CloseHandle(*event);
+    *event = nullptr;
+  }
+  kel_memory_release(m_pTickReply);
+  kel_memory_release(m_pDailyReply);
+  DeleteCriticalSection(&m_csQueue);
+  DeleteCriticalSection(&m_csSubItem);
+  DeleteCriticalSection(&m_csRequest);
+  DeleteCriticalSection(&m_csPublished);
+}
+
+// --- Configuration -------------------------------------------------------------------------
+
+int32_t vexoDataProcessor::InitDataProcessor(void* context, HWND window) {
+  m_pContext = context;
+  m_hWnd = window;
+  StopDataProcessor();
+  ClearAll();
+  return 1;
+}
+
+int32_t vexoDataProcessor::AddRequestQuote(const tagCPlusSubscribeQuote* request) {
+  if (request == nullptr) return -1;
+  auto* copy = new tagCPlusSubscribeQuote(*request);
+  terminate_texts(*copy);
+  if (copy->nRangeMode == 0) {
+    swap_when_later(copy->nBeginDate, copy->nEndDate);
+    swap_when_later(copy->nBeginDayKind, copy->nEndDayKind);
+    if (copy->nBeginDayKind == copy->nEndDayKind) swap_when_later(copy->nBeginTime, copy->nEndTime);
+  }
+  const std::string prefix = vexo::dataengine::key_prefix_of_frequency(copy->nFrequency);
+  const std::vector<std::string> names = vexo::dataengine::split_names(copy->szCodes);
+
+  EnterCriticalSection(&m_csRequest);
+  m_vecRequest.push_back(copy);
+  m_mapRequestByName[std::string(vexo::text_field(copy->szName))] = copy;
+  for (const std::string& name : names) {
+    m_mapRequestByCode[prefix + name] = copy;
+    tagStockBaseIndex instrument;
+    if (vexo::dataengine::resolve_name(name, instrument)) m_vecMarket.push_back(instrument.market());
+  }
+  std::sort(m_vecMarket.begin(), m_vecMarket.end());
+  m_vecMarket.erase(std::unique(m_vecMarket.begin(), m_vecMarket.end()), m_vecMarket.end());
+  LeaveCriticalSection(&m_csRequest);
+  return 1;
+}
+
+int32_t vexoDataProcessor::AppendRequestQuote(const tagCPlusSubscribeQuote* request) {
+  if (request == nullptr) return -1;
+  auto copy = std::make_unique<tagCPlusSubscribeQuote>(*request);
+  terminate_texts(*copy);
+  std::vector<std::string> names = vexo::dataengine::split_names(copy->szCodes);
+
+  EnterCriticalSection(&m_csRequest);
+  for (tagCPlusSubscribeQuote* earlier : m_vecRequest) {
+    // Earlier requests reach back as far as the new one does (0: the earliest data).
+    earlier->nBeginDate = std::min(earlier->nBeginDate, copy->nBeginDate);
+    if (earlier->nFrequency != copy->nFrequency) continue;
+    for (const std::string& listed : vexo::dataengine::split_names(earlier->szCodes)) {
+      names.erase(std::remove(names.begin(), names.end(), listed), names.end());
+    }
+  }
+  LeaveCriticalSection(&m_csRequest);
+
+  if (names.empty()) return 0;
+  set_codes(*copy, names);
+  AddRequestQuote(copy.get());
+  return 1;
+}
+
+int32_t vexoDataProcessor::SetStdSymbol_Frequency_Delay(const char* symbol, int32_t frequency,
+                                                       int32_t delay) {
+  EnterCriticalSection(&m_csRequest);
+  std::memset(m_szStdSymbol, 0, sizeof(m_szStdSymbol));
+  if (symbol != nullptr) {
+    std::strncpy(m_szStdSymbol, symbol, sizeof(m_szStdSymbol) - 1);
+  }
+  m_nStdFrequency = frequency;
+  m_nStdDelay = delay;
+  LeaveCriticalSection(&m_csRequest);
+  return 1;
+}
+
+void vexoDataProcessor::SetCallbackFcn(SubQuoteCallbackFcn callback) { m_pfnCallback.store(callback); }
+
+void vexoDataProcessor::WriteDataInfoLog(const char*, uint32_t) {}
+
+// --- Threads: start and stop -----------------------------------------------------------------
+
+DWORD WINAPI vexoDataProcessor::_ThreadForReqSubQuote(void* processor) {
+  if (processor == nullptr) return static_cast<DWORD>(-1);
+  return static_cast<DWORD>(static_cast<vexoDataProcessor*>(processor)->HandleReqSubQuote());
+}
+
+int32_t vexoDataProcessor::StartDataProcessor() {
+  if (m_bStarted.load() != 0 || m_hDataReady == nullptr) return 0;
+  CpySubQuoteVector();
+  ClearDataProcessor();
+  m_hRunGate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (m_hRunGate == nullptr) return 0;
+  // A run begins unpaused, whatever the previous run was stopped in.
+  m_bPauseRequest = 0;
+  m_bPaused = 0;
+  m_bSuspended = 0;
+  m_bReqThreadIdle = 0;
+  m_bPublishIdle = 0;
+
+  m_hStopReq = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (m_hStopReq != nullptr) {
+    m_hReqThread = CreateThread(nullptr, 0, _ThreadForReqSubQuote, this, CREATE_SUSPENDED, nullptr);
+  }
+  m_hStopPublish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (m_hStopPublish != nullptr) {
+    m_hPublishThread =
+        CreateThread(nullptr, 0, _ThreadForPublishSubQuote, this, CREATE_SUSPENDED, nullptr);
+  }
+  // Both threads or neither: a thread that runs alone could never be stopped properly.
+  bool ok = m_hReqThread != nullptr && m_hPublishThread != nullptr;
+  if (ok && ResumeThread(m_hReqThread) == static_cast<DWORD>(-1)) ok = false;
+  if (ok && ResumeThread(m_hPublishThread) == static_cast<DWORD>(-1)) ok = false;
+  if (!ok) {
+    write_log(u"data processor: its threads could not be started");
+    CloseThreadPair();
+    return -1;
+  }
+  m_bStarted = 1;
+  return 1;
+}
+
+void vexoDataProcessor::WaitThreadEnd(HANDLE& thread, HANDLE stop_event, const char* who) {
+  if (thread == nullptr) return;
+  if (!vexo::stop_thread(thread, stop_event, 1000, who)) {
+    // There is no forced end, and a thread left running would use this object after it is
+    // gone: wait for it (it is inside the consumer's callback or a server wait).
+    write_log(u"data processor: a thread did not end within 1000 ms; waiting for it");
+    WaitForSingleObject(thread, INFINITE);
+  }
+  CloseHandle(thread);
+  thread = nullptr;
+}
+
+void vexoDataProcessor::CloseThreadPair() {
+  for (HANDLE event : {m_hStopReq, m_hStopPublish, m_hReplyEvent, m_hSubscribeEvent, m_hRunGate}) {
+    if (event != nullptr) SetEvent(event);
+  }
+  // A thread still held at creation is let go so that it sees its stop event and ends; one
+  // that could not be started has nothing to wait for.
+  for (HANDLE* thread : {&m_hReqThread, &m_hPublishThread}) {
+    if (*thread != nullptr && ResumeThread(*thread) == static_cast<DWORD>(-1)) {
+      CloseHandle(*thread);
+      *thread = nullptr;
+    }
+  }
+  WaitThreadEnd(m_hReqThread, m_hStopReq, "data processor request thread");
+  WaitThreadEnd(m_hPublishThread, m_hStopPublish, "data processor publish thread");
+  if (m_hReplyEvent != nullptr) ResetEvent(m_hReplyEvent);
+  if (m_hSubscribeEvent != nullptr) ResetEvent(m_hSubscribeEvent);
+  for (HANDLE* event : {&m_hStopReq, &m_hStopPublish, &m_hRunGate}) {
+    if (*event != nullptr) CloseHandle(*event);
+    *event = nullptr;
+  }
+}
+
+int32_t vexoDataProcessor::StopDataProcessor() {
+  if (m_bStarted.load() == 0) return 0;
+  if (m_bSuspended.load() != 0) ResumeDataProcessor();
+  if (m_bPaused.load() == 0) PauseDataProcessor();
+  m_bPaused = 0;
+  CloseThreadPair();
+  m_bStarted = 0;
+  m_bPaused = 0;
+  m_bPauseRequest = 0;
+  CancelSubQuoteItem();
+  return 1;
+}
+
+// --- Suspend, pause, restart -------------------------------------------------------------------
+
+int32_t vexoDataProcessor::SuspendDataProcessor() {
+  if (m_bStarted.load() == 0 || m_bSuspended.load() != 0) return 0;
+  if (WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0 ||
+      WaitForSingleObject(m_hStopPublish, 0) == WAIT_OBJECT_0) {
+    return 0;
+  }
+  m_bSuspended = 1;
+  ResetEvent(m_hRunGate);
+  return 1;
+}
+
+int32_t vexoDataProcessor::ResumeDataProcessor() {
+  if (m_bStarted.load() == 0 || m_bSuspended.load() == 0) return 0;
+  m_bSuspended = 0;
+  SetEvent(m_hRunGate);
+  return 1;
+}
+
+int32_t vexoDataProcessor::PauseDataProcessor() {
+  if (m_bStarted.load() == 0 || m_bPaused.load() != 0) return 0;
+  if (m_bSuspended.load() != 0) ResumeDataProcessor();
+  m_bReqThreadIdle = 0;
+  m_bPublishIdle = 0;
+  m_bPauseRequest = 1;
+  // Wake the request thread out of its waits for server answers.
+  SetEvent(m_hReplyEvent);
+  SetEvent(m_hSubscribeEvent);
+  // A thread counts as idle when it says so or has ended (the callback may have ended the
+  // publish thread). The wait is bounded: a thread held in the consumer's callback or a
+  // message box must not hang the consumer's window.
+  const auto idle = [](const std::atomic<int32_t>& flag, HANDLE thread) {
+    return flag.load() != 0 || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  };
+  const uint64_t start = GetTickCount64();
+  while (!(idle(m_bReqThreadIdle, m_hReqThread) && idle(m_bPublishIdle, m_hPublishThread))) {
+    if (GetTickCount64() - start >= kPauseWaitMs) {
+      write_log(u"data processor: pause did not find both threads idle within %u ms", kPauseWaitMs);
+      break;
+    }
+    Sleep(1);
+  }
+  ResetEvent(m_hReplyEvent);
+  ResetEvent(m_hSubscribeEvent);
+  CancelSubQuoteItem();
+  m_bPaused = 1;
+  return 1;
+}
+
+int32_t vexoDataProcessor::ContinueDataProcessor() {
+  if (m_bStarted.load() == 0 || m_bPaused.load() == 0) return 0;
+  EnterCriticalSection(&m_csPublished);
+  const int32_t date = m_nCurDate;
+  const int32_t day_kind = m_nCurDayKind;
+  const int32_t time = timestamp_to_himmssms(m_nCurTime);
+  const int32_t retreat = m_bRetreat;
+  LeaveCriticalSection(&m_csPublished);
+  UpdateDataProcessor(date, day_kind, time, retreat);
+  m_bPaused = 0;
+  return 1;
+}
+
+int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, int32_t time,
+                                               int32_t retreat) {
+  if (m_bStarted.load() == 0 || m_bPaused.load() == 0) return 0;
+  if (m_bSuspended.load() != 0) ResumeDataProcessor();
+
+  Position restart{date, dayKind, himmssms_to_timestamp(time)};
+  EnterCriticalSection(&m_csPublished);
+  const Position current{m_nCurDate, m_nCurDayKind, m_nCurTime};
+  LeaveCriticalSection(&m_csPublished);
+  if (position_before(current, restart)) restart = current;
+
+  ClearDataProcessor();
+  EnterCriticalSection(&m_csPublished);
+  m_nBeginDate = m_nCurDate = restart.nDate;
+  m_nBeginDayKind = m_nCurDayKind = restart.nDayKind;
+  m_nBeginTime = m_nCurTime = restart.nTime;
+  m_bRetreat = retreat;
+  LeaveCriticalSection(&m_csPublished);
+
+  EnterCriticalSection(&m_csRequest);
+  for (auto it = m_vecWorkRequest.begin(); it != m_vecWorkRequest.end();) {
+    tagCPlusSubscribeQuote* work = *it;
+    if (work->nBeginDate < restart.nDate && (work->nEndDate == 0 || work->nEndDate > restart.nDate)) {
+      work->nBeginDate = restart.nDate;
+    } else if (work->nEndDate != 0 && work->nEndDate < restart.nDate) {
+      SendDataProcessorOver(work);
+      delete work;
+      it = m_vecWorkRequest.erase(it);
+      continue;
+    }
+    ++it;
+  }
+  LeaveCriticalSection(&m_csRequest);
+
+  const std::string line = vexo::format_a(
+      "update data processor :retreat= %d, beginDate= %d, beginTime= %d, curDate= %d, curTime= %d\n",
+      retreat, restart.nDate, timestamp_to_himmssms(restart.nTime), current.nDate,
+      timestamp_to_himmssms(current.nTime));
+  WriteDataInfoLog(line.c_str(), static_cast<uint32_t>(line.size()));
+  m_bPauseRequest = 0;
+  m_bPaused = 0;
+  return 1;
+}
+
+// --- Runs and configuration ------------------------------------------------------------------
+
+void vexoDataProcessor::DeleteRequests() {
+  for (tagCPlusSubscribeQuote* request : m_vecRequest) delete request;
+  for (tagCPlusSubscribeQuote* request : m_vecWorkRequest) delete request;
+  m_vecRequest.clear();
+  m_vecWorkRequest.clear();
+  m_mapRequestByName.clear();
+  m_mapRequestByCode.clear();
+}
+
+void vexoDataProcessor::CpySubQuoteVector() {
+  EnterCriticalSection(&m_csRequest);
+  for (tagCPlusSubscribeQuote* request : m_vecWorkRequest) delete request;
+  m_vecWorkRequest.clear();
+  AdjustStdSymbol();
+  for (const tagCPlusSubscribeQuote* request : m_vecRequest) {
+    m_vecWorkRequest.push_back(new tagCPlusSubscribeQuote(*request));
+  }
+  LeaveCriticalSection(&m_csRequest);
+}
+
+void vexoDataProcessor::AdjustStdSymbol() {
+  EnterCriticalSection(&m_csRequest);
+  const std::string_view std_symbol = vexo::text_field(m_szStdSymbol);
+  auto found = std::find_if(m_vecRequest.begin(), m_vecRequest.end(),
+                            [&](const tagCPlusSubscribeQuote* request) {
+                              if (request->szStdSymbol[0] != 0) return true;
+                              return request->nFrequency == m_nStdFrequency && !std_symbol.empty() &&
+                                     vexo::text_field(request->szCodes).find(std_symbol) !=
+                                         std::string_view::npos;
+                            });
+  if (found != m_vecRequest.end()) {
+    tagCPlusSubscribeQuote* request = *found;
+    std::string symbol(request->szStdSymbol[0] != 0 ? vexo::text_field(request->szStdSymbol)
+                                                    : std_symbol);
+    symbol.resize(std::min<std::size_t>(symbol.size(), 19));
+    std::vector<std::string> names = vexo::dataengine::split_names(request->szCodes);
+    const auto at = std::find(names.begin(), names.end(), symbol);
+    if (at != names.end()) {
+      names.erase(at);
+      names.push_back(symbol);
+    }
+    set_codes(*request, names);
+    m_vecRequest.erase(found);
+    m_vecRequest.push_back(request);
+  }
+  LeaveCriticalSection(&m_csRequest);
+}
+
+void vexoDataProcessor::ClearDataProcessor() {
+  m_mapTempQuote.clear();
+  m_nLastPublishCycles = -1;
+  CancelSubQuoteItem();
+  EnterCriticalSection(&m_csQueue);
+  for (std::queue<ans_sub_quote_data>* queue : {&m_queuePublish, &m_queueHold}) {
+    while (!queue->empty()) {
+      ReleaseElementData(queue->front());
+      queue->pop();
+    }
+  }
+  LeaveCriticalSection(&m_csQueue);
+  kel_memory_release(m_pTickReply);
+  m_nTickReplySize = 0;
+  m_nTickReplyLen = 0;
+  m_bLivePhase = 0;
+  ClearHistoryDataCache();
+}
+
+void vexoDataProcessor::ClearAll() {
+  ClearCurPublishQuoteMinute();
+  m_nCurMinuteDate = 0;
+  m_nCurMinuteDayKind = 0;
+  m_nCurMinuteTime = 0;
+  m_nCurMinuteExpected = 0;
+  m_vecCurMinuteWanted.clear();
+  m_vecCurMinuteCame.clear();
+  m_nCurMinuteCame = 0;
+  m_bCurMinuteDelivered = false;
+
+  EnterCriticalSection(&m_csRequest);
+  m_vecMarket.clear();
+  DeleteRequests();
+  LeaveCriticalSection(&m_csRequest);
+
+  EnterCriticalSection(&m_csPublished);
+  m_mapLastPublished.clear();
+  m_nCurDate = m_nCurTime = m_nCurDayKind = 0;
+  m_nBeginDate = m_nBeginTime = m_nBeginDayKind = 0;
+  m_bRetreat = 0;
+  LeaveCriticalSection(&m_csPublished);
+
+  m_bNotifyForReqOver = 0;
+  m_bReqThreadIdle = 0;
+  m_bPublishIdle = 0;
+  m_bPauseRequest = 0;
+  m_bLivePhase = 0;
+  m_bAllPublished = 0;
+  m_bPaused = 0;
+  m_bSuspended = 0;
+  m_bCheckValidTradeTime = 0;
+  ClearDataProcessor();
+}
+
+void vexoDataProcessor::ClearHistoryDataCache() {
+  for (auto& entry : m_mapHistoryCache) {
+    tagHistoryCacheItem* item = entry.second;
+    if (item == nullptr) continue;
+    kel_memory_release(item->pRecords);
+    char* block = reinterpret_cast<char*>(item);
+    kel_memory_release(block);
+  }
+  m_mapHistoryCache.clear();
+}
+
+int32_t vexoDataProcessor::ClearSubQuoteItemVector(std::vector<tagSubQuoteItem>& groups) {
+  for (tagSubQuoteItem& group : groups) {
+    kel_memory_release(group.pItems);
+    kel_memory_release(group.pState);
+  }
+  groups.clear();
+  return 1;
+}
+
+// --- End markers and queue producers -----------------------------------------------------------
+
+int32_t vexoDataProcessor::DataProcessorOver() {
+  EnterCriticalSection(&m_csRequest);
+  EnterCriticalSection(&m_csSubItem);
+  for (const tagCPlusSubscribeQuote* work : m_vecWorkRequest) {
+    const bool live =
+        std::any_of(m_vecSubItem.begin(), m_vecSubItem.end(),
+                    [work](const tagSubQuoteItem& group) { return group.pRequest == work; }) ||
+        std::any_of(m_mapDailySub.begin(), m_mapDailySub.end(),
+                    [work](const auto& entry) { return entry.second.pRequest == work; });
+    if (!live) SendDataProcessorOver(work);
+  }
+  LeaveCriticalSection(&m_csSubItem);
+  LeaveCriticalSection(&m_csRequest);
+  return 1;
+}
+
+int32_t vexoDataProcessor::SendDataProcessorOver(const tagCPlusSubscribeQuote* request) {
+  if (request == nullptr) return 0;
+  ans_sub_quote_data marker{};
+  marker.nType = vexo::dataengine::kind_of_frequency(request->nFrequency);
+  marker.pData = nullptr;
+  std::memcpy(marker.szName, request->szName, sizeof(marker.szName));
+  marker.bOver = 1;
+  EnterCriticalSection(&m_csQueue);
+  m_queuePublish.push(marker);
+  if (m_hDataReady != nullptr) SetEvent(m_hDataReady);
+  LeaveCriticalSection(&m_csQueue);
+  return 0;
+}
+
+int32_t vexoDataProcessor::IsReturn() {
+  if (m_hRunGate != nullptr) WaitForSingleObject(m_hRunGate, INFINITE);
+  if (m_hStopReq != nullptr && WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0) return 1;
+  return m_bPauseRequest.load() != 0 ? 1 : 0;
+}
+
+int32_t vexoDataProcessor::SetPublishDataQueue(std::queue<ans_sub_quote_data>* queue) {
+  EnterCriticalSection(&m_csQueue);
+  m_pLiveQueue = queue;
+  LeaveCriticalSection(&m_csQueue);
+  return 1;
+}
+
+int32_t vexoDataProcessor::PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element) {
+  bool blocked = false;
+  while (IsReturn() == 0) {
+    EnterCriticalSection(&m_csQueue);
+    const auto size = static_cast<int64_t>(m_queuePublish.size());
+    if (size >= m_nHighWater) {
+      blocked = true;
+    } else if (size <= m_nLowWater) {
+      blocked = false;
+    }
+    if (!blocked) {
+      m_queuePublish.push(element);
+      if (m_hDataReady != nullptr) SetEvent(m_hDataReady);
+      LeaveCriticalSection(&m_csQueue);
+      return 1;
+    }
+    LeaveCriticalSection(&m_csQueue);
+    Sleep(1);
+  }
+  return 0;
+}
+
+int32_t vexoDataProcessor::PushLiveElement(ans_sub_quote_data& element) {
+  EnterCriticalSection(&m_csQueue);
+  std::queue<ans_sub_quote_data>* queue = m_pLiveQueue;
+  if (queue != nullptr) {
+    queue->push(element);
+    if (queue == &m_queuePublish && m_hDataReady != nullptr) SetEvent(m_hDataReady);
+  }
+  LeaveCriticalSection(&m_csQueue);
+  if (queue == nullptr) {
+    ReleaseElementData(element);
+    return 0;
+  }
+  return 1;
+}
+
+// --- The request thread's loop -----------------------------------------------------------------
+
+int32_t vexoDataProcessor::HandleReqSubQuote() {
+  for (;;) {
+    if (WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0) return 1;
+    if (m_bLivePhase.load() == 0 && m_bPauseRequest.load() == 0) {
+      m_bReqThreadIdle = 0;
+      RunHistoryPhase();
+    } else {
+      if (m_bLivePhase.load() != 0 && m_bPauseRequest.load() == 0) Subscribe(0);
+      if (m_bPauseRequest.load() != 0) m_bReqThreadIdle = 1;
+    }
+    // One millisecond between passes, cut short by a stop.
+    WaitForSingleObject(m_hStopReq, 1);
+  }
+}

@@ -1,0 +1,396 @@
+// vexoDataProcessor: the data engine's feed for one consumer window. The consumer hands it
+// requests (tagCPlusSubscribeQuote: codes, bar frequency, date range, time window), a callback
+// and a context; the processor then runs two threads of its own:
+//   - the request thread reads the requested history, today's data and the live records into
+//     the publish queue in time order (history phase), then keeps the live subscriptions in line
+//     with the clock (live phase);
+//   - the publish thread takes the queue's elements one at a time, converts each raw record into
+//     the consumer's record (consumer_records.h) and calls the callback with it.
+//
+// Threads and ownership:
+//   - Every public operation is called on the consumer's window thread (the owner). The callback
+//     runs on the publish thread, never on the owner's thread.
+//   - m_csQueue guards both queues, m_pLiveQueue and m_bAllPublished; m_csSubItem guards the
+//     live-subscription groups and daily subscriptions; m_csRequest guards the requests, their
+//     maps, the working copies, the market list and the standard-symbol settings; m_csPublished
+//     guards the published positions (m_mapLastPublished, current and restart positions, retreat
+//     flag). Lock order: m_csSubItem, then m_csQueue; m_csRequest before the quote store's
+//     market locks. No lock is held while the callback runs.
+//   - The state flags are atomics written by one thread and read by the others.
+//   - The minute batch and the pacing time belong to the publish thread while it runs.
+//   - Every pool block the processor takes or gives back goes through kel_memory_malloc and
+//     kel_memory_release, so kel_memory_statics() shows the blocks it holds (0 when idle and
+//     cleared).
+//
+// Queue elements (ans_sub_quote_data) own their raw block (pData): whoever holds an element
+// either hands it on or gives the block back with kel_memory_release.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/dataengine/consumer_records.h"
+#include "data/dataengine/quote_condition.h"
+#include "platform/kernel.h"
+#include "platform/types.h"
+#include "shared/export.h"
+
+#pragma pack(push, 1)
+
+// One request of a consumer, 30,522 bytes. The processor always works on its own copies.
+struct tagCPlusSubscribeQuote {
+  char szName[100];        // 0: request name, zero-terminated; copied into every queue element
+  int32_t nFrequency;      // 100: 0 ticks, 1..99 minute bars of that length, 100 daily bars;
+                           //      any other value is handled as minutes
+  char szCodes[30000];     // 104: comma-separated names, market prefix and code (SH600000)
+  char szStdSymbol[256];   // 30104: the request's standard symbol (empty: none)
+  int32_t nRangeMode;      // 30360: 0 the window applies to every date; 1 one continuous range
+  int32_t nBeginDate;      // 30364: YYYYMMDD; 0 from the earliest data
+  int32_t nEndDate;        // 30368: YYYYMMDD; 0 open end (up to the last trade date, then live)
+  int32_t nBeginDayKind;   // 30372: 1 previous calendar day, 2 trade day, 3 next day; 0 default
+  int32_t nBeginTime;      // 30376: HHMMSS; 0 the market's first trading time
+  int32_t nEndDayKind;     // 30380: as nBeginDayKind, for the end time
+  int32_t nEndTime;        // 30384: HHMMSS; 0 the market's last trading time
+  int32_t nBarNum;         // 30388: bars wanted, counted back from the end point
+  int32_t nBackDays;       // 30392: most trade dates stepped back while counting bars
+  uint8_t reserved[50];    // 30396: zero
+  vexoCondition condition; // 30446: record filter applied to every history record
+};
+
+// An element of the publish queue and of the hold queue, copied by value.
+struct ans_sub_quote_data {
+  int32_t nType;           // 0: 0 tick, 1 minute, 2 daily
+  char* pData;             // 4: pool block with one raw record (tagMARKETDATABase,
+                           //    tagMinuteDataBase or tagHistoryData); null in an end marker
+  char szCode[20];         // 12: market prefix and code; empty in an end marker
+  char szName[100];        // 32: the request's szName
+  uint8_t bOver;           // 132: 1 in an end marker and in every live element, else 0
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(tagCPlusSubscribeQuote) == 30522);
+static_assert(offsetof(tagCPlusSubscribeQuote, nFrequency) == 100);
+static_assert(offsetof(tagCPlusSubscribeQuote, szCodes) == 104);
+static_assert(offsetof(tagCPlusSubscribeQuote, szStdSymbol) == 30104);
+static_assert(offsetof(tagCPlusSubscribeQuote, nRangeMode) == 30360);
+static_assert(offsetof(tagCPlusSubscribeQuote, nBeginDate) == 30364);
+static_assert(offsetof(tagCPlusSubscribeQuote, nEndTime) == 30384);
+static_assert(offsetof(tagCPlusSubscribeQuote, nBackDays) == 30392);
+static_assert(offsetof(tagCPlusSubscribeQuote, condition) == 30446);
+static_assert(offsetof(ans_sub_quote_data, pData) == 4);
+static_assert(offsetof(ans_sub_quote_data, szCode) == 4 + sizeof(char*));
+static_assert(sizeof(ans_sub_quote_data) == 125 + sizeof(char*));
+
+// The consumer's callback, called on the publish thread:
+//   context  the context given to InitDataProcessor;
+//   code     bits 0-15 the record kind (vexo::kSubQuoteTick, kSubQuoteMinute, kSubQuoteDaily),
+//            bit 16 (vexo::kSubQuoteUpdateBit) set when the record re-delivers a position that
+//            was already published (after a restart with retreat);
+//   record   address of the converted record, valid only during the call (the processor gives
+//            its block back when the call returns);
+//   last     1 when the record closes a step (an end marker, the standard symbol's record, the
+//            last record of a live burst), else 0.
+// A result of -2 ends the publish thread; any other value lets it go on.
+using SubQuoteCallbackFcn = int32_t (*)(void* context, uint32_t code, intptr_t record, int32_t last);
+
+// Daily request that reaches the last trade date, by instrument name (filled by the live
+// subscriptions).
+struct tagDailySubItem {
+  int32_t nDate;                      // last trade date it was refreshed for
+  int32_t nTime;                      // server time of the last daily request, HHMMSS
+  uint8_t bDone;                      // 1: nothing more to fetch for nDate
+  tagCPlusSubscribeQuote* pRequest;   // working request
+};
+
+class VEXO_EXPORT vexoDataProcessor {
+ public:
+  // One live-subscription group: one working request's tick or minute codes.
+  struct tagSubQuoteItem {
+    int32_t nType;                      // 0 ticks, 1 minutes
+    char* pItems;                       // pool block of nCount tagSubscribeItem (31 bytes each)
+    int32_t nCount;
+    tagCPlusSubscribeQuote* pRequest;   // working request
+    char* pState;                       // pool block of nCount int32 states (0, 1, -1)
+  };
+  // The minute intake's work block of one code (bars longer than one minute are built in it).
+  struct tagMinuteBuild {
+    char* pBlock;                       // pool block of 327 bytes
+    uint8_t bFirst;                     // first-bar flag
+  };
+  // Daily history read ahead for one instrument (value of m_mapHistoryCache).
+  struct tagHistoryCacheItem {
+    char* pRecords;                     // pool block of nCount tagHistoryData in date order
+    int32_t nCount;
+    int32_t nCursor;                    // next record to hand out
+  };
+  // A published position: date, day kind, time stamp (tenths of a second since midnight).
+  // A daily bar's position is (date, 4, 863999).
+  struct tagPosition {
+    int32_t nDate;
+    int32_t nDayKind;
+    int32_t nTime;
+  };
+
+  // Empty containers; creates the reply and subscribe events (auto reset) and the data-ready
+  // event (manual reset), initialises the locks; water marks 10000 / 5000; no standard symbol.
+  vexoDataProcessor();
+  // StopDataProcessor, ClearAll, closes the events, gives back the reply accumulations.
+  virtual ~vexoDataProcessor();
+  vexoDataProcessor(const vexoDataProcessor&) = delete;
+  vexoDataProcessor& operator=(const vexoDataProcessor&) = delete;
+
+  // --- Pool blocks --------------------------------------------------------------------------
+  // A zeroed pool block of at least `length` bytes (allocated receives its usable size), counted
+  // in m_nMemoryCount; null (nothing counted) when the pool has none. Any thread.
+  char* kel_memory_malloc(int32_t length, int32_t* allocated = nullptr);
+  // Gives a block from kel_memory_malloc back and sets `block` to null; null is ignored.
+  void kel_memory_release(char*& block);
+  // Blocks taken through kel_memory_malloc and not yet given back.
+  int32_t kel_memory_statics() const;
+
+  // --- Configuration (owner's thread) -------------------------------------------------------
+  // Stores the context (first argument of the callback) and the window that receives the
+  // processor's notices, stops the processor and clears everything configured. 1.
+  int32_t InitDataProcessor(void* context, HWND window);
+  // Adds a copy of the request (range mode 0: begin/end pairs put in order). 1; -1 for null.
+  int32_t AddRequestQuote(const tagCPlusSubscribeQuote* request);
+  // Adds the request's codes that no request of the same frequency lists yet; every earlier
+  // request's begin date becomes the smaller of its own and the new one. -1 for null, 0 when no
+  // code is left, 1 when added.
+  int32_t AppendRequestQuote(const tagCPlusSubscribeQuote* request);
+  // The standard symbol (at most 19 characters), its frequency and the pacing delay in ms. 1.
+  int32_t SetStdSymbol_Frequency_Delay(const char* symbol, int32_t frequency, int32_t delay);
+  void SetCallbackFcn(SubQuoteCallbackFcn callback);
+
+  // --- Control (owner's thread) -------------------------------------------------------------
+  // Starts both threads or neither: 1 started; 0 already started, or the run gate (or the
+  // data-ready event) is missing; -1 a thread or its stop event could not be made (nothing then
+  // runs).
+  int32_t StartDataProcessor();
+  // Stops both threads (each is given 1000 ms, then waited for without limit with a log line,
+  // since a thread left running would use the processor after it is gone). 0 when not started.
+  int32_t StopDataProcessor();
+  // Suspend gate: both threads block at their next wait on the run gate. 0 in the wrong state.
+  int32_t SuspendDataProcessor();
+  int32_t ResumeDataProcessor();
+  int32_t IsSuspend() const { return m_bSuspended.load(); }
+  // Pause: both threads idle at their next step (the caller waits at most kPauseWaitMs for
+  // them) and the live subscriptions are cancelled. 0 when not started or already paused.
+  int32_t PauseDataProcessor();
+  // Restart a paused processor from where it stopped publishing. 0 when not started or paused.
+  int32_t ContinueDataProcessor();
+  int32_t IsPaused() const { return m_bPaused.load(); }
+  // Restart a paused processor from (date, dayKind, time HHMMSSt), or from the current position
+  // when that is earlier. With retreat, records from there up to the last published one are
+  // delivered again with bit 16. A request that ends before the restart date gets its end
+  // marker and is removed. 0 when not started or not paused, else 1.
+  int32_t UpdateDataProcessor(int32_t date, int32_t dayKind, int32_t time, int32_t retreat);
+  int32_t IsAlreadyStarted() const { return m_bStarted.load(); }
+  // Debug-log hook: discards its input.
+  void WriteDataInfoLog(const char* text, uint32_t length);
+
+  // --- Consumer records ----------------------------------------------------------------------
+  // Fills `out` (zeroed, at least the record's size) from the element and gives the element's
+  // raw block back in every case. 0 dropped (null out, stale record outside a restart, unknown
+  // instrument), 1 a new position, 2 an already published position delivered again after a
+  // restart with retreat. The published positions change only for results 1 and 2. Any thread
+  // (the publish thread, or the owner when the live intake converts a record directly).
+  int32_t ConvertQuoteData(ans_sub_quote_data& element, tagAnsCPlusSubQuoteTick* out);
+  int32_t ConvertQuoteData(ans_sub_quote_data& element, tagAnsCPlusSubQuoteMinute* out);
+  int32_t ConvertQuoteData(ans_sub_quote_data& element, tagAnsCPlusSubQuoteDaily* out);
+
+  // Most ms PauseDataProcessor waits for the threads to reach their idle point.
+  static constexpr uint32_t kPauseWaitMs = 5000;
+  // Bytes of the lost-minute code list and wide characters of its text.
+  static constexpr int32_t kLostListBytes = 30000;
+  static constexpr int32_t kLostTextChars = 10000;
+
+ protected:
+  // --- Threads ------------------------------------------------------------------------------
+  // Thread entries; -1 for a null parameter.
+  static DWORD WINAPI _ThreadForReqSubQuote(void* processor);
+  static DWORD WINAPI _ThreadForPublishSubQuote(void* processor);
+  // The request thread's loop: 1 when the stop event ends it. Each pass runs the history phase
+  // (RunHistoryPhase) until it completes, then the live step (Subscribe(0)); while a pause is
+  // requested it reports itself idle (m_bReqThreadIdle) and does nothing else.
+  int32_t HandleReqSubQuote();
+  // The publish loop: 1 when stopped, -1 when the callback returned -2.
+  int32_t HandlePublishSubQuote();
+
+  // Waits without limit on the run gate (a suspended processor blocks here), then 1 when the
+  // request thread is told to stop or a pause is requested, else 0. Every loop of the request
+  // thread and of the queue producers asks it between steps.
+  int32_t IsReturn();
+  int32_t SetPublishDataQueue(std::queue<ans_sub_quote_data>* queue);
+  // Working copies of the requests (after AdjustStdSymbol), made at every start.
+  void CpySubQuoteVector();
+  // Reset of one run: queues drained (blocks given back), today-tick accumulation dropped,
+  // subscriptions cancelled, history cache emptied, pacing and live phase reset.
+  void ClearDataProcessor();
+  // Reset of the configuration: minute batch, requests, maps, positions and flags; then
+  // ClearDataProcessor.
+  void ClearAll();
+  // End markers for every working request that owns no subscription group and no daily
+  // subscription. 1.
+  int32_t DataProcessorOver();
+  // Queues one end marker for the request (under m_csQueue, regardless of the water marks). 0.
+  int32_t SendDataProcessorOver(const tagCPlusSubscribeQuote* request);
+  // Queue producer of history elements: waits (1 ms steps) while the publish queue holds
+  // m_nHighWater or more until it is down to m_nLowWater. 1 queued; 0 told to return (the
+  // caller still owns the element's block).
+  int32_t PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element);
+  // Live intake's push: onto the queue m_pLiveQueue names, without water marks. 1 queued; 0 when
+  // no queue is designated (the element's block is then given back).
+  int32_t PushLiveElement(ans_sub_quote_data& element);
+  // Gives the element's raw block back and sets pData to null. (The element is packed: its
+  // pointer is never bound to a reference.)
+  void ReleaseElementData(ans_sub_quote_data& element);
+  // The standard symbol last in its request and its request last of all.
+  void AdjustStdSymbol();
+  // Gives back every entry of m_mapHistoryCache and empties it.
+  void ClearHistoryDataCache();
+
+  // --- Seams of the request thread and live subscriptions -----------------------------------
+  // The history phase: read history and today's data into the publish queue, subscribe the
+  // live codes, then DataProcessorOver and m_bLivePhase = 1. 1 when completed, 0 when it failed
+  // or was told to return (the next pass starts it again).
+  int32_t RunHistoryPhase();
+  // Brings the live subscriptions in line with the clock. 1, or 0 when told to return.
+  int32_t Subscribe(int32_t first);
+  // Unsubscribes everything: empties m_mapDailySub, every group and m_mapMinuteBuild. False
+  // when there was no group.
+  bool CancelSubQuoteItem();
+  // Gives back every group's blocks and empties the vector. 1.
+  int32_t ClearSubQuoteItemVector(std::vector<tagSubQuoteItem>& groups);
+
+  // --- Publish thread -----------------------------------------------------------------------
+  // Gives back every record of the minute batch; the batch key stays.
+  void ClearCurPublishQuoteMinute();
+  // How many codes of minute requests should have a bar at that minute (time HHMMSSt).
+  int32_t GetCurMinuteQuoteDataCount(int32_t date, int32_t dayKind, int32_t time);
+  // Lists into `out` (size bytes, comma-separated, zero-terminated; names that do not fit are
+  // left out) the codes that should have a bar at that minute and are missing from the batch
+  // (request name and code compared exactly); returns how many are missing.
+  int32_t GetLoseMinuteQuoteDataSymbol(int32_t date, int32_t dayKind, int32_t time,
+                                       const std::vector<char*>& batch, char* out, int32_t size);
+  // Whether the minute (HHMM) closes a bar of `frequency` minutes in the market.
+  static bool check_valid_tradetime_from_market_frequency(int32_t market, int32_t frequency,
+                                                          int32_t hhmm);
+  // Whether the instrument existed on the date: false only when its listing date is known and
+  // later than the date.
+  static bool check_valid_tradedate_from_stock(int32_t market, const char* code, int32_t date);
+
+  // --- Members ------------------------------------------------------------------------------
+  std::atomic<int32_t> m_nMemoryCount{0};   // blocks taken through kel_memory_malloc
+  std::vector<int32_t> m_vecMarket;         // distinct markets of all requested codes, ascending
+  char* m_pTickReply = nullptr;             // today-ticks reply accumulation
+  int32_t m_nTickReplySize = 0;             // its capacity
+  int32_t m_nTickReplyLen = 0;              // bytes used
+  int32_t m_nTickReplyInfo = 0;             // the first part's first tick sequence number
+  char* m_pDailyReply = nullptr;            // daily reply accumulation
+  int32_t m_nDailyReplySize = 0;
+  int32_t m_nDailyReplyLen = 0;
+  int32_t m_nDailyReplyCount = 0;           // bars so far
+  int32_t m_nDailyReplyInfo = 0;            // the first part's begin date
+  int32_t m_nCurDate = 0;                   // position of the last record converted (date,
+  int32_t m_nCurTime = 0;                   //   time stamp in tenths, day kind); m_csPublished
+  int32_t m_nCurDayKind = 0;
+  int32_t m_nBeginDate = 0;                 // position of the last restart; m_csPublished
+  int32_t m_nBeginTime = 0;
+  int32_t m_nBeginDayKind = 0;
+  int32_t m_bRetreat = 0;                   // records from the restart position on are updates
+  std::atomic<int32_t> m_bNotifyForReqOver{0};
+  std::atomic<int32_t> m_bStarted{0};
+  std::atomic<int32_t> m_bReqThreadIdle{0};   // the request thread idles on a pause request
+  std::atomic<int32_t> m_bPublishIdle{0};     // the publish thread idles on a pause request
+  std::atomic<int32_t> m_bPauseRequest{0};
+  std::atomic<int32_t> m_bLivePhase{0};
+  std::atomic<int32_t> m_bAllPublished{0};    // written under m_csQueue
+  std::atomic<int32_t> m_bPaused{0};
+  std::atomic<int32_t> m_bSuspended{0};
+  void* m_pContext = nullptr;
+  HWND m_hWnd = nullptr;
+  std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // owned copies as added
+  std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // owned working copies of a run
+  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
+  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByCode;  // "tick_SH600000" -> request
+  std::map<std::string, int32_t> m_mapTempQuote;          // same keys -> last time read today
+  std::map<std::string, tagPosition> m_mapLastPublished;  // same keys -> newest converted position
+  std::queue<ans_sub_quote_data> m_queuePublish;
+  std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
+  std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
+  std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
+  CRITICAL_SECTION m_csSubItem;
+  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
+  HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
+  HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
+  HANDLE m_hReqThread = nullptr;
+  HANDLE m_hReplyEvent = nullptr;       // auto reset: a today reply was stored
+  HANDLE m_hSubscribeEvent = nullptr;   // auto reset: every awaited subscription answer came
+  HANDLE m_hPublishThread = nullptr;
+  HANDLE m_hDataReady = nullptr;        // manual reset: set while the publish queue holds elements
+  HANDLE m_hRunGate = nullptr;          // manual reset: set while not suspended
+  CRITICAL_SECTION m_csQueue;
+  int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
+  int32_t m_nLowWater = 5000;           // ... until the queue is down to here
+  std::atomic<int32_t> m_nPendingSubscribe{0};
+  std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
+  char m_szStdSymbol[20] = {};          // m_csRequest
+  int32_t m_nStdFrequency = -1;         // m_csRequest
+  int32_t m_nStdDelay = -1;             // pacing delay in ms; m_csRequest
+  std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
+  std::atomic<int32_t> m_bCheckValidTradeTime{0};
+  std::map<std::string, tagDailySubItem> m_mapDailySub;   // m_csSubItem
+  // The publish thread's minute batch: converted records (pool blocks) of one minute with their
+  // conversion results, its key, the (request, code) pairs expected at that minute and whether
+  // each has come.
+  struct tagCurMinuteRecord {
+    char* pBlock;
+    int32_t nResult;
+  };
+  std::vector<tagCurMinuteRecord> m_vecCurMinute;
+  int32_t m_nCurMinuteDate = 0;
+  int32_t m_nCurMinuteDayKind = 0;
+  int32_t m_nCurMinuteTime = 0;
+  int32_t m_nCurMinuteExpected = 0;
+  std::vector<std::pair<std::string, std::string>> m_vecCurMinuteWanted;
+  std::vector<uint8_t> m_vecCurMinuteCame;
+  int32_t m_nCurMinuteCame = 0;
+  bool m_bCurMinuteDelivered = false;   // the batch of the current key went out already
+  std::map<std::string, tagHistoryCacheItem*> m_mapHistoryCache;  // instrument name -> pool block
+  CRITICAL_SECTION m_csRequest;
+  CRITICAL_SECTION m_csPublished;
+
+ private:
+  // What the publish thread knows of one element besides its bytes.
+  struct ElementInfo {
+    bool known = false;        // its request name is a key of m_mapRequestByName
+    bool standard = false;     // it is the standard symbol's element
+    int32_t last = 0;          // the callback's last flag for it
+    int32_t delay = -1;        // pacing delay in force
+    int32_t stdFrequency = -1;
+    std::string stdSymbol;
+  };
+  template <class Record>
+  int32_t ConvertRecord(ans_sub_quote_data& element, Record* out);
+  bool TakeElement(ans_sub_quote_data& element, ElementInfo& info);
+  int32_t PublishElement(ans_sub_quote_data& element, const ElementInfo& info);
+  int32_t PublishMinute(ans_sub_quote_data& element, const ElementInfo& info);
+  int32_t DeliverMinuteBatch(const ElementInfo& info);
+  int32_t CloseMinuteBatchIncomplete(const ElementInfo& info);
+  void StartMinuteBatch(int32_t date, int32_t dayKind, int32_t time);
+  void Pace(int32_t delay);
+  int32_t Deliver(uint32_t code, char* record, int32_t last);
+  void CollectMinuteWanted(int32_t date, int32_t dayKind, int32_t time,
+                           std::vector<std::pair<std::string, std::string>>& wanted);
+  void CloseThreadPair();
+  void WaitThreadEnd(HANDLE& thread, HANDLE stop_event, const char* who);
+  void DeleteRequests();
+};

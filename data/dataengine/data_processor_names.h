@@ -1,0 +1,55 @@
+// Small helpers of the data processor's files (not exported): the key prefix and queue kind of a
+// request's frequency, the names of a code list, and the instrument behind a name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/datacache/market_tables.h"
+#include "data/datacache/quote_data.h"
+#include "data/dataengine/quote_condition.h"
+#include "platform/text.h"
+#include "shared/market_records.h"
+#include "shared/record_io.h"
+
+namespace vexo::dataengine {
+
+// "tick_" for frequency 0, "daily_" for 100, "minute_" for every other value.
+inline const char* key_prefix_of_frequency(int32_t frequency) {
+  return frequency == 0 ? "tick_" : frequency == 100 ? "daily_" : "minute_";
+}
+
+// Queue element kind of a frequency: 0 ticks, 2 daily bars, 1 minutes.
+inline int32_t kind_of_frequency(int32_t frequency) {
+  return frequency == 0 ? 0 : frequency == 100 ? 2 : 1;
+}
+
+// The distinct names of a comma-separated code list field (read up to its terminator or end).
+template <std::size_t N>
+std::vector<std::string> split_names(const char (&codes)[N]) {
+  std::string list(vexo::text_field(codes));
+  std::vector<std::string> names;
+  vexoGetStockNameFromCode(names, list.data());
+  return names;
+}
+
+// The instrument of a prefixed name (SH600000, GBK), the name widened to at most 20 characters.
+inline bool resolve_name(std::string_view name, tagStockBaseIndex& out) {
+  const auto wide = vexo::gbk_to_u16(name);
+  if (!wide || wide->empty()) return false;
+  return vexoGetStockByName(std::u16string_view(*wide).substr(0, 20), out) == 1;
+}
+
+// The canonical name of an instrument: its market's prefix and its code (SH600000), or empty
+// for a market without a prefix.
+inline std::string instrument_name(const tagStockBaseIndex& instrument) {
+  const std::u16string_view prefix = vexo::market_prefix(instrument.market());
+  if (prefix.empty()) return {};
+  std::string name(prefix.begin(), prefix.end());
+  name.append(vexo::text_field(instrument.code));
+  return name;
+}
+
+}  // namespace vexo::dataengine

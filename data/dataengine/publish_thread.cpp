@@ -1,0 +1,418 @@
+// The data processor's publish thread: takes the publish queue's elements in order, converts
+// each into the consumer's record and calls the callback; gathers minute bars into one batch per
+// minute, holds the standard symbol's record back so that it closes the step, paces the standard
+// symbol's history records, and tells the consumer window when the queue runs empty in the live
+// phase (WM_VEXO_PUBLISH_DONE) or a minute came incomplete (WM_VEXO_MINUTE_DATA_LOST).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/mathbase/market_session.h"
+#include "base/mathbase/minute_buckets.h"
+#include "base/memoryfactory/vexo_memory_pool.h"
+#include "data/datacache/datacache_globals.h"
+#include "data/datacache/quote_data.h"
+#include "data/dataengine/data_processor.h"
+#include "data/dataengine/data_processor_names.h"
+#include "data/dataengine/quote_cache_file.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "shared/messages.h"
+#include "shared/record_io.h"
+
+namespace {
+
+// The request name and code of a converted minute record in a pool block.
+std::pair<std::string, std::string> minute_identity(const char* block) {
+  tagAnsCPlusSubQuoteMinute record;
+  std::memcpy(&record, block, sizeof(record));
+  return {std::string(vexo::text_field(record.szName)), std::string(vexo::text_field(record.szCode))};
+}
+
+bool same_minute(int32_t date_a, int32_t kind_a, int32_t time_a, int32_t date_b, int32_t kind_b,
+                 int32_t time_b) {
+  return date_a == date_b && kind_a == kind_b && time_a / 1000 == time_b / 1000;
+}
+
+uint32_t update_bit(int32_t result) { return result == 2 ? vexo::kSubQuoteUpdateBit : 0; }
+
+}  // namespace
+
+DWORD WINAPI vexoDataProcessor::_ThreadForPublishSubQuote(void* processor) {
+  if (processor == nullptr) return static_cast<DWORD>(-1);
+  return static_cast<DWORD>(static_cast<vexoDataProcessor*>(processor)->HandlePublishSubQuote());
+}
+
+int32_t vexoDataProcessor::HandlePublishSubQuote() {
+  for (;;) {
+    if (WaitForSingleObject(m_hStopPublish, 0) == WAIT_OBJECT_0) return 1;
+    WaitForSingleObject(m_hRunGate, INFINITE);
+    WaitForSingleObject(m_hDataReady, 1);
+    if (m_bPaused.load() != 0 || m_bPauseRequest.load() != 0) {
+      m_bPublishIdle = 1;
+      Sleep(1);
+      continue;
+    }
+    ans_sub_quote_data element;
+    ElementInfo info;
+    if (!TakeElement(element, info)) continue;
+    if (PublishElement(element, info) < 0) return -1;
+  }
+}
+
+bool vexoDataProcessor::TakeElement(ans_sub_quote_data& element, ElementInfo& info) {
+  EnterCriticalSection(&m_csQueue);
+  const bool empty = m_queuePublish.empty();
+  if (empty) {
+    ResetEvent(m_hDataReady);
+  } else {
+    SetEvent(m_hDataReady);
+  }
+  const int32_t all_published = empty && m_bLivePhase.load() != 0 ? 1 : 0;
+  if (m_bAllPublished.exchange(all_published) == 0 && all_published != 0 && m_hWnd != nullptr) {
+    PostMessageW(m_hWnd, WM_VEXO_PUBLISH_DONE, 1, 0);
+  }
+  if (empty) {
+    LeaveCriticalSection(&m_csQueue);
+    return false;
+  }
+  element = m_queuePublish.front();
+  m_queuePublish.pop();
+  const bool drained = m_queuePublish.empty();
+  LeaveCriticalSection(&m_csQueue);
+
+  const std::string name(vexo::text_field(element.szName));
+  EnterCriticalSection(&m_csRequest);
+  info.known = m_mapRequestByName.count(name) != 0;
+  info.stdSymbol.assign(vexo::text_field(m_szStdSymbol));
+  info.stdFrequency = m_nStdFrequency;
+  info.delay = m_nStdDelay;
+  LeaveCriticalSection(&m_csRequest);
+  if (!info.known) {
+    ReleaseElementData(element);
+    return false;
+  }
+  const int32_t f = info.stdFrequency;
+  const bool kind_matches = (element.nType == 0 && f == 0) ||
+                            (element.nType == 1 && f >= 1 && f <= 99) ||
+                            (element.nType == 2 && f == 100);
+  info.standard = kind_matches && !info.stdSymbol.empty() &&
+                  vexo::text_field(element.szCode) == info.stdSymbol;
+  info.last = element.bOver != 0 || info.standard || (drained && m_bLivePhase.load() != 0) ? 1 : 0;
+  return true;
+}
+
+int32_t vexoDataProcessor::Deliver(uint32_t code, char* record, int32_t last) {
+  const SubQuoteCallbackFcn callback = m_pfnCallback.load();
+  if (callback == nullptr) return 0;
+  return callback(m_pContext, code, reinterpret_cast<intptr_t>(record), last);
+}
+
+// The standard symbol's history records go out at most one per `delay` ms, measured on the
+// monotonic clock from the previous one; the first of a run is not delayed.
+void vexoDataProcessor::Pace(int32_t delay) {
+  const int64_t previous = m_nLastPublishCycles.load();
+  if (previous != -1) {
+    const int64_t elapsed = static_cast<int64_t>(GetTickCount64()) - previous;
+    // Waiting on the stop event lets a stop cut a long delay short.
+    if (delay > elapsed) WaitForSingleObject(m_hStopPublish, static_cast<DWORD>(delay - elapsed));
+  }
+  m_nLastPublishCycles = static_cast<int64_t>(GetTickCount64());
+}
+
+int32_t vexoDataProcessor::PublishElement(ans_sub_quote_data& element, const ElementInfo& info) {
+  switch (element.nType) {
+    case 0:
+    case 2: {
+      char* block = kel_memory_malloc(element.nType == 0 ? vexo::kTickRecordBlock
+                                                         : vexo::kDailyRecordBlock);
+      if (block == nullptr) {
+        ReleaseElementData(element);
+        return 0;
+      }
+      const bool paced = element.bOver == 0 && info.standard && info.delay > 0;
+      const int32_t result =
+          element.nType == 0
+              ? ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(block))
+              : ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteDaily*>(block));
+      if (result == 0) {
+        kel_memory_release(block);
+        return 0;
+      }
+      if (paced) Pace(info.delay);
+      const int32_t answer =
+          Deliver(static_cast<uint32_t>(element.nType) | update_bit(result), block, info.last);
+      kel_memory_release(block);
+      return answer == -2 ? -1 : 0;
+    }
+    case 1:
+      return PublishMinute(element, info);
+    default:
+      ReleaseElementData(element);
+      return 0;
+  }
+}
+
+// --- The minute batch ------------------------------------------------------------------------
+
+// -1 when the callback ended the thread, else 0.
+int32_t vexoDataProcessor::PublishMinute(ans_sub_quote_data& element, const ElementInfo& info) {
+  const bool paced = element.bOver == 0 && info.standard && info.delay > 0;
+  char* block = kel_memory_malloc(vexo::kMinuteRecordBlock);
+  if (block == nullptr) {
+    ReleaseElementData(element);
+    return 0;
+  }
+  const int32_t result =
+      ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteMinute*>(block));
+  if (result == 0) {
+    kel_memory_release(block);
+    return 0;
+  }
+  tagAnsCPlusSubQuoteMinute record;
+  std::memcpy(&record, block, sizeof(record));
+  const int32_t date = record.nDate;
+  const int32_t day_kind = record.nDayKind;
+  const int32_t time = record.nTime;
+
+  if (date == 0 && day_kind == 0 && time == 0 && record.szCode[0] == 0) {
+    // An end marker: what is collected goes out first, then the marker alone.
+    int32_t answer = 0;
+    if (!m_vecCurMinute.empty() && CloseMinuteBatchIncomplete(info) < 0) answer = -2;
+    if (answer == 0) answer = Deliver(vexo::kSubQuoteMinute | update_bit(result), block, info.last);
+    kel_memory_release(block);
+    return answer == -2 ? -1 : 0;
+  }
+  if (paced) Pace(info.delay);
+
+  if (!same_minute(date, day_kind, time, m_nCurMinuteDate, m_nCurMinuteDayKind, m_nCurMinuteTime)) {
+    if (!m_vecCurMinute.empty() && CloseMinuteBatchIncomplete(info) < 0) {
+      kel_memory_release(block);
+      return -1;
+    }
+    StartMinuteBatch(date, day_kind, time);
+  } else if (m_bCurMinuteDelivered) {
+    // A late bar of a minute that already went out: delivered on its own.
+    const bool standard = info.stdFrequency >= 1 && info.stdFrequency <= 99 &&
+                          !info.stdSymbol.empty() && info.stdSymbol == vexo::text_field(record.szCode);
+    const int32_t answer =
+        Deliver(vexo::kSubQuoteMinute | update_bit(result), block, standard ? 1 : 0);
+    kel_memory_release(block);
+    return answer == -2 ? -1 : 0;
+  }
+
+  m_vecCurMinute.push_back({block, result});
+  const auto identity = minute_identity(block);
+  for (std::size_t i = 0; i < m_vecCurMinuteWanted.size(); ++i) {
+    if (m_vecCurMinuteCame[i] == 0 && m_vecCurMinuteWanted[i] == identity) {
+      m_vecCurMinuteCame[i] = 1;
+      ++m_nCurMinuteCame;
+      break;
+    }
+  }
+  if (m_nCurMinuteExpected > 0 && m_nCurMinuteCame == m_nCurMinuteExpected) {
+    if (DeliverMinuteBatch(info) < 0) return -1;
+  }
+  return 0;
+}
+
+void vexoDataProcessor::StartMinuteBatch(int32_t date, int32_t dayKind, int32_t time) {
+  m_nCurMinuteDate = date;
+  m_nCurMinuteDayKind = dayKind;
+  m_nCurMinuteTime = time;
+  CollectMinuteWanted(date, dayKind, time, m_vecCurMinuteWanted);
+  m_nCurMinuteExpected = static_cast<int32_t>(m_vecCurMinuteWanted.size());
+  m_vecCurMinuteCame.assign(m_vecCurMinuteWanted.size(), 0);
+  m_nCurMinuteCame = 0;
+  m_bCurMinuteDelivered = false;
+}
+
+int32_t vexoDataProcessor::DeliverMinuteBatch(const ElementInfo& info) {
+  // The standard symbol's bar (minute frequencies only) is held back and closes the step.
+  std::ptrdiff_t held = -1;
+  if (info.stdFrequency >= 1 && info.stdFrequency <= 99 && !info.stdSymbol.empty()) {
+    for (std::size_t i = 0; i < m_vecCurMinute.size(); ++i) {
+      if (minute_identity(m_vecCurMinute[i].pBlock).second == info.stdSymbol) {
+        held = static_cast<std::ptrdiff_t>(i);
+        break;
+      }
+    }
+  }
+  int32_t outcome = 0;
+  const auto deliver = [&](tagCurMinuteRecord& item, int32_t last) {
+    if (outcome == 0 &&
+        Deliver(vexo::kSubQuoteMinute | update_bit(item.nResult), item.pBlock, last) == -2) {
+      outcome = -1;  // the rest of the batch is given back undelivered
+    }
+    kel_memory_release(item.pBlock);
+  };
+  for (std::size_t i = 0; i < m_vecCurMinute.size(); ++i) {
+    if (static_cast<std::ptrdiff_t>(i) != held) deliver(m_vecCurMinute[i], 0);
+  }
+  if (held >= 0) deliver(m_vecCurMinute[static_cast<std::size_t>(held)], 1);
+  m_vecCurMinute.clear();
+  m_nCurMinuteExpected = 0;
+  m_vecCurMinuteCame.assign(m_vecCurMinuteCame.size(), 0);
+  m_nCurMinuteCame = 0;
+  m_bCurMinuteDelivered = true;
+  return outcome;
+}
+
+int32_t vexoDataProcessor::CloseMinuteBatchIncomplete(const ElementInfo& info) {
+  // The bars that came are delivered; the codes that did not are reported.
+  std::vector<char*> blocks;
+  for (const tagCurMinuteRecord& item : m_vecCurMinute) blocks.push_back(item.pBlock);
+  char* list = kel_memory_malloc(kLostListBytes);
+  const int32_t missing =
+      list != nullptr ? GetLoseMinuteQuoteDataSymbol(m_nCurMinuteDate, m_nCurMinuteDayKind,
+                                                     m_nCurMinuteTime, blocks, list, kLostListBytes)
+                      : 0;
+  const int32_t outcome = DeliverMinuteBatch(info);
+  if (missing > 0) {
+    std::u16string codes =
+        vexo::gbk_to_u16(std::string_view(list, strnlen(list, kLostListBytes)),
+                         vexo::OnInvalid::replace)
+            .value_or(std::u16string());
+    if (codes.size() > static_cast<std::size_t>(kLostTextChars)) codes.resize(kLostTextChars);
+    const std::u16string text =
+        vexo::format(u"分钟数据丢失，时间点为：%d,%d，代码个数为%d，代码为：%s", m_nCurMinuteDate,
+                     m_nCurMinuteTime / 1000 * 100, missing, codes.c_str());
+    // The text goes to the window in a pool block that the receiver releases; it is not one of
+    // the processor's counted blocks.
+    const auto bytes = static_cast<int32_t>((text.size() + 1) * sizeof(char16_t));
+    void* notice = vexo_memory_malloc(bytes, nullptr);
+    if (notice != nullptr) {
+      std::memcpy(notice, text.c_str(), static_cast<std::size_t>(bytes));
+      if (m_hWnd == nullptr || !PostMessageW(m_hWnd, WM_VEXO_MINUTE_DATA_LOST,
+                                             reinterpret_cast<WPARAM>(notice),
+                                             static_cast<LPARAM>(m_nCurMinuteDate))) {
+        vexo_memory_release(notice);
+      }
+    }
+  }
+  kel_memory_release(list);
+  return outcome;
+}
+
+void vexoDataProcessor::ClearCurPublishQuoteMinute() {
+  for (tagCurMinuteRecord& item : m_vecCurMinute) kel_memory_release(item.pBlock);
+  m_vecCurMinute.clear();
+  m_nCurMinuteExpected = 0;
+  m_vecCurMinuteCame.assign(m_vecCurMinuteCame.size(), 0);
+  m_nCurMinuteCame = 0;
+}
+
+// --- Codes expected at a minute --------------------------------------------------------------
+
+void vexoDataProcessor::CollectMinuteWanted(int32_t date, int32_t dayKind, int32_t time,
+                                            std::vector<std::pair<std::string, std::string>>& wanted) {
+  wanted.clear();
+  const int32_t t = time / 1000 * 100;  // the minute as HHMM00
+  EnterCriticalSection(&m_csRequest);
+  for (const tagCPlusSubscribeQuote* request : m_vecWorkRequest) {
+    if (request == nullptr || request->nFrequency < 1 || request->nFrequency > 99) continue;
+    const std::string request_name(vexo::text_field(request->szName));
+    for (const std::string& name : vexo::dataengine::split_names(request->szCodes)) {
+      tagStockBaseIndex instrument;
+      if (!vexo::dataengine::resolve_name(name, instrument)) continue;
+      const int32_t m = instrument.market();
+      if (m >= vexo::kMarketCount) continue;
+      const int32_t end_date = request->nEndDate != 0
+                                   ? request->nEndDate
+                                   : (_dataQuote != nullptr ? static_cast<int32_t>(_dataQuote->GetLastTradeDate(m)) : 0);
+      int32_t begin_kind = request->nBeginDayKind;
+      int32_t begin_time = request->nBeginTime;
+      int32_t end_kind = request->nEndDayKind;
+      int32_t end_time = request->nEndTime;
+      if (request->nRangeMode == 1 && request->nBeginDate != end_date) {
+        if (date == request->nBeginDate) {
+          end_kind = end_time = 0;
+        } else if (date == end_date) {
+          begin_kind = begin_time = 0;
+        } else {
+          begin_kind = begin_time = end_kind = end_time = 0;
+        }
+      }
+      const int32_t first = _marketSessionBounds[m][0];
+      const int32_t last = _marketSessionBounds[m][1];
+      if (begin_kind == 0) begin_kind = _marketSessionDayOffset[m][0];
+      if (end_kind == 0) end_kind = _marketSessionDayOffset[m][1];
+      if (begin_time == 0) begin_time = first;
+      if (end_time == 0) end_time = last;
+      if (first <= last ? begin_time < first : (begin_time > last && begin_time < first)) {
+        begin_time = first;
+      }
+      // Inside the window: from (begin day kind, begin time) to (end day kind, end time).
+      const bool after_begin = dayKind > begin_kind || (dayKind == begin_kind && t >= begin_time);
+      const bool before_end = dayKind < end_kind || (dayKind == end_kind && t <= end_time);
+      if (date < request->nBeginDate || date > end_date || !after_begin || !before_end) continue;
+      const std::string code(vexo::text_field(instrument.code));
+      if (!check_valid_tradedate_from_stock(m, code.c_str(), date)) continue;
+      if (!check_valid_tradetime_from_market(static_cast<unsigned>(m), t * 10)) continue;
+      if (!check_valid_tradetime_from_market_frequency(m, request->nFrequency, t / 100)) continue;
+      wanted.emplace_back(request_name, vexo::dataengine::instrument_name(instrument));
+    }
+  }
+  LeaveCriticalSection(&m_csRequest);
+}
+
+int32_t vexoDataProcessor::GetCurMinuteQuoteDataCount(int32_t date, int32_t dayKind, int32_t time) {
+  std::vector<std::pair<std::string, std::string>> wanted;
+  CollectMinuteWanted(date, dayKind, time, wanted);
+  return static_cast<int32_t>(wanted.size());
+}
+
+int32_t vexoDataProcessor::GetLoseMinuteQuoteDataSymbol(int32_t date, int32_t dayKind, int32_t time,
+                                                        const std::vector<char*>& batch, char* out,
+                                                        int32_t size) {
+  if (out == nullptr || size <= 0 || batch.empty()) return 0;
+  std::memset(out, 0, static_cast<std::size_t>(size));
+  std::vector<std::pair<std::string, std::string>> present;
+  for (const char* block : batch) present.push_back(minute_identity(block));
+  std::vector<std::pair<std::string, std::string>> wanted;
+  CollectMinuteWanted(date, dayKind, time, wanted);
+  int32_t missing = 0;
+  std::size_t used = 0;
+  for (const auto& pair : wanted) {
+    const auto found = std::find(present.begin(), present.end(), pair);
+    if (found != present.end()) {
+      present.erase(found);  // each bar answers for one expected code
+      continue;
+    }
+    ++missing;
+    const std::size_t extra = pair.second.size() + (used == 0 ? 0 : 1);
+    if (used + extra > static_cast<std::size_t>(size) - 1) continue;  // left out of the text
+    if (used != 0) out[used++] = ',';
+    std::memcpy(out + used, pair.second.data(), pair.second.size());
+    used += pair.second.size();
+  }
+  return missing;
+}
+
+bool vexoDataProcessor::check_valid_tradetime_from_market_frequency(int32_t market, int32_t frequency,
+                                                                    int32_t hhmm) {
+  if (frequency < 1 || frequency >= 100 || frequency == 1) return true;
+  constexpr int32_t kPeriods[] = {3, 5, 10, 15, 30, 60};
+  if (std::find(std::begin(kPeriods), std::end(kPeriods), frequency) == std::end(kPeriods)) return false;
+  if (market < 0 || market > 8) return false;
+  const int group = vexo::mathbase::minute_group_of_market(static_cast<uint32_t>(market));
+  const vexo::mathbase::MinuteBucketTable* table =
+      vexo::mathbase::minute_bucket_table(group, static_cast<uint32_t>(frequency));
+  if (table == nullptr) return false;
+  const bool overnight = group == vexo::mathbase::kGroupSy || group == vexo::mathbase::kGroupSg ||
+                         group == vexo::mathbase::kGroupTg;
+  for (int32_t i = 0; i < table->count; ++i) {
+    const vexo::mathbase::MinuteBucket& bucket = table->buckets[i];
+    if (hhmm == bucket.end) return true;
+    if (!overnight && hhmm < bucket.start) return false;
+  }
+  return false;
+}
+
+bool vexoDataProcessor::check_valid_tradedate_from_stock(int32_t market, const char* code, int32_t date) {
+  int32_t listed = 0;
+  // Without a master code (futures have none) the instrument counts as existing.
+  if (!vexoGetOpenDateByStock(market, code, listed)) return true;
+  return date >= listed;
+}

@@ -1,0 +1,243 @@
+// The publish thread: the callback log of queued ticks, minutes and daily bars, minute batches
+// (complete, halted code, end markers), pacing of the standard symbol, the all-published
+// notice, and the callback ending the thread.
+#include <string>
+#include <vector>
+
+#include "base/memoryfactory/vexo_memory_pool.h"
+#include "data/dataengine/tests/data_processor_fixture.h"
+#include "shared/messages.h"
+
+namespace vexo::dataengine::processor_test {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+TEST_F(ProcessorTest, GoldenLogOfTicksMinutesAndDailyBarsOfSeveralCodes) {
+  add(request("T", 0, "SH600000,SZ000001"));
+  add(request("M", 1, "SH600000,SZ000001"));
+  add(request("D", 100, "SH600000, SZ000001"));
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+
+  FeedProcessor& p = *processor_;
+  p.Push(p.Tick("T", "SH600000", kDate, 930010));
+  p.Push(p.Tick("T", "SZ000001", kDate, 930010));
+  p.Push(p.Minute("M", "SH600000", kDate, 931000));
+  p.Push(p.Tick("T", "SH600000", kDate, 930020));
+  p.Push(p.Minute("M", "SZ000001", kDate, 931000));  // completes 09:31
+  p.Push(p.Tick("T", "SH600000", kDate, 930020));    // not newer: dropped
+  p.Push(p.Minute("M", "SZ000001", kDate, 932000));
+  p.Push(p.Minute("M", "SH600000", kDate, 932000));  // completes 09:32
+  p.Push(p.Daily("D", "SH600000", kDate));
+  p.Push(p.Daily("D", "SZ000001", kDate));
+  p.Push(p.Tick("T", "SH999999", kDate, 930030));    // unknown instrument: dropped
+  p.Push(p.Tick("X", "SH600000", kDate, 930040));    // unknown request: dropped
+  for (const char* name : {"T", "M", "D"}) {
+    const auto requests = p.WorkRequests();
+    for (const auto& r : requests) {
+      if (std::string(r.szName) == name) p.SendDataProcessorOver(&r);
+    }
+  }
+
+  const std::vector<std::string> golden = {
+      "0 T SH600000 20240102 2 930010 last=0",
+      "0 T SZ000001 20240102 2 930010 last=0",
+      "0 T SH600000 20240102 2 930020 last=0",
+      "1 M SH600000 20240102 2 931000 last=0",
+      "1 M SZ000001 20240102 2 931000 last=0",
+      "1 M SZ000001 20240102 2 932000 last=0",
+      "1 M SH600000 20240102 2 932000 last=0",
+      "2 D SH600000 20240102 last=0",
+      "2 D SZ000001 20240102 last=0",
+      "0 T - 0 0 0 last=1",
+      "1 M - 0 0 0 last=1",
+      "2 D - 0 last=1",
+  };
+  ASSERT_TRUE(recorder_.WaitFor(golden.size()));
+  EXPECT_THAT(recorder_.Lines(), ElementsAreArray(golden));
+  // Prices are divided by the instrument's scale (two decimals).
+  EXPECT_DOUBLE_EQ(recorder_.Calls()[0].price, 10.0);
+  EXPECT_TRUE(notices(WM_VEXO_PUBLISH_DONE).empty()) << "no notice in the history phase";
+}
+
+TEST_F(ProcessorTest, StandardSymbolClosesEachMinuteAndAHaltedCodeIsReported) {
+  add(request("M", 1, "SH600000,SH60000,SZ000001"));
+  processor_->SetStdSymbol_Frequency_Delay("SH600000", 1, -1);
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  FeedProcessor& p = *processor_;
+  // 10:31: SH60000 is halted; its name is a prefix of SH600000, which did come.
+  p.Push(p.Minute("M", "SH600000", kDate, 1031000));
+  p.Push(p.Minute("M", "SZ000001", kDate, 1031000));
+  // 10:32: all three, the standard symbol first.
+  p.Push(p.Minute("M", "SH600000", kDate, 1032000));
+  p.Push(p.Minute("M", "SZ000001", kDate, 1032000));
+  p.Push(p.Minute("M", "SH60000", kDate, 1032000));
+
+  const std::vector<std::string> golden = {
+      "1 M SZ000001 20240102 2 1031000 last=0",
+      "1 M SH600000 20240102 2 1031000 last=1",
+      "1 M SZ000001 20240102 2 1032000 last=0",
+      "1 M SH60000 20240102 2 1032000 last=0",
+      "1 M SH600000 20240102 2 1032000 last=1",
+  };
+  ASSERT_TRUE(recorder_.WaitFor(golden.size()));
+  EXPECT_THAT(recorder_.Lines(), ElementsAreArray(golden));
+
+  std::vector<MSG> lost = notices(WM_VEXO_MINUTE_DATA_LOST);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].lParam, kDate);
+  void* text = reinterpret_cast<void*>(lost[0].wParam);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(text)),
+            u"分钟数据丢失，时间点为：20240102,103100，代码个数为1，代码为：SH60000");
+  vexo_memory_release(text);  // the receiver owns the text
+}
+
+TEST_F(ProcessorTest, EndMarkerFlushesAnOpenMinuteAndFuturesCodesAreExpected) {
+  // Futures have no master code; they are still expected, so the batch completes on its own.
+  add(request("M", 1, "SQcu2401,SH600000"));
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  EXPECT_EQ(processor_->GetCurMinuteQuoteDataCount(kDate, 2, 1031000), 2);
+  FeedProcessor& p = *processor_;
+  p.Push(p.Minute("M", "SQcu2401", kDate, 1031000));
+  p.Push(p.Minute("M", "SH600000", kDate, 1031000));
+  p.Push(p.Minute("M", "SQcu2401", kDate, 1032000));
+  p.SendDataProcessorOver(&p.WorkRequests()[0]);
+  const std::vector<std::string> golden = {
+      "1 M SQcu2401 20240102 2 1031000 last=0",
+      "1 M SH600000 20240102 2 1031000 last=0",
+      "1 M SQcu2401 20240102 2 1032000 last=0",
+      "1 M - 0 0 0 last=1",
+  };
+  ASSERT_TRUE(recorder_.WaitFor(golden.size()));
+  EXPECT_THAT(recorder_.Lines(), ElementsAreArray(golden));
+  std::vector<MSG> lost = notices(WM_VEXO_MINUTE_DATA_LOST);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(lost[0].wParam)),
+            u"分钟数据丢失，时间点为：20240102,103200，代码个数为1，代码为：SH600000");
+  void* text = reinterpret_cast<void*>(lost[0].wParam);
+  vexo_memory_release(text);
+}
+
+TEST_F(ProcessorTest, LostMinuteTextIsReleasedWhenItCannotBePosted) {
+  processor_->InitDataProcessor(&recorder_, nullptr);  // no window to receive it
+  add(request("M", 1, "SH600000,SZ000001"));
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  const int64_t before = vexo_memory_blocks_in_use();
+  FeedProcessor& p = *processor_;
+  p.Push(p.Minute("M", "SH600000", kDate, 1031000));
+  p.Push(p.Minute("M", "SH600000", kDate, 1032000));
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  processor_->StopDataProcessor();
+  // The 10:32 bar still waits in its batch (one counted block); nothing else is held.
+  EXPECT_EQ(processor_->kel_memory_statics(), 1);
+  EXPECT_EQ(vexo_memory_blocks_in_use() - before, 1);
+}
+
+TEST_F(ProcessorTest, StandardSymbolIsPacedAndLiveRecordsAreNot) {
+  add(request("T", 0, "SH600000,SZ000001"));
+  processor_->SetStdSymbol_Frequency_Delay("SH600000", 0, 500);
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  FeedProcessor& p = *processor_;
+  // 21 history ticks of the standard symbol, another code's tick between each pair.
+  for (int i = 0; i <= 20; ++i) {
+    p.Push(p.Tick("T", "SH600000", kDate, 930000 + i * 10));
+    p.Push(p.Tick("T", "SZ000001", kDate, 930000 + i * 10));
+  }
+  ASSERT_TRUE(recorder_.WaitFor(42, 20000));
+  std::vector<Call> calls = recorder_.Calls();
+  const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(calls[40].at - calls[0].at);
+  EXPECT_GE(total.count(), 9000) << "20 steps of 500 ms";
+  EXPECT_LE(total.count(), 11000) << "20 steps of 500 ms";
+  for (size_t i = 0; i < 42; i += 2) {
+    EXPECT_NE(calls[i].line.find("SH600000"), std::string::npos);
+    EXPECT_NE(calls[i].line.find("last=1"), std::string::npos) << "the standard symbol closes a step";
+  }
+
+  // Live ticks (bOver 1) of the same symbol go out without delay.
+  p.EnterLivePhase();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    auto e = p.Tick("T", "SH600000", kDate, 940000 + i * 10, 1000, 1);
+    ASSERT_EQ(p.PushLiveElement(e), 1);
+  }
+  ASSERT_TRUE(recorder_.WaitFor(47));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(ProcessorTest, NoPacingWithoutAPositiveDelay) {
+  for (int delay : {0, -1}) {
+    processor_->InitDataProcessor(&recorder_, window_);
+    add(request("T", 0, "SH600000"));
+    processor_->SetStdSymbol_Frequency_Delay("SH600000", 0, delay);
+    ASSERT_EQ(processor_->StartDataProcessor(), 1);
+    const size_t base = recorder_.Count();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) processor_->Push(processor_->Tick("T", "SH600000", kDate, 930000 + i * 10));
+    ASSERT_TRUE(recorder_.WaitFor(base + 5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << delay;
+  }
+}
+
+TEST_F(ProcessorTest, PublishDoneFollowsEachLiveBurstOnly) {
+  add(request("T", 0, "SH600000"));
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  FeedProcessor& p = *processor_;
+  p.Push(p.Tick("T", "SH600000", kDate, 930000));
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  Sleep(20);
+  EXPECT_TRUE(notices(WM_VEXO_PUBLISH_DONE).empty());
+
+  p.EnterLivePhase();
+  Sleep(20);
+  std::vector<MSG> done = notices(WM_VEXO_PUBLISH_DONE);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].wParam, 1u);
+  EXPECT_EQ(done[0].lParam, 0);
+
+  for (int i = 1; i <= 3; ++i) {
+    auto e = p.Tick("T", "SH600000", kDate, 930000 + i * 10, 1000, 1);
+    ASSERT_EQ(p.PushLiveElement(e), 1);
+  }
+  ASSERT_TRUE(recorder_.WaitFor(4));
+  Sleep(20);
+  EXPECT_EQ(notices(WM_VEXO_PUBLISH_DONE).size(), 1u) << "one notice after the burst";
+  for (const std::string& line : recorder_.Lines()) {
+    if (line.find("930000 ") != std::string::npos) continue;
+    EXPECT_NE(line.find("last=1"), std::string::npos) << line;
+  }
+}
+
+TEST_F(ProcessorTest, CallbackReturningMinusTwoEndsThePublishThread) {
+  add(request("T", 0, "SH600000"));
+  add(request("M", 1, "SH600000,SZ000001"));
+  recorder_.StopAt(2);
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  FeedProcessor& p = *processor_;
+  p.Push(p.Minute("M", "SH600000", kDate, 931000));
+  p.Push(p.Minute("M", "SZ000001", kDate, 931000));  // the batch: the second call says -2
+  p.Push(p.Tick("T", "SH600000", kDate, 931010));
+  p.Push(p.Tick("T", "SH600000", kDate, 931020));
+  ASSERT_TRUE(recorder_.WaitFor(2));
+  Sleep(50);
+  EXPECT_EQ(recorder_.Count(), 2u);
+  EXPECT_EQ(p.QueueSize(), 2u) << "later elements stay queued";
+  EXPECT_EQ(p.IsAlreadyStarted(), 1);
+  EXPECT_EQ(p.PauseDataProcessor(), 1) << "an ended publish thread does not hold a pause up";
+  EXPECT_EQ(p.StopDataProcessor(), 1);
+}
+
+TEST_F(ProcessorTest, HistoryProducerWaitsAtTheHighWaterMark) {
+  add(request("T", 0, "SH600000"));
+  processor_->SetWaterMarks(4, 2);
+  processor_->SetStdSymbol_Frequency_Delay("SH600000", 0, 100);
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  FeedProcessor& p = *processor_;
+  for (int i = 0; i < 12; ++i) {
+    p.Push(p.Tick("T", "SH600000", kDate, 930000 + i * 10));
+    EXPECT_LE(p.QueueSize(), 4u);
+  }
+  ASSERT_TRUE(recorder_.WaitFor(12, 10000));
+}
+
+}  // namespace
+}  // namespace vexo::dataengine::processor_test
