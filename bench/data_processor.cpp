@@ -1,0 +1,144 @@
+// Data processor: records per second from the publish queue through the conversion into the
+// consumer's records to a callback that only counts them. The benchmark thread plays the
+// request thread (it queues history elements under the water marks); the processor's publish
+// thread converts and delivers.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/mathbase/market_session.h"
+#include "data/datacache/datacache_globals.h"
+#include "data/datacache/quote_data.h"
+#include "data/dataengine/data_processor.h"
+#include "platform/kernel.h"
+#include "platform/text.h"
+#include "shared/record_io.h"
+
+namespace {
+
+class BenchProcessor : public vexoDataProcessor {
+ public:
+  // Queues one history element whose raw record is `raw`.
+  void Queue(int32_t type, const char* name, const char* code, const void* raw, size_t size) {
+    ans_sub_quote_data e{};
+    e.nType = type;
+    e.pData = kel_memory_malloc(static_cast<int32_t>(size + 100));
+    std::memcpy(e.pData, raw, size);
+    vexo::set_text_field(e.szCode, code);
+    vexo::set_text_field(e.szName, name);
+    PushbackAnsSubQuoteDataToQueue(e);
+  }
+};
+
+std::atomic<int64_t> g_delivered{0};
+
+int32_t count_record(void*, uint32_t, intptr_t, int32_t) {
+  g_delivered.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+tagStockBaseIndex instrument(int32_t market, const char* code) {
+  tagStockBaseIndex r;
+  std::memset(&r, 0, sizeof r);
+  r.key = vexo::make_stock_key(static_cast<uint8_t>(market), 1, 2);
+  vexo::set_text_field(r.code, code);
+  r.set_wide_code(vexo::utf8_to_u16(code).value());
+  return r;
+}
+
+struct World {
+  World() {
+    quote = std::make_unique<vexoQuoteData>();
+    tagStockBaseIndex sh[] = {instrument(0, "600000"), instrument(0, "600001")};
+    sh[1].list_index = 1;
+    quote->SetStockCodeList(0, sh, 2, 4);
+    quote->SetLastTradeDate(0, 20240105);
+    _dataQuote = quote.get();
+  }
+  ~World() { _dataQuote = nullptr; }
+  std::unique_ptr<vexoQuoteData> quote;
+};
+
+// Runs one batch: `queue` queues `count` records; returns when all were delivered.
+template <class Queue>
+void run_batch(BenchProcessor& processor, int64_t count, Queue queue) {
+  const int64_t target = g_delivered.load() + count;
+  queue(processor);
+  while (g_delivered.load() < target) Sleep(0);
+}
+
+void BM_TicksThroughPublishThread(benchmark::State& state) {
+  World world;
+  BenchProcessor processor;
+  processor.InitDataProcessor(nullptr, nullptr);
+  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
+  vexo::set_text_field(request->szName, "T");
+  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
+  processor.AddRequestQuote(request);
+  processor.SetCallbackFcn(count_record);
+  processor.StartDataProcessor();
+  tagMARKETDATABase raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.day_kind = 2;
+  raw.trade_date = 20240102;
+  raw.last = 1000;
+  int32_t time = 0;
+  constexpr int64_t kBatch = 20000;
+  for (auto _ : state) {
+    run_batch(processor, kBatch, [&](BenchProcessor& p) {
+      for (int64_t i = 0; i < kBatch; i += 2) {
+        raw.time = ++time;  // every tick is newer than the last of its code
+        p.Queue(0, "T", "SH600000", &raw, sizeof raw);
+        p.Queue(0, "T", "SH600001", &raw, sizeof raw);
+      }
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  processor.StopDataProcessor();
+  delete request;
+}
+BENCHMARK(BM_TicksThroughPublishThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MinutesInBatchesOfTwoCodes(benchmark::State& state) {
+  World world;
+  BenchProcessor processor;
+  processor.InitDataProcessor(nullptr, nullptr);
+  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
+  vexo::set_text_field(request->szName, "M");
+  request->nFrequency = 1;
+  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
+  processor.AddRequestQuote(request);
+  processor.SetCallbackFcn(count_record);
+  processor.StartDataProcessor();
+  tagMinuteDataBase raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.day_kind = 2;
+  raw.close = 1000;
+  int32_t date = 20000101;
+  constexpr int64_t kDays = 40;
+  constexpr int64_t kMinutesPerDay = 240;  // 09:31-11:30 and 13:01-15:00
+  for (auto _ : state) {
+    run_batch(processor, kDays * kMinutesPerDay * 2, [&](BenchProcessor& p) {
+      for (int64_t d = 0; d < kDays; ++d) {
+        raw.trade_date = ++date;
+        for (int32_t minute = 0; minute < kMinutesPerDay; ++minute) {
+          const int32_t of_day = minute < 120 ? 9 * 60 + 31 + minute : 13 * 60 + 1 + (minute - 120);
+          raw.time = himmss_to_timestamp((of_day / 60) * 10000 + (of_day % 60) * 100) * 10;
+          p.Queue(1, "M", "SH600000", &raw, sizeof raw);
+          p.Queue(1, "M", "SH600001", &raw, sizeof raw);
+        }
+      }
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * kDays * kMinutesPerDay * 2);
+  processor.StopDataProcessor();
+  delete request;
+}
+BENCHMARK(BM_MinutesInBatchesOfTwoCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
