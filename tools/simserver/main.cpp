@@ -1,12 +1,14 @@
 // simserver: the simulated trading server. It listens on 127.0.0.1, answers the log-on from an
 // accounts file and the heartbeat, and takes control commands on standard input (sim_control.h).
 //
-//   simserver [--demo] [--accounts FILE] [--server-version N] PORT
+//   simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]
+//             [--last-trade-date YYYYMMDD] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
 // --demo reads the demo accounts shipped beside the program (simserver_demo/accounts.txt)
-// unless --accounts names a file.
+// unless --accounts names a file. --history-from and --last-trade-date bound the generated bar
+// history (sim_bar_handlers.h).
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_server.h"
@@ -24,7 +27,9 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: simserver [--demo] [--accounts FILE] [--server-version N] PORT\n");
+  std::fprintf(stderr,
+               "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]"
+               " [--last-trade-date YYYYMMDD] PORT\n");
   return 2;
 }
 
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
   std::string accounts_path;
   std::string port_text;
   sim::Options options;
+  sim::BarOptions bar_options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--demo") {
@@ -53,6 +59,10 @@ int main(int argc, char** argv) {
       accounts_path = argv[++i];
     } else if (arg == "--server-version" && i + 1 < argc) {
       options.server_version = std::atoi(argv[++i]);
+    } else if (arg == "--history-from" && i + 1 < argc) {
+      bar_options.history_from = std::atoi(argv[++i]);
+    } else if (arg == "--last-trade-date" && i + 1 < argc) {
+      bar_options.last_trade_date = std::atoi(argv[++i]);
     } else if (port_text.empty() && !arg.empty() && arg[0] != '-') {
       port_text = arg;
     } else {
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
 
   sim::SimServer server(std::move(options));
   sim::add_link_handlers(server);
+  sim::add_bar_handlers(server, bar_options);
   if (!server.listen(static_cast<uint16_t>(port))) {
     sim::log_line("cannot listen on 127.0.0.1:" + port_text);
     return 1;
