@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "link_peers.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shared/command_codes.h"
@@ -48,6 +50,8 @@ struct Seen {
 };
 
 vexoSocket* g_watched = nullptr;  // the socket whose flag the notices read (test thread only)
+// What the main window's handler of WM_VEXO_RECONNECT_REQUEST does (test thread only).
+std::function<void(vexoSocket*)> g_on_reconnect_request;
 
 LRESULT record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   auto* seen = reinterpret_cast<std::vector<Seen>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -69,7 +73,9 @@ LRESULT record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       std::memcpy(&s.error, reinterpret_cast<const void*>(l), sizeof s.error);
       break;
     case WM_VEXO_RESUBSCRIBE_ORDER_RETURNS:
+      break;
     case WM_VEXO_RECONNECT_REQUEST:
+      if (g_on_reconnect_request) g_on_reconnect_request(reinterpret_cast<vexoSocket*>(w));
       break;
     case WM_VEXO_SOCKET_ANSWER: {
       void* block = reinterpret_cast<void*>(l);
@@ -366,6 +372,102 @@ TEST_F(LinkWorker, DroppedLinkReconnectsLogsOnAgainAndSendsAHeartbeat) {
   EXPECT_GE(_uploadBytes.load() - uploaded, 4);
   EXPECT_EQ(server.control("connections"), "ok connections 1");
   EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
+}
+
+// A link that cannot reconnect asks the main window every third failed check; the settings its
+// handler stores are used by the next reconnect. With autoconnect off and no credit left the
+// link does not try at all until the user agrees (continue-connect).
+TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
+  linktest::SimServer server;
+  ASSERT_NE(server.port(), 0);
+  tagNetConnInfo good = conn_info(PROXY_NONE, server.port());
+  tagNetConnInfo closed = conn_info(PROXY_NONE, linktest::free_port());
+  tagUserLogonRequest logon = linktest::logon_record("test", linktest::kTestDigest);
+  logon.logon_type = vexo::kLogonTypeTerminal;
+  const std::vector<UINT> relogon = {WM_VEXO_RELOGIN_DONE, WM_VEXO_STATUS_NOTICE,
+                                     WM_VEXO_RESUBSCRIBE_QUOTES, WM_VEXO_RESUBSCRIBE_ORDER_RETURNS};
+  auto messages = [this] {
+    std::vector<UINT> out;
+    for (const Seen& s : main_.link_messages()) out.push_back(s.message);
+    return out;
+  };
+
+  // Autoconnect on: three failed checks, then the request; its handler points at the server.
+  socket_.set_info(&closed);
+  socket_.set_logon(logon);
+  int requests = 0;
+  g_on_reconnect_request = [&](vexoSocket* socket) {
+    ++requests;
+    socket->set_info(&good);
+  };
+  const auto start = Clock::now();
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 6; }, 10000));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3 * 100)) << "asked before three failed checks";
+  std::vector<UINT> expected = {WM_VEXO_STATUS_NOTICE, WM_VEXO_RECONNECT_REQUEST};
+  expected.insert(expected.end(), relogon.begin(), relogon.end());
+  EXPECT_EQ(messages(), expected);
+  EXPECT_EQ(requests, 1);
+  vexoSocketExit();
+  pump_until([] { return false; }, 20);
+
+  // Autoconnect off, no credit: no attempt and no request until continue-connect.
+  TestWindow quiet;
+  vexoMainFrameSocketComm(quiet.hwnd());
+  socket_.close();
+  socket_.set_autoconnect(false);
+  socket_.m_reconnectCredit.store(0);
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  pump_until([] { return false; }, 500);
+  ASSERT_EQ(quiet.link_messages().size(), 1u);  // the lost-link notice, nothing more
+  EXPECT_EQ(server.control("connections"), "ok connections 0");
+  socket_.continue_connect(true);
+  ASSERT_TRUE(pump_until([&] { return quiet.link_messages().size() >= 5; }, 5000));
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(socket_.m_continueConnect.load(), 0) << "cleared by the successful re-log-on";
+  EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
+  g_on_reconnect_request = nullptr;
+}
+
+// With the queue empty and the link up, one heartbeat goes out after each change of the local
+// minute (a virtual clock moves the minute), and nothing else.
+TEST_F(LinkWorker, AHeartbeatGoesOutWhenTheLocalMinuteChanges) {
+  vexo::VirtualClock clock;
+  vexo::set_clock(&clock);
+  std::mutex lock;
+  std::vector<PeerFrame> got;
+  std::atomic<bool> finish{false};
+  linktest::ScriptedPeer peer([&](int fd) {
+    while (!finish.load()) {
+      pollfd entry{fd, POLLIN, 0};
+      if (poll(&entry, 1, 20) != 1) continue;
+      PeerFrame f = read_frame(fd);
+      if (!f.ok) return;
+      std::lock_guard<std::mutex> hold(lock);
+      got.push_back(f);
+    }
+  });
+  auto frames = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return got;
+  };
+  ASSERT_TRUE(connect_to(peer.port()));
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(frames().empty()) << "sent something within the minute";
+  for (size_t minute = 1; minute <= 2; ++minute) {
+    clock.advance(60 * 1000);
+    ASSERT_TRUE(pump_until([&] { return frames().size() >= minute; }, 3000)) << "no heartbeat";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<PeerFrame> sent = frames();
+    ASSERT_EQ(sent.size(), minute);
+    EXPECT_EQ(sent.back().command, static_cast<uint32_t>(cmd_activeping));
+    EXPECT_EQ(sent.back().body, std::string(4, '\0'));
+    EXPECT_EQ(sent.back().reply_hwnd, 0u);
+  }
+  finish = true;
+  vexoSocketExit();
+  vexo::set_clock(nullptr);
 }
 
 // The two ends of the thread: a refused re-log-on and a forced off-line, each with its notice.

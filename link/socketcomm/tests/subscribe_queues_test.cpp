@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,8 @@ struct QuoteQueue {
   CRITICAL_SECTION* lock;
   const char* custom_line;
 };
+
+void PrintTo(const QuoteQueue& q, std::ostream* os) { *os << q.name; }
 
 const QuoteQueue kQuoteQueues[] = {
     {"tick", vexo_subscribeHQTick, vexo_subscribeHQTick, vexo_updateHQTickVersion,
