@@ -313,3 +313,10 @@ VEXO_EXPORT int32_t vexoGetStockByName(std::u16string_view name, tagStockBaseInd
 // The listing date of an instrument: the leading digits of its master code's listing-date text
 // (_dataFinance). False when there is no finance data or master code.
 VEXO_EXPORT bool vexoGetOpenDateByStock(int32_t market, const char* code, int32_t& date);
+
+// Queues a tick subscription item (vexo_subscribeHQTick of the server link): the instrument's
+// market and code, the low byte of `operation`, as version the series number (tick_count) of the
+// instrument's stored snapshot (0 when the store has none), its custom flag and `window`. Writes
+// a debug line and returns 1; 0 (nothing queued) for a null instrument.
+VEXO_EXPORT int32_t vexoQuerySubscribeHQTick(const tagStockBaseIndex* instrument, int32_t operation,
+                                             HWND window);

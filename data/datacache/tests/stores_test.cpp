@@ -8,6 +8,7 @@
 #include "data/datacache/file_utilities.h"
 #include "data/datacache/market_tables.h"
 #include "data/datacache/tests/datacache_fixture.h"
+#include "link/socketcomm/subscribe_queues.h"
 #include "link/zipunit/zip_codelist.h"
 #include "testing/support.h"
 
@@ -247,6 +248,52 @@ TEST_F(PublishedStore, LastPricesAndTheMinuteWindow) {
   EXPECT_EQ(vexoQuoteData::getTMSectionFromTimestamp(6, 612001), 1);
   EXPECT_EQ(vexoQuoteData::getTMSectionFromTimestamp(6, 612000), 2);
   EXPECT_EQ(vexoQuoteData::getTMSectionFromTimestamp(7, 700000), 2);
+}
+
+}  // namespace
+}  // namespace vexo::datacache::test
+
+namespace vexo::datacache::test {
+namespace {
+
+void drain_tick_queue() {
+  tagSubscribeItem item;
+  while (vexo_popSubscribeHQTickData(item)) {
+  }
+}
+
+TEST_F(PublishedStore, TickSubscriptionCarriesTheStoredSnapshotsVersion) {
+  drain_tick_queue();
+  const tagStockBaseIndex list[] = {stock(MARKET_SZ, "000001"), stock(MARKET_SZ, "000002")};
+  quote().SetStockCodeList(MARKET_SZ, list, 2, 2);
+  quote().SetMarketSnapShot(MARKET_SZ, nullptr, 0, 2);
+  tagMARKETDATABase snap;
+  std::memset(&snap, 0, sizeof snap);
+  snap.tick_count = 4321;
+  quote().SetMarketSnapShotByIndex(MARKET_SZ, 1, snap);
+
+  tagStockBaseIndex instrument = list[1];
+  instrument.list_index = 1;
+  instrument.custom = 1;
+  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x2345678));
+  EXPECT_EQ(vexoQuerySubscribeHQTick(nullptr, 1, window), 0);
+  ASSERT_EQ(vexoQuerySubscribeHQTick(&instrument, 0x101, window), 1);
+  tagSubscribeItem item;
+  ASSERT_TRUE(vexo_popSubscribeHQTickData(item));
+  EXPECT_EQ(+item.market, MARKET_SZ);
+  EXPECT_EQ(+item.operation, 1);
+  EXPECT_EQ(std::string(text_field(item.code)), "000002");
+  EXPECT_EQ(+item.version, 4321);
+  EXPECT_EQ(+item.custom, 1);
+  EXPECT_EQ(+item.hwnd, 0x2345678u);
+  EXPECT_FALSE(vexo_popSubscribeHQTickData(item));  // the null instrument queued nothing
+
+  // No stored snapshot: version 0.
+  instrument.list_index = 7;
+  ASSERT_EQ(vexoQuerySubscribeHQTick(&instrument, 1, window), 1);
+  ASSERT_TRUE(vexo_popSubscribeHQTickData(item));
+  EXPECT_EQ(+item.version, 0);
+  drain_tick_queue();
 }
 
 }  // namespace
