@@ -9,6 +9,8 @@
 #   pieces without global state that tests call directly).
 # vexo_program(name LABEL l [DEPS ...])  a program from every *.cpp of the calling folder.
 # vexo_fuzzer(name SOURCES ... [DEPS ...])  a libFuzzer target when VEXO_FUZZ is on.
+# The targets tsan_tests and fuzzers build only what the ThreadSanitizer run and the fuzzing run
+# need. A test that starts a program of the build names it with add_dependencies.
 
 set(VEXO_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, used by tests as an independent peer")
 
@@ -55,6 +57,7 @@ function(vexo_add_tests name label tsan)
   set(labels ${label})
   if(tsan)
     set(labels "${label}_tsan")
+    set_property(GLOBAL APPEND PROPERTY VEXO_TSAN_TESTS ${name}_tests)
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
