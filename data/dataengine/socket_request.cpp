@@ -3,21 +3,22 @@
 #include <atomic>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "link/socketcomm/request_queue.h"
 
 namespace vexo::dataengine {
 namespace {
-std::atomic<SocketRequestFn> g_sender{nullptr};
+std::atomic<SocketRequestFn> g_sender{&vexoSocketRequest};
 }  // namespace
 
-SocketRequestFn set_socket_request(SocketRequestFn sender) { return g_sender.exchange(sender); }
+SocketRequestFn set_socket_request(SocketRequestFn sender) {
+  return g_sender.exchange(sender != nullptr ? sender : &vexoSocketRequest);
+}
 
 int socket_request(HWND window, unsigned long command, void* body, unsigned long length) {
-  const SocketRequestFn sender = g_sender.load();
-  if (sender == nullptr) {
-    write_log(u"dataengine: no server link for command 0x%x", static_cast<unsigned>(command));
-    return 0;
-  }
-  return sender(window, command, body, length, 0);
+  const int queued = g_sender.load()(window, static_cast<uint32_t>(command), body,
+                                     static_cast<uint32_t>(length), 0);
+  if (!queued) write_log(u"dataengine: the request 0x%x could not be queued", static_cast<unsigned>(command));
+  return queued;
 }
 
 }  // namespace vexo::dataengine

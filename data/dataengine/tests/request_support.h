@@ -39,7 +39,7 @@ class RecordingSender {
   }
 
  private:
-  static int send(HWND window, unsigned long command, void* body, unsigned long length, long) {
+  static int send(HWND window, uint32_t command, const void* body, uint32_t length, int32_t) {
     std::lock_guard<std::mutex> lock(mutex());
     sent().push_back({window, command, std::string(static_cast<const char*>(body), length)});
     return 1;

@@ -99,7 +99,7 @@ class FakeDailyServer {
     static FakeDailyServer* s = nullptr;
     return s;
   }
-  static int send(HWND window, unsigned long command, void* body, unsigned long length, long) {
+  static int send(HWND window, uint32_t command, const void* body, uint32_t length, int32_t) {
     FakeDailyServer* self = instance();
     std::lock_guard<std::mutex> lock(self->mutex_);
     tagReqHistorydata request{};

@@ -24,7 +24,7 @@ std::deque<SentRequest>& outbox() {
   static std::deque<SentRequest> q;
   return q;
 }
-int queue_request(HWND window, unsigned long command, void* body, unsigned long length, long) {
+int queue_request(HWND window, uint32_t command, const void* body, uint32_t length, int32_t) {
   outbox().push_back({window, command, std::string(static_cast<const char*>(body), length)});
   return 1;
 }
