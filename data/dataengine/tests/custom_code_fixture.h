@@ -17,7 +17,7 @@
 #include "shared/market_records.h"
 #include "shared/record_io.h"
 
-namespace vexo::dataengine::test {
+namespace vexo::dataengine::custom_test {
 
 // A code-list record: market, code, price decimals, custom flag.
 inline tagStockBaseIndex instrument(int32_t market, std::string_view code, uint8_t decimals = 2,
@@ -90,4 +90,4 @@ class QuoteStoreTest : public ::testing::Test {
   std::unique_ptr<vexoQuoteData> quote_;
 };
 
-}  // namespace vexo::dataengine::test
+}  // namespace vexo::dataengine::custom_test

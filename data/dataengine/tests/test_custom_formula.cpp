@@ -15,7 +15,7 @@
 #include "shared/record_io.h"
 #include "testing/support.h"
 
-namespace vexo::dataengine::test {
+namespace vexo::dataengine::custom_test {
 namespace {
 
 // Exposes the substituted text of a formula.
@@ -212,4 +212,4 @@ TEST(CustomFormulaText, ConversionToTheAnsiCodePageIsBounded) {
 }
 
 }  // namespace
-}  // namespace vexo::dataengine::test
+}  // namespace vexo::dataengine::custom_test
