@@ -330,5 +330,81 @@ TEST_F(DataCollector, RegistryKeepsTheFirstCollectorOfAWindow) {
   DestroyWindow(w);
 }
 
+// Waits until the recording sender has seen `n` requests (at most timeout_ms); returns them.
+std::vector<SentRequest> wait_for_requests(size_t n, int timeout_ms = 10000) {
+  std::vector<SentRequest> sent;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (sent.size() < n && std::chrono::steady_clock::now() < end) {
+    std::vector<SentRequest> more = RecordingSender::take();
+    sent.insert(sent.end(), more.begin(), more.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return sent;
+}
+
+void push_empty_daily_answer(vexoDataCollecter* c, const char* code) {
+  tagAnsHistorydata h{};
+  set_text_field(h.code, code);
+  uint8_t* answer = vexo_memory_malloc(sizeof h, nullptr);
+  std::memcpy(answer, &h, sizeof h);
+  vexoPushRecvQueue(c, reinterpret_cast<intptr_t>(answer), sizeof h);
+}
+
+TEST_F(DataCollector, ClearWaitsForTheOutstandingReplyAndDropsTheRest) {
+  RecordingSender sender;
+  HWND w = make_window();
+  vexoDataCollecter* c = vexoDataCollecter::GetInstance(DATA_COL_DAILY, w);
+  c->AddStock(u"SH600000");
+  c->AddStock(u"SH600001");
+  c->RequestAllStockData();
+  ASSERT_EQ(wait_for_requests(1).size(), 1u);
+  std::atomic<bool> cleared{false};
+  std::thread clearing([&] {
+    vexoClearCollecterByHandler(w);
+    cleared = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(cleared) << "the clear returned while the request was outstanding";
+  EXPECT_EQ(_req_messege_queue_.Size(), 0) << "the second request is dropped";
+  push_empty_daily_answer(c, "600000");
+  clearing.join();
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(wait_for_requests(1, 500).empty()) << "nothing more is sent for the cleared window";
+  delete c;
+  DestroyWindow(w);
+}
+
+TEST_F(DataCollector, ExitEndsTheSchedulerWhileARequestIsOutstanding) {
+  RecordingSender sender;
+  HWND w = make_window();
+  vexoDataCollecter* c = vexoDataCollecter::GetInstance(DATA_COL_DAILY, w);
+  c->AddStock(u"SH600000");
+  c->RequestAllStockData();
+  ASSERT_EQ(wait_for_requests(1).size(), 1u);
+  const auto start = std::chrono::steady_clock::now();
+  vexoDataCollecterExit();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  delete c;
+  DestroyWindow(w);
+}
+
+TEST_F(DataCollector, NoticesToAGoneWindowAreFreed) {
+  // Run under LeakSanitizer: a payload kept after a failed post would be reported at exit.
+  HWND w = make_window();
+  DestroyWindow(w);
+  put("data/SH600000/daily/SH600000.quote", as_bytes(std::vector<tagHistoryData>{daily(kLastTradeDate)}));
+  vexoDataCollecter* done = vexoDataCollecter::GetInstance(DATA_COL_DAILY, w);
+  done->AddStock(u"SH600000");
+  done->RequestAllStockData();
+  EXPECT_EQ(done->m_nResult, 1);
+  delete done;
+  vexoDataCollecter* missing = vexoDataCollecter::GetInstance(DATA_COL_TICK, w);
+  missing->AddStock(u"SH600000");
+  missing->SetReqDate(20231225, 20231228);
+  missing->RequestAllStockData();
+  EXPECT_EQ(missing->m_nResult, 4);
+  delete missing;
+}
+
 }  // namespace
 }  // namespace vexo::dataengine::test
