@@ -294,7 +294,8 @@ void vexoSocketExit() {
   if (c.thread == nullptr) return;
   SetEvent(c.stop);
   c.socket->interrupt();
-  vexo::stop_thread(c.thread, c.stop, kSocketExitWaitMs, "SocketWorker");
+  // A thread left running keeps the socket shut; one that ended gives it back for a new log-on.
+  if (vexo::stop_thread(c.thread, c.stop, kSocketExitWaitMs, "SocketWorker")) c.socket->resume();
   CloseHandle(c.thread);
   CloseHandle(c.stop);
   c.thread = c.stop = nullptr;

@@ -583,6 +583,11 @@ TEST_F(LinkWorker, ExitReleasesAThreadBlockedInConnectOrInAProxyHandshake) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_LT(took, 1500) << "the exit waited for the blocked call";
     EXPECT_TRUE(debug.worker_ended()) << "the thread was left running";
+    // The socket serves a new log-on afterwards.
+    linktest::ScriptedPeer next_server([](int) {});
+    tagNetConnInfo open = conn_info(PROXY_NONE, next_server.port());
+    EXPECT_EQ(socket.connect_server(&open), 1) << socket.m_lastError;
+    socket.close();
   }
 }
 
