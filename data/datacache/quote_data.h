@@ -293,6 +293,23 @@ class VEXO_EXPORT vexoQuoteData {
   // Not available: the invalid value (vexo::kInvalidValue).
   double GetPriceReturnByLongSymbol(std::u16string_view name, int32_t date);
 
+  // --- Daily price by trade date (quote_daily_price.cpp) -------------------------------------------
+  // The price of the instrument on the last trade date before `date`, from its daily bar file
+  // (its latest 9,000 bars), fetching missing bars from the server (0x20036, from the day after
+  // the file's last bar) and waiting up to 3,000 ms for them: the settlement price for security
+  // types 5 to 8, else the close. False for a date whose previous trade date is not before the
+  // market's last trade date, an unknown market or unusable code, no answer in time, or no bar at
+  // or before that date. Lookups run one at a time (the daily-price lock). Not on the UI thread:
+  // the answers reach quoteCallback there.
+  bool GetQuoteByTradedate(int32_t market, const char* code, const tagStockBaseIndex& instrument,
+                           uint32_t date, int32_t& price);
+  // The receiving end of the answers addressed to no window (0x20034, 0x20035, 0x20036), called
+  // by the main frame on its thread with the answer block of the link, which it takes over and
+  // releases. A part of an 0x20036 answer to the awaited request has its bars appended to the
+  // instrument's daily file (only bars after the file's last one, under the daily-file lock);
+  // its last part wakes the lookup. Anything else is dropped.
+  void quoteCallback(uint32_t command, char* answer);
+
   // The store's state, defined in quote_store.h (inside the library).
   struct Store;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "data/datacache/daily_price_wait.h"
 #include "data/datacache/quote_data.h"
 #include "data/datacache/seq_ring.h"
 #include "platform/kernel.h"
@@ -77,6 +78,7 @@ struct vexoQuoteData::Store {
   // The daily-price lookup by trade date: serialises lookups; its answer event is manual reset.
   CRITICAL_SECTION daily_price_lock;
   HANDLE daily_price_event = nullptr;
+  vexo::datacache::DailyPriceWait daily_price_wait;  // the request the lookup waits for
 
   // The slot of a market 0..29, or null.
   vexo::datacache::MarketSlot* market(int32_t number) {
