@@ -23,7 +23,25 @@
 //     cleared).
 //
 // Queue elements (ans_sub_quote_data) own their raw block (pData): whoever holds an element
-// either hands it on or gives the block back with kel_memory_release.
+// either hands it on or gives the block back (ReleaseElementData).
+//
+// Notices posted by the publish thread to the window given to InitDataProcessor (none without
+// one):
+//   WM_VEXO_PUBLISH_DONE      wParam 1, lParam 0: the publish queue ran empty in the live phase
+//                             (once per burst).
+//   WM_VEXO_MINUTE_DATA_LOST  wParam a pool block (vexo_memory_malloc) holding the zero-terminated
+//                             wide text "分钟数据丢失，时间点为：<date>,<HHMM00>，代码个数为<n>，
+//                             代码为：<codes>", lParam the minute's trade date. The receiver owns
+//                             the block and gives it back with vexo_memory_release; when the post
+//                             fails the publish thread gives it back itself. The bars of that
+//                             minute that did come are delivered before the notice.
+//
+// What the request thread and the live intake build on (their files fill the seams below):
+//   - history elements go through PushbackAnsSubQuoteDataToQueue (water marks, IsReturn);
+//   - live elements go through PushLiveElement (m_pLiveQueue: the hold queue during history,
+//     SetPublishDataQueue(&m_queuePublish) afterwards);
+//   - at the end of the history and today steps: DataProcessorOver(), then m_bLivePhase = 1;
+//   - RunHistoryPhase, Subscribe and CancelSubQuoteItem are the seams to fill.
 #pragma once
 
 #include <atomic>

@@ -117,6 +117,8 @@ TEST_F(ProcessorTest, SuspendHoldsDeliveryUntilResumed) {
   EXPECT_EQ(processor_->SuspendDataProcessor(), 1);
   EXPECT_EQ(processor_->SuspendDataProcessor(), 0);
   EXPECT_EQ(processor_->IsSuspend(), 1);
+  // A pass already past the gate finishes; the next one blocks there.
+  Sleep(20);
   // The producer itself waits at the gate while suspended; a live push does not.
   processor_->EnterLivePhase();
   auto e = processor_->Tick("T", "SH600000", kDate, 930000, 1000, 1);

@@ -222,7 +222,10 @@ TEST_F(ProcessorTest, CallbackReturningMinusTwoEndsThePublishThread) {
   EXPECT_EQ(recorder_.Count(), 2u);
   EXPECT_EQ(p.QueueSize(), 2u) << "later elements stay queued";
   EXPECT_EQ(p.IsAlreadyStarted(), 1);
-  EXPECT_EQ(p.PauseDataProcessor(), 1) << "an ended publish thread does not hold a pause up";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.PauseDataProcessor(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+      << "an ended publish thread does not hold a pause up";
   EXPECT_EQ(p.StopDataProcessor(), 1);
 }
 
