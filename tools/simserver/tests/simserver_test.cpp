@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "shared/command_codes.h"
 #include "shared/net_records.h"
@@ -207,6 +209,59 @@ TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
   EXPECT_EQ(recv(fd, &c, 1, 0), 0);
   close(fd);
   close(second);
+  server.stop();
+  serving.join();
+}
+
+// Log-ons refused on demand (a re-log-on after a drop) and subscriptions acknowledged with an
+// empty answer to the subscriber.
+TEST(SimServerLoop, RefusesLogOnsOnDemandAndAcknowledgesSubscriptions) {
+  sim::Options options;
+  options.accounts["test"] = sim::Account{kDigest, 20301231};
+  sim::SimServer server(options);
+  sim::add_link_handlers(server);
+  ASSERT_TRUE(server.listen(0));
+  std::thread serving([&] { server.run(); });
+  tagUserLogonRequest logon{};
+  std::strcpy(logon.user_name, "test");
+  std::strcpy(logon.password_digest, kDigest);
+  const std::string logon_frame = sim::encode_frame(
+      cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0, sim::BodyForm::compressed);
+  struct Case {
+    const char* control;
+    int32_t code;
+  } cases[] = {{"refuse 6", 6}, {"refuse 0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    EXPECT_EQ(sim::control(server, c.control).rfind("ok refuse", 0), 0u);
+    int fd = connect_to(server.port());
+    std::string pending;
+    std::string bytes = logon_frame + sim::encode_frame(cmd_marketsubscribe, "list", 0x77, sim::BodyForm::compressed) +
+                        sim::encode_frame(cmd_minutesubscribe, "list", 0x78, sim::BodyForm::plain) +
+                        sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::plain);
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    auto answer = receive_frame(fd, pending);
+    ASSERT_TRUE(answer);
+    int32_t code = -1;
+    std::memcpy(&code, answer->body.data(), sizeof code);
+    EXPECT_EQ(code, c.code);
+    std::vector<std::pair<uint32_t, uint32_t>> acknowledged;  // command, window
+    if (c.code == 0) {
+      for (int i = 0; i < 2; ++i) {
+        auto ack = receive_frame(fd, pending);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->body, "");
+        acknowledged.emplace_back(ack->command, ack->reply_hwnd);
+      }
+      EXPECT_EQ(acknowledged, (std::vector<std::pair<uint32_t, uint32_t>>{
+                                  {cmd_marketsubscribe, 0x77}, {cmd_minutesubscribe, 0x78}}));
+    }
+    // A refused connection gets nothing more: the heartbeat needs the log-on.
+    auto next = receive_frame(fd, pending);
+    EXPECT_EQ(next.has_value(), c.code == 0);
+    close(fd);
+  }
+  EXPECT_EQ(sim::control(server, "refuse x").rfind("error", 0), 0u);
   server.stop();
   serving.join();
 }
