@@ -260,7 +260,10 @@ void add_bar_handlers(SimServer& server, const BarOptions& options) {
       answer_minutes(options, s, session, r);
     });
   }
-  for (uint32_t command : {cmd_historydata, cmd_historydata_collecter, cmd_historydata_processor}) {
+  // Daily bars for the windows, the collectors, the data processor and the quote store's daily
+  // price by trade date (0x20036, the same request record).
+  for (uint32_t command : std::initializer_list<uint32_t>{cmd_historydata, cmd_historydata_collecter,
+                                                         cmd_historydata_processor, cmd_historydata_bydate}) {
     server.add_handler(command, [options](SimServer& s, Session& session, const Request& r) {
       answer_daily(options, s, session, r);
     });
