@@ -1,0 +1,176 @@
+// The pre-handler against the simulated trading server over the real link thread: a date-branch
+// batch and a bar-count batch fetch what is missing, write the bar files and report ready.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/dataengine/collector_queue.h"
+#include "data/dataengine/data_collector.h"
+#include "data/dataengine/data_prehandle.h"
+#include "data/dataengine/socket_request.h"
+#include "base/mathbase/market_session.h"
+#include "data/dataengine/tests/engine_fixture.h"
+#include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/vexo_socket.h"
+#include "platform/window.h"
+#include "shared/command_codes.h"
+#include "shared/messages.h"
+#include "shared/record_io.h"
+#include "tools/simserver/sim_bar_handlers.h"
+#include "tools/simserver/sim_link_handlers.h"
+#include "tools/simserver/sim_server.h"
+
+namespace vexo::dataengine::test {
+namespace {
+
+// The engine's requests go to the link's queue, whatever the exact shape of the sender.
+template <class R, class... A>
+auto link_sender(R (*)(A...)) -> R (*)(A...) {
+  return [](A... a) -> R { return vexoSocketRequest(a...); };
+}
+
+struct Batch {
+  vexoDataPreHandle* handler = nullptr;
+  std::vector<std::u16string> reports;
+};
+Batch* g_batch = nullptr;
+
+LRESULT CALLBACK batch_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (g_batch != nullptr && msg == WM_VEXO_PREHANDLE_REPORT) {
+    auto* text = reinterpret_cast<char16_t*>(w);
+    g_batch->reports.push_back(text ? std::u16string(text) : std::u16string());
+    delete[] text;
+    return 0;
+  }
+  if (g_batch != nullptr && g_batch->handler != nullptr &&
+      (msg == WM_VEXO_SOCKET_ANSWER || msg == WM_VEXO_COLLECTOR_NOTICE || msg == WM_COPYDATA))
+    return g_batch->handler->OnReceive(msg, w, l);
+  if (msg == WM_VEXO_DOWNLOAD_PROGRESS || msg == WM_VEXO_COLLECTOR_NOTICE) {
+    vexoFreeCollectorNotice(msg, w, l);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, w, l);
+}
+
+class PreHandleSimserver : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    sim::Options options;
+    options.accounts["test"] = sim::Account{"CC03E747A6AFBBCBF8BE7668ACFEBEE5"};
+    server_ = std::make_unique<sim::SimServer>(options);
+    sim::add_link_handlers(*server_);
+    sim::BarOptions bars;
+    bars.last_trade_date = kLastTradeDate;
+    bars.history_from = 20231229;
+    sim::add_bar_handlers(*server_, bars);
+    ASSERT_TRUE(server_->listen(0));
+    serving_ = std::thread([this] { server_->run(); });
+
+    tagNetConnInfo info{};
+    set_text_field(info.server_host, "127.0.0.1");
+    info.server_port = server_->port();
+    ASSERT_EQ(socket_.connect_server(&info), 1);
+    tagUserLogonRequest logon{};
+    set_text_field(logon.user_name, "test");
+    set_text_field(logon.password_digest, "CC03E747A6AFBBCBF8BE7668ACFEBEE5");
+    logon.logon_type = kLogonTypeTerminal;
+    socket_.set_logon(logon);
+    unsigned long command = cmd_userlogon;
+    unsigned long length = 0;
+    ASSERT_NE(socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr),
+              nullptr);
+    ASSERT_EQ(vexoSocketInit(&socket_), 1);
+    previous_ = set_socket_request(link_sender(SocketRequestFn{}));
+    ASSERT_EQ(vexoDataCollecterInit(), 1);
+
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = batch_proc;
+      wc.lpszClassName = u"VexoPreHandleSimserver";
+      ASSERT_NE(RegisterClassW(&wc), 0);
+      registered = true;
+    }
+    window_ = CreateWindowExW(0, u"VexoPreHandleSimserver", u"batch", 0, 0, 0, 1, 1, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    g_batch = &batch_;
+    batch_.handler = vexoCreateDataPreHandle(window_);
+    ASSERT_NE(batch_.handler, nullptr);
+  }
+  void TearDown() override {
+    vexoCleanDataPreHandle(window_);
+    g_batch = nullptr;
+    DestroyWindow(window_);
+    vexoDataCollecterExit();
+    vexoSocketExit();
+    set_socket_request(previous_);
+    socket_.close();
+    server_->stop();
+    serving_.join();
+    EngineTest::TearDown();
+  }
+  bool run_batch() {
+    if (batch_.handler->StartPreHandle() != 0) return false;
+    for (int i = 0; i < 6000 && batch_.reports.empty(); ++i) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (batch_.reports.empty()) ::usleep(5000);
+    }
+    return !batch_.reports.empty();
+  }
+
+  std::unique_ptr<sim::SimServer> server_;
+  std::thread serving_;
+  vexoSocket socket_;
+  SocketRequestFn previous_ = nullptr;
+  HWND window_ = nullptr;
+  Batch batch_;
+};
+
+TEST_F(PreHandleSimserver, DateBranchFetchesTheMissingDaysAndReportsReady) {
+  tagCPlusSubscribeQuote request{};
+  std::strcpy(request.szCodes, "SH600000");
+  request.nFrequency = 1;
+  request.nBeginDate = 20240102;
+  request.nEndDate = 20240104;
+  batch_.handler->AddSubQuote(&request);
+  ASSERT_TRUE(run_batch());
+  EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
+  for (int32_t date : {20240102, 20240103, 20240104}) {
+    const std::string file = bytes("data/SH600000/minute/202401/SH600000_" + std::to_string(date) + ".quote");
+    ASSERT_EQ(file.size(), 253 * sizeof(tagMinuteDataBase)) << date;
+    tagMinuteDataBase bar;
+    std::memcpy(&bar, file.data() + 20 * sizeof bar, sizeof bar);
+    EXPECT_EQ(+bar.close, +sim::generated_minute("600000", date, 20).close) << date;
+  }
+}
+
+TEST_F(PreHandleSimserver, BarCountBranchFetchesDayByDayUntilTheBarsAreCounted) {
+  tagCPlusSubscribeQuote request{};
+  std::strcpy(request.szCodes, "SH600000");
+  request.nFrequency = 0;
+  request.nRangeMode = 1;
+  request.nEndDate = 20240104;
+  request.nBarNum = sim::kTicksPerDay + 2;  // all of the 4th and three ticks of the 3rd
+  request.nBackDays = 5;
+  batch_.handler->AddSubQuote(&request);
+  ASSERT_TRUE(run_batch());
+  EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
+  const tagMARKETDATABase begin = sim::generated_tick("600000", 20240103, sim::kTicksPerDay - 2);
+  EXPECT_EQ(+request.nBeginDate, 20240103);
+  EXPECT_EQ(+request.nBeginDayKind, +begin.day_kind);
+  EXPECT_EQ(+request.nBeginTime, timestamp_to_himmss(begin.time / 10));
+  EXPECT_EQ(bytes("data/SH600000/market/202401/SH600000_20240103.quote").size(),
+            sim::kTicksPerDay * sizeof(tagMARKETDATABase));
+}
+
+}  // namespace
+}  // namespace vexo::dataengine::test
