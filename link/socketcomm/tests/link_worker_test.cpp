@@ -300,8 +300,8 @@ TEST_F(LinkWorker, QueueFlagsDecideWhatGoesOutAndInWhichOrder) {
 }
 
 // Answers go to the window that asked, with their length; an answer for a destroyed window
-// goes back to the pool; one naming a window that never asked, or no window before the main
-// window is known, is dropped.
+// goes back to the pool; one naming a window that never asked, or naming no window while no
+// main window is set, is dropped.
 TEST_F(LinkWorker, AnswersReachOnlyWindowsThatAskedAndDeadOnesCostNoBlock) {
   TestWindow asker, gone, stranger;
   const uint32_t stranger_value = stranger.value();
@@ -310,7 +310,10 @@ TEST_F(LinkWorker, AnswersReachOnlyWindowsThatAskedAndDeadOnesCostNoBlock) {
     for (int i = 0; i < 3; ++i) {
       PeerFrame f = read_request(fd);
       if (!f.ok) return;
-      if (i == 2) linktest::send_bytes(fd, frame(cmd_historydata, "pushed", stranger_value));
+      if (i == 2) {
+        linktest::send_bytes(fd, frame(cmd_historydata, "pushed", stranger_value));
+        linktest::send_bytes(fd, frame(cmd_marketdata_nohwnd, "for the main window", 0));
+      }
       linktest::send_bytes(fd, frame(f.command, "answer " + f.body, f.reply_hwnd));
     }
     // The link stays up until the test has counted.
@@ -326,6 +329,7 @@ TEST_F(LinkWorker, AnswersReachOnlyWindowsThatAskedAndDeadOnesCostNoBlock) {
 
   ASSERT_EQ(vexoSocketRequest(gone.hwnd(), cmd_historydata, "g", 1, 0), 1);
   gone.destroy();
+  vexoMainFrameSocketComm(nullptr);  // an answer without a window then has nowhere to go
   ASSERT_EQ(vexoSocketRequest(asker.hwnd(), cmd_minutedata, "abc", 3, 0), 1);
   ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_minutedata) == 1; }, 5000));
   pump_until([] { return false; }, 50);
