@@ -7,8 +7,7 @@
 
 #include "base/mathbase/market_session.h"
 #include "data/dataengine/data_processor.h"
-#include "data/datacache/quote_data.h"
-#include "platform/text.h"
+#include "data/dataengine/data_processor_names.h"
 #include "shared/market_records.h"
 #include "shared/record_io.h"
 
@@ -159,13 +158,6 @@ struct KindOf<tagAnsCPlusSubQuoteDaily> {
   using type = DailyKind;
 };
 
-// The instrument of a prefixed code, the code widened to at most 20 characters.
-bool find_instrument(const char (&code)[20], tagStockBaseIndex& out) {
-  const auto wide = vexo::gbk_to_u16(vexo::text_field(code));
-  if (!wide || wide->empty()) return false;
-  return vexoGetStockByName(std::u16string_view(*wide).substr(0, 20), out) == 1;
-}
-
 }  // namespace
 
 template <class Record>
@@ -189,7 +181,7 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
   // The instrument is resolved before any position is touched: a record that cannot be
   // delivered never counts as published.
   tagStockBaseIndex instrument;
-  if (!find_instrument(element.szCode, instrument)) {
+  if (!vexo::dataengine::resolve_name(code, instrument)) {
     std::memset(out, 0, sizeof(Record));
     return 0;
   }
