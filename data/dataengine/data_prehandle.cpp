@@ -100,8 +100,11 @@ vexoDataPreHandle::~vexoDataPreHandle() {
   m_hThread = nullptr;
   LeaveCriticalSection(&m_csThread);
   if (thread) {
-    // A thread that does not end in time is left detached; it only waits on events and files.
-    vexo::stop_thread(thread, m_hExitEvent, kStopWaitMs, "vexoDataPreHandle");
+    // Every wait of the thread is released by the exit event or bounded; one still inside the
+    // collectors' clear (bounded by the collector time-out) is waited for, since the thread uses
+    // this object.
+    if (!vexo::stop_thread(thread, m_hExitEvent, kStopWaitMs, "vexoDataPreHandle"))
+      WaitForSingleObject(thread, kCollectorRequestTimeoutMs + kStopWaitMs);
     CloseHandle(thread);
   }
   if (m_hExitEvent) CloseHandle(m_hExitEvent);
@@ -154,8 +157,12 @@ int32_t vexoDataPreHandle::AddSubQuote(tagCPlusSubscribeQuote* request) {
 int32_t vexoDataPreHandle::StartPreHandle() {
   EnterCriticalSection(&m_csThread);
   if (m_hThread != nullptr) {
-    LeaveCriticalSection(&m_csThread);
-    return 0;
+    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
+      LeaveCriticalSection(&m_csThread);
+      return 0;  // a batch is running
+    }
+    CloseHandle(m_hThread);  // the previous batch has ended
+    m_hThread = nullptr;
   }
   if (m_hExitEvent) CloseHandle(m_hExitEvent);
   m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

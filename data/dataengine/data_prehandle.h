@@ -88,8 +88,9 @@ class VEXO_EXPORT vexoDataPreHandle {
   // stay alive while the pre-handler lives, and receives the begin position of a bar-count
   // request. 1; 0 for null.
   int32_t AddSubQuote(tagCPlusSubscribeQuote* request);
-  // Starts the batch's thread: 0 started or already running (nothing done), -1 when the thread
-  // cannot be created.
+  // Starts the batch's thread over every request added so far: 0 started or already running
+  // (nothing done), -1 when the thread cannot be created. A batch that has ended can be started
+  // again.
   int32_t StartPreHandle();
   // The window's forwarding entry (window thread). 1 handled; -1 network failure or stop: the
   // window deletes its pre-handler; -2 the missing-data block was handed over (or was null); -3

@@ -167,6 +167,13 @@ TEST_F(PreHandleTest, DateBranchWithEverythingOnDiskReportsReady) {
   ASSERT_EQ(handler->StartPreHandle(), 0);
   ASSERT_TRUE(pump_until_report());
   EXPECT_EQ(consumer_.reports, std::vector<std::u16string>{u""});
+
+  // The batch's requests stay: a later start runs them again.
+  while (handler->IsRunning()) ::usleep(1000);
+  consumer_.done = false;
+  ASSERT_EQ(handler->StartPreHandle(), 0);
+  ASSERT_TRUE(pump_until_report());
+  EXPECT_EQ(consumer_.reports.size(), 2u);
 }
 
 TEST_F(PreHandleTest, BarCountBranchFindsTheBeginPositionAcrossDays) {
