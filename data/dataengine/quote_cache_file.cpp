@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "data/datacache/bar_file_locks.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/folder_utils.h"
 #include "data/datacache/market_tables.h"
@@ -32,12 +33,14 @@ const int32_t _marketTicksPerDay[vexo::kMarketCount] = {
 
 namespace {
 
-// The 90 sections exist before any export of the library can run.
+// The 90 sections exist before any export of the library can run, and the cache library (whose
+// daily-price lookup appends to daily files) takes the same sections as every writer here.
 struct CacheFileLocks {
   CacheFileLocks() {
     for (auto& market : vexo_CacheFile_cs) {
       for (CRITICAL_SECTION& cs : market) InitializeCriticalSection(&cs);
     }
+    vexoSetBarFileLocks(vexo_CacheFile_cs);
   }
 };
 const CacheFileLocks cache_file_locks;
