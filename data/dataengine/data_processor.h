@@ -278,8 +278,9 @@ class VEXO_EXPORT vexoDataProcessor {
   // --- Seams of the request thread and live subscriptions -----------------------------------
   // The history phase: read history and today's data into the publish queue, subscribe the
   // live codes, then DataProcessorOver and m_bLivePhase = 1. 1 when completed, 0 when it failed
-  // or was told to return (the next pass starts it again).
-  int32_t RunHistoryPhase();
+  // or was told to return (the next pass starts it again). Virtual so that a test can play the
+  // request thread itself.
+  virtual int32_t RunHistoryPhase();
   // Brings the live subscriptions in line with the clock. 1, or 0 when told to return.
   int32_t Subscribe(int32_t first);
   // Unsubscribes everything: empties m_mapDailySub, every group and m_mapMinuteBuild. False

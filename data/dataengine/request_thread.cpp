@@ -3,8 +3,8 @@
 // requests and codes, a daily bar after the date's ticks and minutes. Then the end markers go
 // out and the live phase begins: the records the live intake held during the replay follow.
 //
-// Daily bars are read once per instrument into the history cache (m_mapHistoryCache) and handed
-// out from it date by date; ticks and minute bars are read one day at a time. A begin date of 0
+// Daily bars are read once per instrument into the history cache (m_mapHistoryCache), handed
+// out from it date by date and given back when the replay ends; ticks and minute bars are read one day at a time. A begin date of 0
 // starts at the instrument's first daily bar (or its market's first calendar day when it has no
 // daily file), never at a fixed early date.
 #include <algorithm>
@@ -251,6 +251,8 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
     }
     pending.clear();
   }
+  // The daily history is needed only while replaying.
+  ClearHistoryDataCache();
 
   DataProcessorOver();
   // The hand-over: what the live intake held follows the history, then it pushes directly. The

@@ -41,6 +41,9 @@ class FeedProcessor : public vexoDataProcessor {
   using vexoDataProcessor::PushLiveElement;
   using vexoDataProcessor::SendDataProcessorOver;
 
+  // The test plays the request thread: the real one never completes its history phase.
+  int32_t RunHistoryPhase() override { return 0; }
+
   // What the request thread does when its history phase is complete.
   void EnterLivePhase() {
     SetPublishDataQueue(&m_queuePublish);
