@@ -4,15 +4,26 @@
 // collector commands do not serve. The program checks each block, answers the consumer window
 // named in wParam with a WM_COPYDATA of its own, and exits once it has been idle for kIdleSeconds.
 //
-// It has no server link of its own yet, so it cannot fetch the days: every block is answered with
-// kDownloadFailedData (logged), never with kDownloadDoneData. The user name and the password
-// digest of its command line are not used (and never logged).
+// Each block is fetched from the server named in the program folder's config/vexotrader.conf
+// ([remote] url and port), logged on with the user name and password digest of the command line
+// (never logged), and the bar files are written under the program folder, the terminal's home.
+// The answer is kDownloadDoneData when every missing day was fetched and written, else
+// kDownloadFailedData.
+#include <cstring>
 #include <deque>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "data/datacache/datacache_globals.h"
+#include "data/datacache/quote_data.h"
 #include "data/dataengine/data_prehandle.h"
+#include "platform/files.h"
 #include "platform/kernel.h"
+#include "platform/text.h"
 #include "platform/window.h"
+#include "tools/vexoDataDownload/history_fetch.h"
 #include "tools/vexoDataDownload/missing_block.h"
 
 namespace {
@@ -28,6 +39,37 @@ struct Pending {
 
 std::deque<Pending> g_pending;
 int g_idle_seconds = 0;
+std::u16string g_folder;  // the program folder, without a trailing separator
+std::optional<vexo::download::Credentials> g_who;
+
+// The folder of the running program; empty when unknown.
+std::u16string program_folder() {
+  char16_t path[4096];
+  const DWORD n = GetModuleFileNameW(nullptr, path, 4096);
+  if (n == 0 || n >= 4096) return {};
+  const std::u16string text(path, n);
+  const size_t cut = text.rfind(u'/');
+  return cut == std::u16string::npos ? std::u16string() : text.substr(0, cut);
+}
+
+// The user name and digest of the command line, as 8-bit text that fits the log-on record.
+std::optional<vexo::download::Credentials> credentials(int argc, char** argv) {
+  if (argc != 3) return std::nullopt;
+  vexo::download::Credentials who{argv[1], argv[2]};
+  if (who.user.empty() || who.user.size() > 15 || who.digest.empty() || who.digest.size() > 79)
+    return std::nullopt;
+  return who;
+}
+
+bool fetch(const vexo::download::MissingRequest& request) {
+  if (!g_who) {
+    write_log(u"vexoDataDownload: started without a usable user name and digest");
+    return false;
+  }
+  const auto address = vexo::download::read_server_address(g_folder);
+  if (!address) return false;
+  return vexo::download::fetch_missing(request, *address, *g_who);
+}
 
 void answer(HWND consumer, ULONG_PTR result) {
   COPYDATASTRUCT data{result, 0, nullptr};
@@ -41,9 +83,9 @@ void work() {
   while (!g_pending.empty()) {
     Pending p = g_pending.front();
     g_pending.pop_front();
-    write_log(u"vexoDataDownload: %d to %d cannot be fetched: no server link in this program",
-              p.request.from, p.request.to);
-    answer(p.consumer, vexo::kDownloadFailedData);
+    const bool done = fetch(p.request);
+    if (!done) write_log(u"vexoDataDownload: %d to %d could not be fetched", p.request.from, p.request.to);
+    answer(p.consumer, done ? vexo::kDownloadDoneData : vexo::kDownloadFailedData);
   }
 }
 
@@ -76,7 +118,15 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  g_folder = program_folder();
+  if (g_folder.empty() || g_folder.size() + 1 >= MAX_PATH) return 1;
+  // The bar files go under the program folder, the terminal's home.
+  const std::u16string home = g_folder + u"/";
+  std::memcpy(__main_home__, home.c_str(), (home.size() + 1) * sizeof(char16_t));
+  auto quotes = std::make_unique<vexoQuoteData>();
+  _dataQuote = quotes.get();
+  g_who = credentials(argc, argv);
   WNDCLASSW wc{};
   wc.lpfnWndProc = window_proc;
   wc.lpszClassName = vexo::kDownloadWindowClass;
@@ -88,5 +138,6 @@ int main() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
   DestroyWindow(window);
+  _dataQuote = nullptr;
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -238,9 +240,14 @@ TEST_F(PreHandleTest, CustomCodeLegsAreCollectedAndTheCodeComputed) {
 
 
 // Old days missing from the disk go to the download program, which the pre-handler starts from
-// its own folder; its answer (it has no server link, so "failed") ends the step, and the batch
-// still reports ready.
+// its own folder; its answer ("failed": no server is configured in that folder) ends the step,
+// and the batch still reports ready.
 TEST_F(PreHandleTest, OldHistoryIsHandedToTheDownloadProgram) {
+  // One test at a time may run the download program: its window is looked up by title.
+  const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_NE(::access((vexo::testing::bin_dir() + "/config/vexotrader.conf").c_str(), F_OK), 0) << "no server configured";
   for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
   vexoDataPreHandle* handler = create();
   handler->AddSubQuote(keep(make_request("SH600000", 1, 20231225, 20231227)));
@@ -251,6 +258,7 @@ TEST_F(PreHandleTest, OldHistoryIsHandedToTheDownloadProgram) {
   EXPECT_EQ(running.size(), 1u) << "started once";
   EXPECT_EQ(consumer_.copydata, std::vector<ULONG_PTR>{kDownloadFailedData}) << "the program's answer";
   for (const ProcessEntry& p : running) terminate_process(p.pid);
+  ::close(lock);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The pre-handler against the simulated trading server over the real link thread: a date-branch
-// batch and a bar-count batch fetch what is missing, write the bar files and report ready.
+// batch and a bar-count batch fetch what is missing, write the bar files and report ready; old
+// days go to the download program, which fetches them from the same server.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <memory>
@@ -18,6 +23,7 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/vexo_socket.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
@@ -38,6 +44,7 @@ auto link_sender(R (*)(A...)) -> R (*)(A...) {
 struct Batch {
   vexoDataPreHandle* handler = nullptr;
   std::vector<std::u16string> reports;
+  std::vector<ULONG_PTR> copydata;  // dwData of every WM_COPYDATA received
 };
 Batch* g_batch = nullptr;
 
@@ -48,6 +55,8 @@ LRESULT CALLBACK batch_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     delete[] text;
     return 0;
   }
+  if (g_batch != nullptr && msg == WM_COPYDATA)
+    g_batch->copydata.push_back(reinterpret_cast<const COPYDATASTRUCT*>(l)->dwData);
   if (g_batch != nullptr && g_batch->handler != nullptr &&
       (msg == WM_VEXO_SOCKET_ANSWER || msg == WM_VEXO_COLLECTOR_NOTICE || msg == WM_COPYDATA))
     return g_batch->handler->OnReceive(msg, w, l);
@@ -68,7 +77,7 @@ class PreHandleSimserver : public EngineTest {
     sim::add_link_handlers(*server_);
     sim::BarOptions bars;
     bars.last_trade_date = kLastTradeDate;
-    bars.history_from = 20231229;
+    bars.history_from = history_from_;
     sim::add_bar_handlers(*server_, bars);
     ASSERT_TRUE(server_->listen(0));
     serving_ = std::thread([this] { server_->run(); });
@@ -127,6 +136,7 @@ class PreHandleSimserver : public EngineTest {
     return !batch_.reports.empty();
   }
 
+  int32_t history_from_ = 20231229;
   std::unique_ptr<sim::SimServer> server_;
   std::thread serving_;
   vexoSocket socket_;
@@ -170,6 +180,57 @@ TEST_F(PreHandleSimserver, BarCountBranchFetchesDayByDayUntilTheBarsAreCounted) 
   EXPECT_EQ(+request.nBeginTime, timestamp_to_himmss(begin.time / 10));
   EXPECT_EQ(bytes("data/SH600000/market/202401/SH600000_20240103.quote").size(),
             sim::kTicksPerDay * sizeof(tagMARKETDATABase));
+}
+
+// Old days (before the fourth trade date before the last) go to the download program. The server
+// here has them; a copy of the program in the home folder, configured with the server's port,
+// fetches them into the home folder's bar files and answers "done", and the batch reports ready.
+class PreHandleDownload : public PreHandleSimserver {
+ protected:
+  void SetUp() override {
+    history_from_ = 20231201;
+    PreHandleSimserver::SetUp();
+  }
+};
+
+TEST_F(PreHandleDownload, OldDaysAreFetchedByTheDownloadProgram) {
+  // One test at a time may run the download program: its window is looked up by title.
+  const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+
+  const std::string program = home() + "vexoDataDownload";
+  ASSERT_EQ(vexo::testing::run({"/bin/cp", vexo::testing::bin_dir() + "/vexoDataDownload", program}).exit_code, 0);
+  put("config/vexotrader.conf",
+      "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_->port()) + "\n");
+  ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
+  const pid_t pid = start_process(utf8_to_u16(program).value(), {u"test", u"CC03E747A6AFBBCBF8BE7668ACFEBEE5"});
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 500 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i) ::usleep(10000);
+  ASSERT_NE(FindWindowW(kDownloadWindowClass, kDownloadWindowTitle), nullptr);
+
+  tagCPlusSubscribeQuote request{};
+  std::strcpy(request.szCodes, "SH600000");
+  request.nFrequency = 1;
+  request.nBeginDate = 20231225;
+  request.nEndDate = 20231227;
+  batch_.handler->AddSubQuote(&request);
+  const bool reported = run_batch();
+  terminate_process(pid);
+  wait_process(pid, 5000);
+  ::unsetenv("LD_LIBRARY_PATH");
+  ::close(lock);
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
+  EXPECT_EQ(batch_.copydata, std::vector<ULONG_PTR>{kDownloadDoneData}) << "the program's answer";
+  for (int32_t date : {20231225, 20231226, 20231227}) {
+    const std::string file = bytes("data/SH600000/minute/202312/SH600000_" + std::to_string(date) + ".quote");
+    ASSERT_EQ(file.size(), 253 * sizeof(tagMinuteDataBase)) << date;
+    tagMinuteDataBase bar;
+    std::memcpy(&bar, file.data() + 30 * sizeof bar, sizeof bar);
+    EXPECT_EQ(+bar.close, +sim::generated_minute("600000", date, 30).close) << date;
+  }
 }
 
 }  // namespace
