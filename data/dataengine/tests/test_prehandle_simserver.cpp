@@ -191,37 +191,47 @@ class PreHandleDownload : public PreHandleSimserver {
     history_from_ = 20231201;
     PreHandleSimserver::SetUp();
   }
+
+  // Starts the copy with the digest, runs a batch of SH600000 and stops the copy; false when the
+  // program or the batch did not come up.
+  bool download(int32_t frequency, int32_t from, int32_t to, const char16_t* digest) {
+    // One test at a time may run the download program: its window is looked up by title.
+    const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return false;
+    for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+    const std::string program = home() + "vexoDataDownload";
+    vexo::testing::run({"/bin/cp", vexo::testing::bin_dir() + "/vexoDataDownload", program});
+    put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_->port()) + "\n");
+    ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
+    const pid_t pid = start_process(utf8_to_u16(program).value(), {u"test", digest});
+    for (int i = 0; pid > 0 && i < 500 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i)
+      ::usleep(10000);
+    bool reported = false;
+    if (pid > 0 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr) {
+      request_ = tagCPlusSubscribeQuote{};
+      std::strcpy(request_.szCodes, "SH600000");
+      request_.nFrequency = frequency;
+      request_.nBeginDate = from;
+      request_.nEndDate = to;
+      batch_.handler->AddSubQuote(&request_);
+      reported = run_batch();
+    }
+    if (pid > 0) {
+      terminate_process(pid);
+      wait_process(pid, 5000);
+    }
+    ::unsetenv("LD_LIBRARY_PATH");
+    ::close(lock);
+    return reported;
+  }
+
+  tagCPlusSubscribeQuote request_{};
 };
 
-TEST_F(PreHandleDownload, OldDaysAreFetchedByTheDownloadProgram) {
-  // One test at a time may run the download program: its window is looked up by title.
-  const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+constexpr char16_t kDigest[] = u"CC03E747A6AFBBCBF8BE7668ACFEBEE5";
 
-  const std::string program = home() + "vexoDataDownload";
-  ASSERT_EQ(vexo::testing::run({"/bin/cp", vexo::testing::bin_dir() + "/vexoDataDownload", program}).exit_code, 0);
-  put("config/vexotrader.conf",
-      "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_->port()) + "\n");
-  ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
-  const pid_t pid = start_process(utf8_to_u16(program).value(), {u"test", u"CC03E747A6AFBBCBF8BE7668ACFEBEE5"});
-  ASSERT_GT(pid, 0);
-  for (int i = 0; i < 500 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i) ::usleep(10000);
-  ASSERT_NE(FindWindowW(kDownloadWindowClass, kDownloadWindowTitle), nullptr);
-
-  tagCPlusSubscribeQuote request{};
-  std::strcpy(request.szCodes, "SH600000");
-  request.nFrequency = 1;
-  request.nBeginDate = 20231225;
-  request.nEndDate = 20231227;
-  batch_.handler->AddSubQuote(&request);
-  const bool reported = run_batch();
-  terminate_process(pid);
-  wait_process(pid, 5000);
-  ::unsetenv("LD_LIBRARY_PATH");
-  ::close(lock);
-  ASSERT_TRUE(reported);
+TEST_F(PreHandleDownload, OldMinuteDaysAreFetchedByTheDownloadProgram) {
+  ASSERT_TRUE(download(1, 20231225, 20231227, kDigest));
   EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
   EXPECT_EQ(batch_.copydata, std::vector<ULONG_PTR>{kDownloadDoneData}) << "the program's answer";
   for (int32_t date : {20231225, 20231226, 20231227}) {
@@ -231,6 +241,30 @@ TEST_F(PreHandleDownload, OldDaysAreFetchedByTheDownloadProgram) {
     std::memcpy(&bar, file.data() + 30 * sizeof bar, sizeof bar);
     EXPECT_EQ(+bar.close, +sim::generated_minute("600000", date, 30).close) << date;
   }
+}
+
+TEST_F(PreHandleDownload, OldTickDaysAreFetchedByTheDownloadProgram) {
+  ASSERT_TRUE(download(0, 20231226, 20231228, kDigest));
+  EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
+  EXPECT_EQ(batch_.copydata, std::vector<ULONG_PTR>{kDownloadDoneData}) << "the program's answer";
+  for (int32_t date : {20231226, 20231227, 20231228}) {
+    const std::string file = bytes("data/SH600000/market/202312/SH600000_" + std::to_string(date) + ".quote");
+    ASSERT_EQ(file.size(), sim::kTicksPerDay * sizeof(tagMARKETDATABase)) << date;
+    tagMARKETDATABase last;
+    std::memcpy(&last, file.data() + (sim::kTicksPerDay - 1) * sizeof last, sizeof last);
+    const tagMARKETDATABase expected = sim::generated_tick("600000", date, sim::kTicksPerDay);
+    EXPECT_EQ(+last.time, +expected.time) << date;
+    EXPECT_EQ(+last.last, +expected.last) << date;
+  }
+}
+
+// A refused log-on is a failure: the program answers "failed", writes nothing, and the batch
+// still reports ready.
+TEST_F(PreHandleDownload, RefusedLogOnIsAnsweredFailed) {
+  ASSERT_TRUE(download(1, 20231225, 20231227, u"00000000000000000000000000000000"));
+  EXPECT_EQ(batch_.reports, std::vector<std::u16string>{u""});
+  EXPECT_EQ(batch_.copydata, std::vector<ULONG_PTR>{kDownloadFailedData});
+  EXPECT_EQ(bytes("data/SH600000/minute/202312/SH600000_20231225.quote"), "");
 }
 
 }  // namespace
