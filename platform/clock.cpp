@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/waitable.h"
+#include "shared/civil_date.h"
 
 namespace vexo {
 namespace {
@@ -16,22 +17,10 @@ Clock& real_clock() {
   return *c;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-bool leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 bool valid(const SYSTEMTIME& st) {
   static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12) return false;
-  unsigned days = kDays[st.wMonth - 1] + (st.wMonth == 2 && leap(st.wYear) ? 1 : 0);
+  unsigned days = kDays[st.wMonth - 1] + (st.wMonth == 2 && vexo::is_leap_year(st.wYear) ? 1 : 0);
   return st.wDay >= 1 && st.wDay <= days && st.wHour < 24 && st.wMinute < 60 &&
          st.wSecond < 60 && st.wMilliseconds < 1000;
 }
@@ -116,7 +105,7 @@ SYSTEMTIME unix_ms_to_local_time(int64_t unix_ms) {
 
 bool system_time_to_unix_ms(const SYSTEMTIME& utc, int64_t* out) {
   if (!valid(utc)) return false;
-  int64_t days = days_from_civil(utc.wYear, utc.wMonth, utc.wDay);
+  int64_t days = vexo::days_from_civil(utc.wYear, utc.wMonth, utc.wDay);
   *out = ((days * 24 + utc.wHour) * 60 + utc.wMinute) * 60000 + utc.wSecond * 1000 +
          utc.wMilliseconds;
   return true;

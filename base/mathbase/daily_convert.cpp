@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shared/civil_date.h"
+
 namespace {
 
 // By value: the record fields are packed and may not be bound to references.
@@ -9,30 +11,6 @@ int32_t larger(int32_t a, int32_t b) { return a > b ? a : b; }
 // Sums of 64-bit totals wrap instead of overflowing: the totals come from files and the wire.
 int64_t wrapping_add(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (any int year, month 1..12).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// YYYYMMDD of a day number of days_from_civil.
-uint32_t civil_from_days(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp + (mp < 10 ? 3 : -9);
-  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return static_cast<uint32_t>(y * 10000 + m * 100 + d);
 }
 
 // The Friday of the date's week, weeks running Sunday to Saturday: Sunday to Friday give the
@@ -43,9 +21,9 @@ uint32_t week_end(uint32_t date) {
   const int64_t m = date / 100 % 100;
   const int64_t d = date % 100;
   if (m < 1 || m > 12) return date;
-  const int64_t days = days_from_civil(y, m, d);
+  const int64_t days = vexo::days_from_civil(y, m, d);
   const int64_t weekday = ((days + 4) % 7 + 7) % 7;  // 0 Sunday .. 6 Saturday
-  return civil_from_days(weekday == 6 ? days - 1 : days + (5 - weekday));
+  return static_cast<uint32_t>(vexo::civil_from_days(weekday == 6 ? days - 1 : days + (5 - weekday)));
 }
 
 // The last date of the period that holds `date`, or 0 for a code without periods.

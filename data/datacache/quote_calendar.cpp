@@ -5,36 +5,11 @@
 
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/quote_store.h"
+#include "shared/civil_date.h"
 
 using vexo::datacache::MarketSlot;
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2 ? 1 : 0;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// The date YYYYMMDD of a day count since 1970-01-01 (civil_from_days).
-int64_t civil_from_days(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp + (mp < 10 ? 3 : -9);
-  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return y * 10000 + m * 100 + d;
-}
-
-bool is_leap(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // The day count of a real date YYYYMMDD from 1900 to 9999, or false.
 bool date_to_days(int32_t date, int64_t& days) {
@@ -43,8 +18,8 @@ bool date_to_days(int32_t date, int64_t& days) {
   const int32_t d = date % 100;
   static constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  if (d > kMonthDays[m - 1] + (m == 2 && is_leap(y) ? 1 : 0)) return false;
-  days = days_from_civil(y, m, d);
+  if (d > kMonthDays[m - 1] + (m == 2 && vexo::is_leap_year(y) ? 1 : 0)) return false;
+  days = vexo::days_from_civil(y, m, d);
   return true;
 }
 
@@ -206,7 +181,7 @@ int32_t vexoQuoteData::getPreNaturalDay(int32_t date, int32_t n) {
   if (date == 0) return 19800101;
   int64_t days = 0;
   if (!date_to_days(date, days)) return 0;
-  const int64_t result = civil_from_days(days - n);
+  const int64_t result = vexo::civil_from_days(days - n);
   if (result < 10000 || result > 99991231) return 0;
   return static_cast<int32_t>(result);
 }
