@@ -180,6 +180,10 @@ bool fetch_missing(const MissingRequest& request, const ServerAddress& address, 
   if (!log_on(link.socket, address, who, answer)) return false;
   for (auto& [market, list] : lists) {
     const int32_t last = answer.market_version[market] / 100;
+    if (last <= 0) {
+      write_log(u"vexoDataDownload: the log-on answer gives no last trade date of market %d", market);
+      return false;
+    }
     _dataQuote->SetLastTradeDate(market, static_cast<uint32_t>(last));
   }
 

@@ -1,7 +1,7 @@
 // vexoDataDownload: our stand-in for the outside history download program. The terminal's
 // pre-handler starts it as "vexoDataDownload <user> <digest>" and hands it, by WM_COPYDATA to its
-// top-level window "历史数据下载", the missing-data blocks of old trading days that the server's
-// collector commands do not serve. The program checks each block, answers the consumer window
+// top-level window "历史数据下载", the missing-data blocks of old trading days, which the terminal's
+// collectors leave to it. The program checks each block, answers the consumer window
 // named in wParam with a WM_COPYDATA of its own, and exits once it has been idle for kIdleSeconds.
 //
 // Each block is fetched from the server named in the program folder's config/vexotrader.conf
@@ -104,6 +104,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     }
     case kWorkMessage:
       work();
+      g_idle_seconds = 0;  // idle counts from the end of the last fetch
       return 0;
     case WM_TIMER:
       if (++g_idle_seconds >= kIdleSeconds && g_pending.empty()) PostQuitMessage(0);
