@@ -5,89 +5,19 @@
 
 #include <cerrno>
 #include <climits>
-#include <deque>
-#include <mutex>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
+#include "platform/generation_table.h"
 #include "platform/path.h"
 
 namespace vexo::files_internal {
 namespace {
 
-constexpr uint32_t kTag = 0x20000000u;
-constexpr uint32_t kTagMask = 0xE0000000u;
-constexpr uint32_t kIndexBits = 16;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kGenerationMask = 0x1FFFu;  // 13 bits above the index
-
-class Table {
- public:
-  HANDLE insert(std::shared_ptr<FileObject> object) {
-    std::lock_guard<std::mutex> lock(mu_);
-    uint32_t index;
-    if (!free_.empty()) {
-      index = free_.front();
-      free_.pop_front();
-    } else {
-      if (slots_.size() > kIndexMask) return nullptr;
-      if (slots_.empty()) slots_.emplace_back();  // index 0 is never handed out
-      index = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    }
-    Slot& slot = slots_[index];
-    slot.object = std::move(object);
-    uint32_t value = kTag | (slot.generation << kIndexBits) | index;
-    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
-  }
-
-  std::shared_ptr<FileObject> lookup(HANDLE h) {
-    std::lock_guard<std::mutex> lock(mu_);
-    Slot* slot = find(h);
-    return slot ? slot->object : nullptr;
-  }
-
-  std::shared_ptr<FileObject> remove(HANDLE h) {
-    std::lock_guard<std::mutex> lock(mu_);
-    Slot* slot = find(h);
-    if (!slot) return nullptr;
-    std::shared_ptr<FileObject> object = std::move(slot->object);
-    slot->object.reset();
-    if (slot->generation < kGenerationMask) {
-      ++slot->generation;
-      free_.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)) & kIndexMask);
-    }  // else the slot is retired: every generation of it has been handed out
-    return object;
-  }
-
- private:
-  struct Slot {
-    uint32_t generation = 1;  // of the live handle, or of the next one while the slot is free
-    std::shared_ptr<FileObject> object;
-  };
-
-  Slot* find(HANDLE h) {
-    uintptr_t raw = reinterpret_cast<uintptr_t>(h);
-    if (raw > 0xFFFFFFFFu) return nullptr;
-    auto v = static_cast<uint32_t>(raw);
-    if ((v & kTagMask) != kTag) return nullptr;
-    uint32_t index = v & kIndexMask;
-    uint32_t generation = (v >> kIndexBits) & kGenerationMask;
-    if (index == 0 || index >= slots_.size()) return nullptr;
-    Slot& slot = slots_[index];
-    if (!slot.object || slot.generation != generation) return nullptr;
-    return &slot;
-  }
-
-  std::mutex mu_;
-  std::vector<Slot> slots_;
-  std::deque<uint32_t> free_;
-};
-
-// Threads may still close handles while the process exits, so the table is never destroyed.
-Table& table() {
-  static Table* t = new Table;
+// File and search handles: tag bits 001, 13 generation bits, 16 index bits.
+GenerationTable<FileObject>& table() {
+  // Threads may still close handles while the process exits, so the table is never destroyed.
+  static auto* t = new GenerationTable<FileObject>({0x20000000u, 0xE0000000u, 16, 0x1FFFu});
   return *t;
 }
 
