@@ -40,6 +40,19 @@ bool futures_like(const tagStockBaseIndex& instrument) {
   return type >= 5 && type <= 8;
 }
 
+// The futures tail every consumer record shares: the figure the record kind puts in nExtra2,
+// open interest, previous settlement, flags and the two texts.
+template <class Out, class Raw>
+void fill_futures_tail(Out& out, const Raw& raw, int32_t extra2, double scale) {
+  out.nExtra2 = extra2;
+  out.nExtra3 = raw.future.open_interest;
+  out.dExtra1 = raw.pre_settle / scale;
+  std::memcpy(out.cExtra2, raw.future.flags, 3);
+  copy_text(out.szExtra1, raw.future.text1);
+  copy_text(out.szExtra2, raw.future.text2);
+  out.dExtra2 = raw.future.text2_value / scale;
+}
+
 // Per-kind knowledge: the raw record, its key prefix, its position and how the body is filled.
 struct TickKind {
   using Raw = tagMARKETDATABase;
@@ -71,13 +84,7 @@ struct TickKind {
     out.llExtra3[1] = raw.outer_volume;
     out.cExtra1 = raw.status;
     if (!futures_like(inst)) return;
-    out.nExtra2 = raw.third_figure;
-    out.nExtra3 = raw.future.open_interest;
-    out.dExtra1 = raw.pre_settle / scale;
-    std::memcpy(out.cExtra2, raw.future.flags, 3);
-    copy_text(out.szExtra1, raw.future.text1);
-    copy_text(out.szExtra2, raw.future.text2);
-    out.dExtra2 = raw.future.text2_value / scale;
+    fill_futures_tail(out, raw, raw.third_figure, scale);
   }
 };
 
@@ -103,13 +110,7 @@ struct MinuteKind {
     out.llValue[3] = raw.amount;
     out.cExtra1 = raw.status;
     if (!futures_like(inst)) return;
-    out.nExtra2 = raw.third_figure;
-    out.nExtra3 = raw.future.open_interest;
-    out.dExtra1 = raw.pre_settle / scale;
-    std::memcpy(out.cExtra2, raw.future.flags, 3);
-    copy_text(out.szExtra1, raw.future.text1);
-    copy_text(out.szExtra2, raw.future.text2);
-    out.dExtra2 = raw.future.text2_value / scale;
+    fill_futures_tail(out, raw, raw.third_figure, scale);
   }
 };
 
@@ -133,13 +134,7 @@ struct DailyKind {
     out.llValue[1] = raw.amount;
     out.cExtra1 = raw.status;
     if (!futures_like(inst)) return;
-    out.nExtra2 = raw.pre_open_interest;
-    out.nExtra3 = raw.future.open_interest;
-    out.dExtra1 = raw.pre_settle / scale;
-    std::memcpy(out.cExtra2, raw.future.flags, 3);
-    copy_text(out.szExtra1, raw.future.text1);
-    copy_text(out.szExtra2, raw.future.text2);
-    out.dExtra2 = raw.future.text2_value / scale;
+    fill_futures_tail(out, raw, raw.pre_open_interest, scale);
   }
 };
 
