@@ -125,8 +125,6 @@ int main(int argc, char** argv) {
   // The bar files go under the program folder, the terminal's home.
   const std::u16string home = g_folder + u"/";
   std::memcpy(__main_home__, home.c_str(), (home.size() + 1) * sizeof(char16_t));
-  auto quotes = std::make_unique<vexoQuoteData>();
-  _dataQuote = quotes.get();
   g_who = credentials(argc, argv);
   WNDCLASSW wc{};
   wc.lpfnWndProc = window_proc;
@@ -135,6 +133,9 @@ int main(int argc, char** argv) {
   HWND window = CreateWindowExW(0, vexo::kDownloadWindowClass, vexo::kDownloadWindowTitle, 0, 0, 0, 400,
                                 120, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return 1;
+  // The quote store after the window: the terminal looks for the window soon after the start.
+  auto quotes = std::make_unique<vexoQuoteData>();
+  _dataQuote = quotes.get();
   SetTimer(window, kIdleTimer, 1000, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);

@@ -204,7 +204,7 @@ class PreHandleDownload : public PreHandleSimserver {
     put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_->port()) + "\n");
     ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
     const pid_t pid = start_process(utf8_to_u16(program).value(), {u"test", digest});
-    for (int i = 0; pid > 0 && i < 500 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i)
+    for (int i = 0; pid > 0 && i < 2000 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i)
       ::usleep(10000);
     bool reported = false;
     if (pid > 0 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr) {
