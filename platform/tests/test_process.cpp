@@ -33,7 +33,8 @@ TEST(Process, FindsAndEndsARenamedCopyByItsFullName) {
   EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownloa").empty());
   EXPECT_TRUE(vexo::find_processes_by_name(u16(exe)).empty());  // a folder in the name matches nothing
   EXPECT_TRUE(vexo::terminate_process(pid));
-  EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownload").empty());
+  // Other tests may run the real stand-in of that name at the same time: only ours must be gone.
+  for (const auto& p : vexo::find_processes_by_name(u"vexoDataDownload")) EXPECT_NE(p.pid, pid);
 }
 
 TEST(Process, StartsOnlyAbsolutePathsAndPassesArgumentsVerbatim) {
