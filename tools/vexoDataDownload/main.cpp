@@ -41,6 +41,7 @@ std::deque<Pending> g_pending;
 int g_idle_seconds = 0;
 std::u16string g_folder;  // the program folder, without a trailing separator
 std::optional<vexo::download::Credentials> g_who;
+std::unique_ptr<vexoQuoteData> g_quotes;  // the instruments of the blocks (_dataQuote)
 
 // The folder of the running program; empty when unknown.
 std::u16string program_folder() {
@@ -68,6 +69,11 @@ bool fetch(const vexo::download::MissingRequest& request) {
   }
   const auto address = vexo::download::read_server_address(g_folder);
   if (!address) return false;
+  // Built with the first block, not at the start: the window has to take blocks at once.
+  if (!g_quotes) {
+    g_quotes = std::make_unique<vexoQuoteData>();
+    _dataQuote = g_quotes.get();
+  }
   return vexo::download::fetch_missing(request, *address, *g_who);
 }
 
@@ -133,13 +139,11 @@ int main(int argc, char** argv) {
   HWND window = CreateWindowExW(0, vexo::kDownloadWindowClass, vexo::kDownloadWindowTitle, 0, 0, 0, 400,
                                 120, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return 1;
-  // The quote store after the window: the terminal looks for the window soon after the start.
-  auto quotes = std::make_unique<vexoQuoteData>();
-  _dataQuote = quotes.get();
   SetTimer(window, kIdleTimer, 1000, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
   DestroyWindow(window);
   _dataQuote = nullptr;
+  g_quotes.reset();
   return 0;
 }
