@@ -154,6 +154,10 @@ bool fetch_missing(const MissingRequest& request, const ServerAddress& address, 
   for (const std::string& name : request.names) {
     const std::u16string wide = gbk_to_u16(name).value_or(u"");
     const int32_t market = market_from_prefix(wide);
+    if (name.size() < 3 || name.size() - 2 >= sizeof(tagReqMinuteData::code)) {
+      write_log(u"vexoDataDownload: %s is no code the requests can carry", wide.c_str());
+      return false;
+    }
     if (market < 0 || market_minutes_per_day(market) <= 0) {
       write_log(u"vexoDataDownload: %s names no market with bar files", wide.c_str());
       return false;
