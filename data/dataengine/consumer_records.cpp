@@ -185,7 +185,11 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
   int32_t result = 1;
   {
     EnterCriticalSection(&m_csPublished);
+    // Each request that asks for a code gets the code's records: the position is kept per
+    // request name and code (a zero byte separates them, it cannot occur in either text).
     std::string key = Kind::kPrefix;
+    key.append(vexo::text_field(element.szName));
+    key.push_back('\0');
     key.append(code);
     const auto it = m_mapLastPublished.find(key);
     if (it != m_mapLastPublished.end()) {

@@ -179,6 +179,22 @@ TEST_F(ConvertTest, StaleUnknownAndEndMarkerElements) {
   EXPECT_TRUE(dropped.pData == nullptr);
 }
 
+// A code listed by two requests reaches both: each request keeps its own published position.
+TEST_F(ConvertTest, ACodeInTwoRequestsReachesBoth) {
+  FeedProcessor& p = *processor_;
+  add(request("Q", 100, "SZ000001,SH600000"));
+  tagAnsCPlusSubQuoteDaily daily;
+  EXPECT_EQ(convert(p.Daily("R", "SH600000", kDate), daily), 1);
+  EXPECT_EQ(convert(p.Daily("Q", "SH600000", kDate), daily), 1) << "the second request's copy";
+  EXPECT_STREQ(daily.szName, "Q");
+  EXPECT_EQ(convert(p.Daily("Q", "SH600000", kDate), daily), 0) << "still once per request";
+  EXPECT_EQ(convert(p.Daily("R", "SH600000", kDate), daily), 0);
+  tagAnsCPlusSubQuoteTick tick;
+  EXPECT_EQ(convert(p.Tick("R", "SH600000", kDate, 930010), tick), 1);
+  EXPECT_EQ(convert(p.Tick("Q", "SH600000", kDate, 930010), tick), 1);
+  EXPECT_EQ(convert(p.Tick("Q", "SH600000", kDate, 930010), tick), 0);
+}
+
 TEST_F(ConvertTest, BarClosingMinutesPerMarketAndFrequency) {
   struct Case {
     int32_t market, frequency, hhmm;
