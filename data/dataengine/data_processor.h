@@ -224,6 +224,19 @@ class VEXO_EXPORT vexoDataProcessor {
   int32_t ConvertQuoteData(ans_sub_quote_data& element, tagAnsCPlusSubQuoteMinute* out);
   int32_t ConvertQuoteData(ans_sub_quote_data& element, tagAnsCPlusSubQuoteDaily* out);
 
+  // --- Live intake (consumer's thread) ---------------------------------------------------------
+  // One pushed tick or minute bar, by its slot in the quote store's snapshot (minute) ring; the
+  // command number is not used. The record is checked against the request that wants its code
+  // (trading time when the check is on, filter, time window in range mode 0; minute bars of a
+  // longer period are built in the code's work block first). With `out` null the record is
+  // queued for the publish thread: 1 queued (or slot 0, nothing to take), 0 rejected. With `out`
+  // (zeroed, at least the record's size) nothing is queued: ConvertQuoteData's result, or 0 when
+  // the record was rejected before conversion.
+  int32_t AnalyzeQuoteData(uint32_t command, int32_t slot, tagAnsCPlusSubQuoteTick* out);
+  int32_t AnalyzeQuoteData(uint32_t command, int32_t slot, tagAnsCPlusSubQuoteMinute* out);
+  void SetNotifyForReqOver(int32_t on) { m_bNotifyForReqOver = on; }
+  void SetCheckValidTradeTime(int32_t on) { m_bCheckValidTradeTime = on; }
+
   // Most ms PauseDataProcessor waits for the threads to reach their idle point.
   static constexpr uint32_t kPauseWaitMs = 5000;
   // Bytes of the lost-minute code list and wide characters of its text.
@@ -270,6 +283,9 @@ class VEXO_EXPORT vexoDataProcessor {
   // Gives the element's raw block back and sets pData to null. (The element is packed: its
   // pointer is never bound to a reference.)
   void ReleaseElementData(ans_sub_quote_data& element);
+  // True when the trading-time check is off, else whether the time (HHMMSSt) lies in a trading
+  // session of one of the requested markets.
+  bool Check_Valid_TradeTime(int32_t hhmmsst);
   // The standard symbol last in its request and its request last of all.
   void AdjustStdSymbol();
   // Gives back every entry of m_mapHistoryCache and empties it.
@@ -341,13 +357,14 @@ class VEXO_EXPORT vexoDataProcessor {
   std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
   std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByCode;  // "tick_SH600000" -> request
   std::map<std::string, int32_t> m_mapTempQuote;          // same keys -> last time read today
-  std::map<std::string, tagPosition> m_mapLastPublished;  // same keys -> newest converted position
+  std::map<std::string, tagPosition> m_mapLastPublished;  // kind prefix, request name, zero byte,
+                                                          //   code -> newest converted position
   std::queue<ans_sub_quote_data> m_queuePublish;
   std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
   std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
   std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
   CRITICAL_SECTION m_csSubItem;
-  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
+  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;  // m_csSubItem (read by the intake)
   HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
   HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
   HANDLE m_hReqThread = nullptr;
@@ -401,6 +418,17 @@ class VEXO_EXPORT vexoDataProcessor {
   int32_t ConvertRecord(ans_sub_quote_data& element, Record* out);
   bool TakeElement(ans_sub_quote_data& element, ElementInfo& info);
   int32_t PublishElement(ans_sub_quote_data& element, const ElementInfo& info);
+  // What the live intake needs of the request that wants a code, copied under m_csRequest.
+  struct LiveRequest {
+    char szName[100];
+    int32_t nFrequency;
+    int32_t nRangeMode;
+    int32_t nBeginDayKind, nBeginTime, nEndDayKind, nEndTime;
+    vexoCondition condition;
+  };
+  bool FindLiveRequest(const std::string& key, LiveRequest& out);
+  template <class Record>
+  int32_t DeliverLive(ans_sub_quote_data& element, Record* out);
   int32_t PublishMinute(ans_sub_quote_data& element, const ElementInfo& info);
   int32_t DeliverMinuteBatch(const ElementInfo& info);
   int32_t CloseMinuteBatchIncomplete(const ElementInfo& info);

@@ -117,6 +117,13 @@ class FeedProcessor : public vexoDataProcessor {
     e.bOver = over;
     return e;
   }
+  // What the live subscriptions do for a code of a longer minute period: a zeroed work block
+  // with its first-bar flag set.
+  void AddMinuteBuild(const std::string& code) {
+    EnterCriticalSection(&m_csSubItem);
+    m_mapMinuteBuild[code] = tagMinuteBuild{kel_memory_malloc(327), 1};
+    LeaveCriticalSection(&m_csSubItem);
+  }
   // Queues a history element (the request thread's producer).
   void Push(ans_sub_quote_data e) { ASSERT_EQ(PushbackAnsSubQuoteDataToQueue(e), 1); }
 };

@@ -1,0 +1,209 @@
+// Live intake: pushed ticks and minute bars, read back from the quote store's rings by slot,
+// checked against the request that wants their code and queued for the publish thread or
+// converted at once into the caller's record.
+//
+// The intake runs on the consumer's thread while the request thread changes the requests'
+// subscriptions: the request is looked up and copied under m_csRequest, the minute work blocks
+// are used under m_csSubItem (the lock the request thread holds when it changes them), and the
+// push takes m_csQueue. No two of these are held at once.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/mathbase/market_session.h"
+#include "base/mathbase/minute_convert.h"
+#include "data/datacache/datacache_globals.h"
+#include "data/datacache/quote_data.h"
+#include "data/dataengine/data_processor.h"
+#include "data/dataengine/data_processor_names.h"
+#include "data/dataengine/quote_cache_file.h"
+#include "shared/market_records.h"
+#include "shared/record_io.h"
+
+namespace {
+
+constexpr int32_t kMinuteWorkBlock = 327;
+
+// The request's window for a market, as (day kind, stamp in tenths) pairs. A zero takes the
+// market's default; a begin time outside the market's trading day moves to its first time.
+struct LiveWindow {
+  int32_t begin_kind, begin_time, end_kind, end_time;  // times HHMMSS
+};
+
+LiveWindow window_for(int32_t market, int32_t begin_kind, int32_t begin_time, int32_t end_kind,
+                      int32_t end_time) {
+  const int32_t first = _marketSessionBounds[market][0];
+  const int32_t last = _marketSessionBounds[market][1];
+  LiveWindow w{begin_kind, begin_time, end_kind, end_time};
+  if (w.begin_kind == 0) w.begin_kind = _marketSessionDayOffset[market][0];
+  if (w.end_kind == 0) w.end_kind = _marketSessionDayOffset[market][1];
+  if (w.begin_time == 0) w.begin_time = first;
+  if (w.end_time == 0) w.end_time = last;
+  if (first <= last ? w.begin_time < first : (w.begin_time > last && w.begin_time < first)) {
+    w.begin_time = first;
+  }
+  return w;
+}
+
+bool outside(const LiveWindow& w, int32_t begin_stamp, int32_t end_stamp, int32_t day_kind,
+             int32_t stamp) {
+  return day_kind < w.begin_kind || day_kind > w.end_kind ||
+         (day_kind == w.begin_kind && stamp < begin_stamp) ||
+         (day_kind == w.end_kind && stamp > end_stamp);
+}
+
+// A minute bound cut to its minute and extended to the minute's last tenth.
+int32_t minute_end_stamp(int32_t hhmmss) {
+  return himmssms_to_timestamp((hhmmss / 100 * 100 + 59) * 10 + 9);
+}
+
+}  // namespace
+
+bool vexoDataProcessor::Check_Valid_TradeTime(int32_t hhmmsst) {
+  if (m_bCheckValidTradeTime.load() == 0) return true;
+  std::vector<uint32_t> markets;
+  EnterCriticalSection(&m_csRequest);
+  markets.assign(m_vecMarket.begin(), m_vecMarket.end());
+  LeaveCriticalSection(&m_csRequest);
+  return check_valid_tradetime_from_vector(markets, hhmmsst);
+}
+
+bool vexoDataProcessor::FindLiveRequest(const std::string& key, LiveRequest& out) {
+  EnterCriticalSection(&m_csRequest);
+  const auto it = m_mapRequestByCode.find(key);
+  const bool found = it != m_mapRequestByCode.end() && it->second != nullptr;
+  if (found) {
+    const tagCPlusSubscribeQuote* r = it->second;
+    std::memcpy(out.szName, r->szName, sizeof(out.szName));
+    out.nFrequency = r->nFrequency;
+    out.nRangeMode = r->nRangeMode;
+    out.nBeginDayKind = r->nBeginDayKind;
+    out.nBeginTime = r->nBeginTime;
+    out.nEndDayKind = r->nEndDayKind;
+    out.nEndTime = r->nEndTime;
+    std::memcpy(&out.condition, &r->condition, sizeof(out.condition));
+  }
+  LeaveCriticalSection(&m_csRequest);
+  return found;
+}
+
+template <class Record>
+int32_t vexoDataProcessor::DeliverLive(ans_sub_quote_data& element, Record* out) {
+  if (out != nullptr) return ConvertQuoteData(element, out);
+  // With no queue designated the record has nowhere to go: PushLiveElement gives it back.
+  PushLiveElement(element);
+  return 1;
+}
+
+int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusSubQuoteTick* out) {
+  if (slot == 0) return 1;
+  if (_dataQuote == nullptr || slot < 0) return 0;
+  tagItemIndex2 item{};
+  if (!_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(slot), item)) return 0;
+  const auto market = static_cast<int32_t>(item.market());
+  if (market >= vexo::kMarketCount) return 0;
+  tagStockBaseIndex instrument;
+  if (_dataQuote->GetStockByIndex(market, static_cast<int32_t>(item.position()), instrument) == -1) {
+    return 0;
+  }
+  tagMARKETDATABase raw;
+  if (!_dataQuote->getMktSnapshotFromCache(item, raw)) return 0;
+  if (!Check_Valid_TradeTime(timestamp_to_himmssms(raw.time))) return 0;
+
+  const std::string code = vexo::dataengine::instrument_name(instrument);
+  if (code.empty()) return 0;
+  LiveRequest request;
+  if (!FindLiveRequest("tick_" + code, request)) return 0;
+
+  char name[sizeof(ans_sub_quote_data::szCode)] = {};
+  std::memcpy(name, code.data(), std::min(code.size(), sizeof(name) - 1));
+  if (vexoFilterCondition(&request.condition, &raw, name) != 0) return 0;
+
+  if (request.nRangeMode == 0) {
+    const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
+                                    request.nEndDayKind, request.nEndTime);
+    if (outside(w, himmss_to_timestamp(w.begin_time) * 10, himmss_to_timestamp(w.end_time) * 10,
+                raw.day_kind, raw.time)) {
+      return 0;
+    }
+  }
+
+  ans_sub_quote_data element{};
+  element.nType = 0;
+  element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(raw)));
+  if (element.pData == nullptr) return 0;
+  std::memcpy(element.pData, &raw, sizeof(raw));
+  std::memcpy(element.szCode, name, sizeof(element.szCode));
+  std::memcpy(element.szName, request.szName, sizeof(element.szName));
+  element.bOver = 1;
+  return DeliverLive(element, out);
+}
+
+int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusSubQuoteMinute* out) {
+  if (slot == 0) return 1;
+  if (_dataQuote == nullptr || slot < 0) return 0;
+  tagItemIndex2 item{};
+  if (!_dataQuote->getMinItemPointerByIndex(static_cast<uint32_t>(slot), item)) return 0;
+  const auto market = static_cast<int32_t>(item.market());
+  if (market >= vexo::kMarketCount) return 0;
+  tagStockBaseIndex instrument;
+  if (_dataQuote->GetStockByIndex(market, static_cast<int32_t>(item.position()), instrument) == -1) {
+    return 0;
+  }
+  tagMinuteDataBase bar;
+  if (!_dataQuote->getMinSnapshotFromCache(item, bar)) return 0;
+  if (!Check_Valid_TradeTime(timestamp_to_himmssms(bar.time) / 1000 * 1000)) return 0;
+
+  const std::string code = vexo::dataengine::instrument_name(instrument);
+  if (code.empty()) return 0;
+  LiveRequest request;
+  if (!FindLiveRequest("minute_" + code, request)) return 0;
+
+  // A longer period is built from the one-minute bars in the code's work block; only a bar that
+  // closes its bucket goes on.
+  if (request.nFrequency > 1) {
+    bool closed = true;
+    EnterCriticalSection(&m_csSubItem);
+    const auto it = m_mapMinuteBuild.find(code);
+    if (it != m_mapMinuteBuild.end() && it->second.pBlock != nullptr) {
+      char* block = it->second.pBlock;
+      uint32_t count = 0;
+      bool first = it->second.bFirst != 0;
+      const int built = convert_minute_frequency(
+          static_cast<uint32_t>(market), static_cast<uint32_t>(request.nFrequency), &bar, 1,
+          reinterpret_cast<tagMinuteDataBase*>(block), 1, &count, &first, true);
+      it->second.bFirst = first ? 1 : 0;
+      closed = built == 1;
+      if (closed) {
+        std::memcpy(&bar, block, sizeof(bar));
+        std::memset(block, 0, kMinuteWorkBlock);
+      }
+    }
+    LeaveCriticalSection(&m_csSubItem);
+    if (!closed) return 0;
+  }
+
+  char name[sizeof(ans_sub_quote_data::szCode)] = {};
+  std::memcpy(name, code.data(), std::min(code.size(), sizeof(name) - 1));
+  if (vexoFilterCondition(&request.condition, &bar, name) != 0) return 0;
+
+  if (request.nRangeMode == 0) {
+    const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
+                                    request.nEndDayKind, request.nEndTime);
+    if (outside(w, minute_end_stamp(w.begin_time), minute_end_stamp(w.end_time), bar.day_kind,
+                bar.time)) {
+      return 0;
+    }
+  }
+
+  ans_sub_quote_data element{};
+  element.nType = 1;
+  element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(bar)));
+  if (element.pData == nullptr) return 0;
+  std::memcpy(element.pData, &bar, sizeof(bar));
+  std::memcpy(element.szCode, name, sizeof(element.szCode));
+  std::memcpy(element.szName, request.szName, sizeof(element.szName));
+  element.bOver = 1;
+  return DeliverLive(element, out);
+}
