@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,11 @@ std::u16string u16(const std::string& s) { return *vexo::utf8_to_u16(s); }
 // A copy of /bin/sleep named like the download program is found by its full name, which is
 // longer than the 15 characters the kernel keeps as a process's short name.
 TEST(Process, FindsAndEndsARenamedCopyByItsFullName) {
+  // The data engine's tests run the real download program under that name; they and this test
+  // take turns through one lock file, so neither sees the other's process.
+  const int lock = open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   TempDir dir;
   std::string exe = dir.file("vexoDataDownload");
   std::filesystem::copy_file("/bin/sleep", exe);
@@ -33,8 +40,8 @@ TEST(Process, FindsAndEndsARenamedCopyByItsFullName) {
   EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownloa").empty());
   EXPECT_TRUE(vexo::find_processes_by_name(u16(exe)).empty());  // a folder in the name matches nothing
   EXPECT_TRUE(vexo::terminate_process(pid));
-  // Other tests may run the real stand-in of that name at the same time: only ours must be gone.
-  for (const auto& p : vexo::find_processes_by_name(u"vexoDataDownload")) EXPECT_NE(p.pid, pid);
+  EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownload").empty());
+  close(lock);
 }
 
 TEST(Process, StartsOnlyAbsolutePathsAndPassesArgumentsVerbatim) {

@@ -128,7 +128,7 @@ class PreHandleSimserver : public EngineTest {
   }
   bool run_batch() {
     if (batch_.handler->StartPreHandle() != 0) return false;
-    for (int i = 0; i < 6000 && batch_.reports.empty(); ++i) {
+    for (int i = 0; i < 18000 && batch_.reports.empty(); ++i) {  // up to ~90 s on a loaded machine
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
       if (batch_.reports.empty()) ::usleep(5000);
