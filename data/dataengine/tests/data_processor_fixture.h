@@ -34,6 +34,7 @@ inline constexpr int32_t kLastTradeDate = 20240105;
 // the live intake do, and read the state those threads would.
 class FeedProcessor : public vexoDataProcessor {
  public:
+  using vexoDataProcessor::CancelSubQuoteItem;
   using vexoDataProcessor::check_valid_tradetime_from_market_frequency;
   using vexoDataProcessor::DataProcessorOver;
   using vexoDataProcessor::GetCurMinuteQuoteDataCount;

@@ -1,7 +1,10 @@
 // Live intake: pushed ticks and minute bars put straight into the quote store's rings, read back
 // by slot and checked against the request that wants their code (window, range mode, trading
 // time, longer minute periods), then converted at once or queued.
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "data/dataengine/tests/data_processor_fixture.h"
 
@@ -134,6 +137,30 @@ TEST_F(LiveIntakeTest, MinuteBarsOfALongerPeriodAreBuiltBeforeTheyGoOn) {
   EXPECT_EQ(minute(minute_slot(1, 0, 931000), &out), 1);
   EXPECT_EQ(+out.nTime, 931000);
   EXPECT_EQ(minute(minute_slot(0, 1, 931000), &out), 0) << "no request wants SH600001";
+}
+
+// The request thread opens and cancels the work blocks while the consumer's thread builds bars
+// in them: each use of a block happens under the subscription lock, so none is used after it
+// was given back.
+TEST_F(LiveIntakeTest, WorkBlocksChangeSafelyWhileBarsArrive) {
+  add(request("F", 5, "SH600000"));
+  std::vector<int32_t> slots;
+  for (int32_t hhmm = 930; hhmm < 1000; ++hhmm) slots.push_back(minute_slot(0, 0, hhmm * 1000));
+  std::atomic<bool> done{false};
+  std::thread intake([&] {
+    tagAnsCPlusSubQuoteMinute out;
+    while (!done.load()) {
+      for (int32_t slot : slots) minute(slot, &out);
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    processor_->AddMinuteBuild("SH600000");
+    Sleep(0);
+    processor_->CancelSubQuoteItem();
+  }
+  done = true;
+  intake.join();
+  EXPECT_EQ(processor_->kel_memory_statics(), 0);
 }
 
 }  // namespace
