@@ -40,7 +40,8 @@ TEST(Process, FindsAndEndsARenamedCopyByItsFullName) {
   EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownloa").empty());
   EXPECT_TRUE(vexo::find_processes_by_name(u16(exe)).empty());  // a folder in the name matches nothing
   EXPECT_TRUE(vexo::terminate_process(pid));
-  EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownload").empty());
+  // A download program another test started may still be running until it idles out.
+  for (const auto& p : vexo::find_processes_by_name(u"vexoDataDownload")) EXPECT_NE(p.pid, pid);
   close(lock);
 }
 
