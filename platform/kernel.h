@@ -161,6 +161,18 @@ inline void* InterlockedCompareExchangePointer(void* volatile* target, void* exc
 
 namespace vexo {
 
+// Holds a critical section for the lifetime of the object.
+class CriticalSectionLock {
+ public:
+  explicit CriticalSectionLock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
+  ~CriticalSectionLock() { LeaveCriticalSection(&cs_); }
+  CriticalSectionLock(const CriticalSectionLock&) = delete;
+  CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+ private:
+  CRITICAL_SECTION& cs_;
+};
+
 // Cooperative stop: sets stop_event (if not null), waits up to timeout_ms for the thread to end,
 // and when it does not, leaves it running detached and logs "<who>: thread <id> did not stop
 // within <ms> ms, left running" to the debug sink. Returns true when the thread ended. The

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/datacache/cs_guard.h"
 #include "data/datacache/datacache_globals.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -27,7 +26,7 @@ vexoCommonData::~vexoCommonData() {
 }
 
 void vexoCommonData::postMainframeStatusMessage(uint32_t code, LPCWSTR title, LPCWSTR text) {
-  vexo::datacache::CsGuard guard(m_statusLock);
+  vexo::CriticalSectionLock guard(m_statusLock);
   const int32_t slot = m_statusPosition;
   m_statusCode[slot] = code;
   lstrcpynW(m_statusTitle[slot], (title != nullptr && title[0] != 0) ? title : u"系统提示",
@@ -42,7 +41,7 @@ void vexoCommonData::postMainframeStatusMessage(uint32_t code, LPCWSTR title, LP
 bool vexoCommonData::getMainframeStatusMessage(int32_t slot, uint32_t& code, std::u16string& title,
                                                std::u16string& text) {
   if (slot < 0 || slot >= vexo::kStatusRingSlots) return false;
-  vexo::datacache::CsGuard guard(m_statusLock);
+  vexo::CriticalSectionLock guard(m_statusLock);
   code = m_statusCode[slot];
   title = m_statusTitle[slot];
   text = m_statusText[slot];

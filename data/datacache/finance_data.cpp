@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "data/datacache/cs_guard.h"
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_data.h"
 #include "platform/text.h"
@@ -55,7 +54,7 @@ vexoFinanceData::~vexoFinanceData() { DeleteCriticalSection(&m_lock); }
 
 bool vexoFinanceData::getFinanceBase(const char* key, tagFinanceDataBase& out) {
   if (key == nullptr) return false;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto found = m_financeBase.find(key);
   if (found == m_financeBase.end()) return false;
   out = found->second;
@@ -64,7 +63,7 @@ bool vexoFinanceData::getFinanceBase(const char* key, tagFinanceDataBase& out) {
 
 void vexoFinanceData::setFinanceBase(int32_t count, const tagFinanceDataBase* records) {
   if (records == nullptr) return;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   for (int32_t i = 0; i < count; ++i) {
     const std::optional<std::string> key = record_key(records[i]);
     if (key) m_financeBase[*key] = records[i];
@@ -75,14 +74,14 @@ void vexoFinanceData::setFinanceBase(int32_t market, const char* code,
                                      const tagFinanceDataBase& record) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   m_financeBase[*key] = record;
 }
 
 bool vexoFinanceData::getMasterCode(int32_t market, const char* code, tagSecurityMasterCode& out) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return false;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto found = m_masterCodes.find(*key);
   if (found == m_masterCodes.end()) return false;
   out = found->second;
@@ -92,7 +91,7 @@ bool vexoFinanceData::getMasterCode(int32_t market, const char* code, tagSecurit
 bool vexoFinanceData::hasMasterCode(int32_t market, const char* code) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return false;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   return m_masterCodes.count(*key) != 0;
 }
 
@@ -100,7 +99,7 @@ void vexoFinanceData::setMasterCode(int32_t market, const char* code,
                                     const tagSecurityMasterCode& record) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   m_masterCodes[*key] = record;
 }
 
@@ -109,7 +108,7 @@ vexo::FuquanChain vexoFinanceData::getStockSeed(int32_t market, const char* code
   vexo::FuquanChain chain;
   if (!key) return chain;
   {
-    vexo::datacache::CsGuard guard(m_lock);
+    vexo::CriticalSectionLock guard(m_lock);
     const auto found = m_seedChains.find(*key);
     if (found == m_seedChains.end()) return chain;
     chain = found->second;
@@ -126,7 +125,7 @@ void vexoFinanceData::setStockSeed(const tagStockSeedData* records, int32_t coun
   if (!key) return;
   std::vector<tagFuquanIndex> ranges(static_cast<std::size_t>(count) + 1);
   StockSeedDataChange(records, ranges.data(), count);
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   m_seedChains[*key] = std::move(ranges);
 }
 
@@ -151,7 +150,7 @@ void vexoFinanceData::StockSeedDataChange(const tagStockSeedData* records, tagFu
 std::map<int32_t, tagStockSeedData> vexoFinanceData::getStockSeed2(int32_t market, const char* code) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return {};
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto found = m_seeds.find(*key);
   return found == m_seeds.end() ? std::map<int32_t, tagStockSeedData>{} : found->second;
 }
@@ -161,7 +160,7 @@ void vexoFinanceData::setStockSeed2(const tagStockSeedData* records, int32_t cou
   const std::optional<std::string> key = record_key(records[0]);
   if (!key) return;
   std::map<int32_t, tagStockSeedData> dates = by_date(records, count);
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   m_seeds[*key] = std::move(dates);
 }
 
@@ -169,7 +168,7 @@ std::map<int32_t, tagStockDividendData> vexoFinanceData::getDividendData(int32_t
                                                                         const char* code) {
   const std::optional<std::string> key = vexo::instrument_key(market, code ? code : "");
   if (!key) return {};
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto found = m_dividends.find(*key);
   return found == m_dividends.end() ? std::map<int32_t, tagStockDividendData>{} : found->second;
 }
@@ -179,13 +178,13 @@ void vexoFinanceData::setDividendData(const tagStockDividendData* records, int32
   const std::optional<std::string> key = record_key(records[0]);
   if (!key) return;
   std::map<int32_t, tagStockDividendData> dates = by_date(records, count);
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   m_dividends[*key] = std::move(dates);
 }
 
 std::map<std::string, double> vexoFinanceData::getComponentMember(const char* key) {
   if (key == nullptr) return {};
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto found = m_componentMembers.find(key);
   return found == m_componentMembers.end() ? std::map<std::string, double>{} : found->second;
 }
@@ -196,7 +195,7 @@ int32_t vexoFinanceData::GetRehabilitFactor(int32_t date, std::u16string_view na
                                             tagRehabilitFactor& out, int32_t mode) {
   const std::optional<std::string> key = vexo::u16_to_gbk(name);
   if (!key || key->empty() || key->size() > kMaxKeyChars) return 0;
-  vexo::datacache::CsGuard guard(m_lock);
+  vexo::CriticalSectionLock guard(m_lock);
   const auto seeds = m_seeds.find(*key);
   if (seeds == m_seeds.end()) return 0;
   const auto event = seeds->second.find(date);

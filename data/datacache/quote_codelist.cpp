@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "data/datacache/cs_guard.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/finance_data.h"
 #include "data/datacache/market_tables.h"
@@ -15,7 +14,7 @@
 #include "platform/text.h"
 #include "shared/record_io.h"
 
-using vexo::datacache::CsGuard;
+using vexo::CriticalSectionLock;
 using vexo::datacache::MarketSlot;
 
 namespace {
@@ -121,7 +120,7 @@ void vexoQuoteData::SetStockCodeList(int32_t market, const tagStockBaseIndex* re
   std::string report;
   int32_t moved = 0;
   {
-    CsGuard guard(slot->lock);
+    vexo::CriticalSectionLock guard(slot->lock);
     slot->codes.allocate(capacity);
     slot->code_map.clear();
     slot->count = count;
@@ -144,7 +143,7 @@ void vexoQuoteData::SetStockCodeList(int32_t market, const tagStockBaseIndex* re
 void vexoQuoteData::AppendStockCodeList(int32_t market, const tagStockBaseIndex& record) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   if (!slot->codes.exists() || slot->count >= slot->codes.capacity) {
     write_log(u"AppendStockCodeList: market %d has no room (count %d)", market, slot->count);
     return;
@@ -161,7 +160,7 @@ void vexoQuoteData::AppendStockCodeList(int32_t market, const tagStockBaseIndex&
 void vexoQuoteData::DeleteStockCodeList(int32_t market, const char* code) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr || code == nullptr) return;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const auto found = slot->code_map.find(code);
   if (found == slot->code_map.end()) return;
   const int32_t position = found->second;
@@ -174,7 +173,7 @@ void vexoQuoteData::DeleteStockCodeList(int32_t market, const char* code) {
 int32_t vexoQuoteData::GetStockCodeList(int32_t market, tagStockBaseIndex* out) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   if (!slot->codes.exists() || (slot->count > 0 && out == nullptr)) return -1;
   if (slot->count > 0) std::memcpy(out, slot->codes.data.get(), sizeof(tagStockBaseIndex) * slot->count);
   return 1;
@@ -183,21 +182,21 @@ int32_t vexoQuoteData::GetStockCodeList(int32_t market, tagStockBaseIndex* out) 
 int32_t vexoQuoteData::GetStockNumByIndex(int32_t market) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return 0;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   return slot->count;
 }
 
 int32_t vexoQuoteData::GetStockAllByIndex(int32_t market) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return 0;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   return slot->codes.capacity;
 }
 
 int32_t vexoQuoteData::GetStockByIndex(int32_t market, int32_t position, tagStockBaseIndex& out) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   if (!slot->codes.holds(position) || position >= slot->count) return -1;
   out = slot->codes.data[position];
   return static_cast<int32_t>(slot->last_trade_date);
@@ -206,7 +205,7 @@ int32_t vexoQuoteData::GetStockByIndex(int32_t market, int32_t position, tagStoc
 int32_t vexoQuoteData::GetStockIndex(int32_t market, const char* code) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr || code == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const auto found = slot->code_map.find(code);
   return found == slot->code_map.end() ? -1 : found->second;
 }
@@ -216,7 +215,7 @@ int32_t vexoQuoteData::GetStockIndex(int32_t market, const char* code) {
 int32_t vexoQuoteData::GetIndexAnsi2(int32_t market, const char* code, tagStockBaseIndex& out) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr || code == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const auto found = slot->code_map.find(code);
   if (found == slot->code_map.end()) return -1;
   const int32_t position = found->second;
@@ -229,7 +228,7 @@ int32_t vexoQuoteData::GetIndexAnsi(int32_t market, const char* code, tagStockBa
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr || code == nullptr) return -1;
   const std::string_view key(code);
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const auto mapped = slot->code_map.find(key);
   if (mapped != slot->code_map.end()) {
     const int32_t position = mapped->second;
@@ -309,13 +308,13 @@ namespace {
 
 void set_market_value(MarketSlot* slot, uint32_t MarketSlot::*field, uint32_t value) {
   if (slot == nullptr) return;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   slot->*field = value;
 }
 
 uint32_t get_market_value(MarketSlot* slot, uint32_t MarketSlot::*field) {
   if (slot == nullptr) return 0;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   return slot->*field;
 }
 

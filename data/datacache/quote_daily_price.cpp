@@ -138,7 +138,7 @@ bool vexoQuoteData::GetQuoteByTradedate(int32_t market, const char* code, const 
   if (!daily) return false;
 
   Store& store = *m_store;
-  vexo::datacache::CsGuard guard(store.daily_price_lock);
+  vexo::CriticalSectionLock guard(store.daily_price_lock);
   int32_t target = 0;
   GetPreTradeDate(market, static_cast<int32_t>(date), target, 1);
   if (static_cast<uint32_t>(target) >= GetLastTradeDate(market)) return false;

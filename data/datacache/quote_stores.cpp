@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "data/datacache/cs_guard.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/file_utilities.h"
 #include "data/datacache/market_tables.h"
@@ -13,7 +12,7 @@
 #include "link/zipunit/zip_codelist.h"
 #include "platform/text.h"
 
-using vexo::datacache::CsGuard;
+using vexo::CriticalSectionLock;
 using vexo::datacache::MarketSlot;
 using vexo::datacache::RecordArray;
 
@@ -27,7 +26,7 @@ template <class T>
 int32_t get_by_index(MarketSlot* slot, ArrayMember<T> member, int32_t position, T& out,
                      bool within_count) {
   if (slot == nullptr || position < 0) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   if (within_count && position >= slot->count) return -1;
   const RecordArray<T>& array = slot->*member;
   if (!array.holds(position)) return -1;
@@ -38,7 +37,7 @@ int32_t get_by_index(MarketSlot* slot, ArrayMember<T> member, int32_t position, 
 template <class T>
 void set_by_index(MarketSlot* slot, ArrayMember<T> member, int32_t position, const T& record) {
   if (slot == nullptr) return;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   RecordArray<T>& array = slot->*member;
   if (array.holds(position)) array.data[position] = record;
 }
@@ -47,7 +46,7 @@ void set_by_index(MarketSlot* slot, ArrayMember<T> member, int32_t position, con
 template <class T>
 int32_t get_all(MarketSlot* slot, ArrayMember<T> member, T* out) {
   if (slot == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const RecordArray<T>& array = slot->*member;
   if (!array.exists()) return -1;
   const int32_t n = std::min(slot->count, array.capacity);
@@ -67,7 +66,7 @@ void set_all(MarketSlot* slot, int32_t market, ArrayMember<T> member, const T* r
               static_cast<int32_t>(sizeof(T)), market, count, capacity);
     return;
   }
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   RecordArray<T>& array = slot->*member;
   array.allocate(capacity);
   if (records != nullptr && count > 0) std::memcpy(array.data.get(), records, sizeof(T) * count);
@@ -159,7 +158,7 @@ void vexoQuoteData::SetMinuteMoneyflow(int32_t market, const tagMinuteMFlowBase*
 int32_t vexoQuoteData::GetMinuteDataByIndex(int32_t market, int32_t position, tagMinuteDataBase* out) {
   MarketSlot* slot = minute_day_slot(*m_store, market, position);
   if (slot == nullptr || out == nullptr) return -1;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   const auto& day = slot->days[static_cast<std::size_t>(position)];
   if (day == nullptr) return -1;
   std::memcpy(out, day.get(), sizeof(tagMinuteDataBase) * vexo::market_minutes_per_day(market));
@@ -175,7 +174,7 @@ int32_t vexoQuoteData::UpdateMinuteData(const tagMinuteDataBase* records, int32_
     return -1;
   }
   const auto index = static_cast<std::size_t>(position);
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   auto& day = slot->days[index];
   if (day == nullptr) {
     day.reset(new tagMinuteDataBase[static_cast<std::size_t>(minutes)]());
@@ -191,7 +190,7 @@ int32_t vexoQuoteData::UpdateMinuteData(const tagMinuteDataBase* records, int32_
 void vexoQuoteData::DeleteMinuteDataByIndex(int32_t market, int32_t position) {
   MarketSlot* slot = minute_day_slot(*m_store, market, position);
   if (slot == nullptr) return;
-  CsGuard guard(slot->lock);
+  vexo::CriticalSectionLock guard(slot->lock);
   slot->days[static_cast<std::size_t>(position)].reset();
 }
 
@@ -242,7 +241,7 @@ void vexoQuoteData::releaseCache(int32_t market) {
   MarketSlot* slot = m_store->market(market);
   if (slot == nullptr) return;
   {
-    CsGuard guard(slot->lock);
+    vexo::CriticalSectionLock guard(slot->lock);
     slot->snapshots.release();
     slot->minute_snapshots.release();
     slot->table_info.release();
@@ -270,7 +269,7 @@ void vexoQuoteData::releaseCache(int32_t market) {
 
 bool vexoQuoteData::GetLastPriceBySymbol(const char* code, int32_t& price) {
   if (code == nullptr) return false;
-  CsGuard guard(m_store->last_price_lock);
+  vexo::CriticalSectionLock guard(m_store->last_price_lock);
   const auto found = m_store->last_prices.find(code);
   if (found == m_store->last_prices.end()) return false;
   price = found->second;
@@ -279,6 +278,6 @@ bool vexoQuoteData::GetLastPriceBySymbol(const char* code, int32_t& price) {
 
 void vexoQuoteData::UpdateLastPriceBySymbol(const char* code, int32_t price) {
   if (code == nullptr) return;
-  CsGuard guard(m_store->last_price_lock);
+  vexo::CriticalSectionLock guard(m_store->last_price_lock);
   m_store->last_prices[code] = price;
 }

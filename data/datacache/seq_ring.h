@@ -21,7 +21,6 @@
 #include <memory>
 #include <thread>
 
-#include "data/datacache/cs_guard.h"
 #include "platform/kernel.h"
 #include "shared/market_records.h"
 
@@ -41,7 +40,7 @@ class SeqRing {
   // `item`, the slot itself) and returns the slot, 1 to Slots - 1. Any thread; pushes are
   // serialised by the ring's lock.
   uint32_t push(tagItemIndex item, const Record& record) {
-    CsGuard guard(lock_);
+    vexo::CriticalSectionLock guard(lock_);
     const uint32_t slot = ++counter_;
     write(slot, tagItemIndex2::make(item.market(), item.position(), slot), &record);
     if (counter_ >= Slots - 1) counter_ = 0;
@@ -79,7 +78,7 @@ class SeqRing {
   bool reset(tagItemIndex2 index) {
     const uint32_t slot = index.slot();
     if (slot >= Slots) return false;
-    CsGuard guard(lock_);
+    vexo::CriticalSectionLock guard(lock_);
     write(slot, tagItemIndex2{slots_[slot].item.load(std::memory_order_relaxed)}, nullptr);
     return true;
   }

@@ -170,30 +170,22 @@ Scheduler& scheduler() {
   return *instance;
 }
 
-struct Guard {
-  explicit Guard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-  ~Guard() { LeaveCriticalSection(&cs_); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  CRITICAL_SECTION& cs_;
-};
-
 void begin_clearing() {
   Scheduler& s = scheduler();
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   if (s.clearing++ == 0 && s.clearing_event) SetEvent(s.clearing_event);
 }
 
 void end_clearing() {
   Scheduler& s = scheduler();
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   if (--s.clearing == 0 && s.clearing_event) ResetEvent(s.clearing_event);
 }
 
 // Gives the outstanding request up when it matches `collecter` (null: whatever it is).
 void release_outstanding(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   if (collecter != nullptr && s.outstanding != collecter) return;
   s.outstanding = nullptr;
   if (s.ready_event) SetEvent(s.ready_event);
@@ -206,13 +198,13 @@ bool signalled(HANDLE event, DWORD timeout_ms) {
 // Processes one message of a queue under the processing lock; false when the queue was empty.
 bool process_one(vexoMessegeQueue& queue, bool request) {
   Scheduler& s = scheduler();
-  Guard processing(s.process_lock);
+  vexo::CriticalSectionLock processing(s.process_lock);
   bool taken = false;
   vexoMessege* message = queue.Take(taken);
   if (message == nullptr) return taken;
   if (request && message->m_pCollecter != nullptr) {
     // Outstanding before it is sent: a reply digested at once cannot be missed.
-    Guard guard(s.state_lock);
+    vexo::CriticalSectionLock guard(s.state_lock);
     s.outstanding = message->m_pCollecter;
     s.outstanding_since = GetTickCount();
     ResetEvent(s.ready_event);
@@ -224,7 +216,7 @@ bool process_one(vexoMessegeQueue& queue, bool request) {
 
 void give_up_late_request() {
   Scheduler& s = scheduler();
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   if (s.outstanding != nullptr && GetTickCount() - s.outstanding_since > kCollectorRequestTimeoutMs) {
     write_log(u"vexoDataCollecter: no reply within %d ms, the request is given up",
               static_cast<int>(kCollectorRequestTimeoutMs));
@@ -235,8 +227,8 @@ void give_up_late_request() {
 
 void start_pending_collector() {
   Scheduler& s = scheduler();
-  Guard processing(s.process_lock);
-  Guard guard(s.pending_lock);
+  vexo::CriticalSectionLock processing(s.process_lock);
+  vexo::CriticalSectionLock guard(s.pending_lock);
   if (s.pending.empty()) return;
   vexoDataCollecter* collecter = s.pending.front();
   s.pending.pop_front();
@@ -269,7 +261,7 @@ DWORD scheduler_thread(LPVOID) {
 
 int32_t vexoDataCollecterInit() {
   Scheduler& s = scheduler();
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   if (s.thread != nullptr) return 1;
   s.stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   s.ready_event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
@@ -291,14 +283,14 @@ void vexoDataCollecterExit() {
   HANDLE thread = nullptr;
   HANDLE stop = nullptr;
   {
-    Guard guard(s.state_lock);
+    vexo::CriticalSectionLock guard(s.state_lock);
     thread = s.thread;
     stop = s.stop_event;
   }
   if (thread == nullptr) return;
   const bool ended = vexo::stop_thread(thread, stop, 3000, "collector scheduler");
   CloseHandle(thread);
-  Guard guard(s.state_lock);
+  vexo::CriticalSectionLock guard(s.state_lock);
   s.thread = nullptr;
   if (!ended) return;  // a thread left running keeps its events
   for (HANDLE* event : {&s.stop_event, &s.ready_event, &s.clearing_event}) {
@@ -320,7 +312,7 @@ int32_t vexoClearCollecterByHandler(HWND window) {
   Scheduler& s = scheduler();
   begin_clearing();
   {
-    Guard guard(s.pending_lock);
+    vexo::CriticalSectionLock guard(s.pending_lock);
     std::erase_if(s.pending, [window](vexoDataCollecter* c) { return c != nullptr && c->m_hWnd == window; });
   }
   _req_messege_queue_.RemoveByWindow(window);
@@ -331,7 +323,7 @@ int32_t vexoClearCollecterByHandler(HWND window) {
     HANDLE ready = nullptr;
     bool mine = false;
     {
-      Guard guard(s.state_lock);
+      vexo::CriticalSectionLock guard(s.state_lock);
       ready = s.ready_event;
       mine = s.outstanding != nullptr && s.outstanding->m_hWnd == window;
     }
@@ -346,7 +338,7 @@ int32_t vexoClearCollecterByHandler(HWND window) {
   }
   // Replies that arrive after the request was given up must not reach a deleted collector.
   {
-    Guard processing(s.process_lock);
+    vexo::CriticalSectionLock processing(s.process_lock);
     _recv_messege_queue_.RemoveByWindow(window);
   }
   end_clearing();
@@ -359,11 +351,11 @@ void vexoHandleNetException() {
   _req_messege_queue_.ClearQueue();
   _recv_messege_queue_.ClearQueue();
   {
-    Guard guard(s.pending_lock);
+    vexo::CriticalSectionLock guard(s.pending_lock);
     s.pending.clear();
   }
   {
-    Guard guard(s.registry_lock);
+    vexo::CriticalSectionLock guard(s.registry_lock);
     for (const auto& [window, collecter] : s.registry) {
       PostMessageW(window, WM_VEXO_COLLECTOR_NOTICE, 8, 0);
     }
@@ -376,20 +368,20 @@ namespace vexo::collector {
 
 void register_collector(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  Guard guard(s.registry_lock);
+  vexo::CriticalSectionLock guard(s.registry_lock);
   s.registry.emplace(collecter->m_hWnd, collecter);
 }
 
 void forget_collector(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  Guard processing(s.process_lock);
+  vexo::CriticalSectionLock processing(s.process_lock);
   {
-    Guard guard(s.registry_lock);
+    vexo::CriticalSectionLock guard(s.registry_lock);
     auto it = s.registry.find(collecter->m_hWnd);
     if (it != s.registry.end() && it->second == collecter) s.registry.erase(it);
   }
   {
-    Guard guard(s.pending_lock);
+    vexo::CriticalSectionLock guard(s.pending_lock);
     std::erase(s.pending, collecter);
   }
   _req_messege_queue_.RemoveByCollector(collecter);
@@ -399,14 +391,14 @@ void forget_collector(vexoDataCollecter* collecter) {
 
 vexoDataCollecter* registered_collector(HWND window) {
   Scheduler& s = scheduler();
-  Guard guard(s.registry_lock);
+  vexo::CriticalSectionLock guard(s.registry_lock);
   auto it = s.registry.find(window);
   return it == s.registry.end() ? nullptr : it->second;
 }
 
 void add_pending(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  Guard guard(s.pending_lock);
+  vexo::CriticalSectionLock guard(s.pending_lock);
   s.pending.push_back(collecter);
 }
 

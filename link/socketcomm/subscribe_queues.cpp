@@ -41,17 +41,6 @@ __attribute__((constructor)) void build_queues() {
   queues();
 }
 
-class Hold {
- public:
-  explicit Hold(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-  ~Hold() { LeaveCriticalSection(&cs_); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  CRITICAL_SECTION& cs_;
-};
-
 template <size_t N>
 std::string field_text(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
@@ -71,7 +60,7 @@ bool empty_request(const tagSubscribeOrderItem& item) {
 
 void append_single(std::deque<tagSubscribeItem>& queue, CRITICAL_SECTION& cs, const tagSubscribeItem& item) {
   if (empty_request(item)) return;
-  Hold hold(cs);
+  vexo::CriticalSectionLock hold(cs);
   queue.push_back(item);
 }
 
@@ -100,7 +89,7 @@ void append_batch(std::deque<tagSubscribeItem>& queue, CRITICAL_SECTION& cs,
       }
     }
   }
-  Hold hold(cs);
+  vexo::CriticalSectionLock hold(cs);
   for (int i = 0; i < count; ++i) {
     if (dropped[i]) continue;
     if (items[i].custom == 1) {
@@ -122,20 +111,20 @@ void append_version(std::deque<tagSubscribeItem>& queue, CRITICAL_SECTION& cs, i
   item.whole = static_cast<uint8_t>(whole);
   item.hwnd = 0;
   item.slot = slot;
-  Hold hold(cs);
+  vexo::CriticalSectionLock hold(cs);
   queue.push_back(item);
 }
 
 template <class Item>
 bool pop_front(std::deque<Item>& queue, CRITICAL_SECTION& cs, Item& item) {
-  Hold hold(cs);
+  vexo::CriticalSectionLock hold(cs);
   if (queue.empty()) return false;
   item = queue.front();
   queue.pop_front();
   return true;
 }
 
-void touch(CRITICAL_SECTION& cs) { Hold hold(cs); }
+void touch(CRITICAL_SECTION& cs) { vexo::CriticalSectionLock hold(cs); }
 
 }  // namespace
 
@@ -172,7 +161,7 @@ bool vexo_popSubscribeHQMinuteData(tagSubscribeItem& item) {
 
 void vexo_subscribeOrderReturn(tagSubscribeOrderItem& item) {
   if (empty_request(item)) return;
-  Hold hold(vexo_orderreturnsubscribe_cs);
+  vexo::CriticalSectionLock hold(vexo_orderreturnsubscribe_cs);
   queues().order.push_back(item);
 }
 
@@ -199,7 +188,7 @@ void vexo_subscribeOrderReturn(tagSubscribeOrderItem* items, int count) {
       pending[key] = i;
     }
   }
-  Hold hold(vexo_orderreturnsubscribe_cs);
+  vexo::CriticalSectionLock hold(vexo_orderreturnsubscribe_cs);
   for (int i = 0; i < count; ++i) {
     if (!dropped[i]) queues().order.push_back(items[i]);
   }
@@ -217,7 +206,7 @@ void vexo_updateOrderReturnVersion(const char* key, int32_t version, uint32_t sl
   item.version = version;
   item.hwnd = 0;
   item.slot = slot;
-  Hold hold(vexo_orderreturnsubscribe_cs);
+  vexo::CriticalSectionLock hold(vexo_orderreturnsubscribe_cs);
   queues().order.push_back(item);
 }
 
@@ -226,7 +215,7 @@ bool vexo_popSubscribeOrderReturnData(tagSubscribeOrderItem& item) {
 }
 
 int32_t vexo_getOrderReturnSize() {
-  Hold hold(vexo_orderreturnsubscribe_cs);
+  vexo::CriticalSectionLock hold(vexo_orderreturnsubscribe_cs);
   return static_cast<int32_t>(queues().order.size());
 }
 
