@@ -200,7 +200,11 @@ TEST_F(ProcessorTest, PublishDoneFollowsEachLiveBurstOnly) {
   }
   ASSERT_TRUE(recorder_.WaitFor(4));
   Sleep(20);
-  EXPECT_EQ(notices(WM_VEXO_PUBLISH_DONE).size(), 1u) << "one notice after the burst";
+  // The publish thread may empty the queue between two of the three pushes, and each emptying
+  // of the live queue is announced: at least one notice, never more than one per record.
+  const size_t after_burst = notices(WM_VEXO_PUBLISH_DONE).size();
+  EXPECT_GE(after_burst, 1u) << "a notice after the burst";
+  EXPECT_LE(after_burst, 3u);
   for (const std::string& line : recorder_.Lines()) {
     if (line.find("930000 ") != std::string::npos) continue;
     EXPECT_NE(line.find("last=1"), std::string::npos) << line;
