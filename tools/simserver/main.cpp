@@ -2,13 +2,15 @@
 // accounts file and the heartbeat, and takes control commands on standard input (sim_control.h).
 //
 //   simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]
-//             [--last-trade-date YYYYMMDD] PORT
+//             [--last-trade-date YYYYMMDD] [--codes FILE] [--feed-rate N] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
 // --demo reads the demo accounts shipped beside the program (simserver_demo/accounts.txt)
 // unless --accounts names a file. --history-from and --last-trade-date bound the generated bar
-// history (sim_bar_handlers.h).
+// history (sim_bar_handlers.h). --codes names the code list the live feed learns list positions
+// from and --feed-rate the records per second it pushes per subscribed code (sim_live_handlers.h;
+// "feed <N>" and "feed off" on standard input change the rate).
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_link_handlers.h"
+#include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_server.h"
 
 namespace {
@@ -29,7 +32,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]"
-               " [--last-trade-date YYYYMMDD] PORT\n");
+               " [--last-trade-date YYYYMMDD] [--codes FILE] [--feed-rate N] PORT\n");
   return 2;
 }
 
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
   std::string port_text;
   sim::Options options;
   sim::BarOptions bar_options;
+  std::string codes_path;
+  long feed_rate = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--demo") {
@@ -63,6 +68,12 @@ int main(int argc, char** argv) {
       bar_options.history_from = std::atoi(argv[++i]);
     } else if (arg == "--last-trade-date" && i + 1 < argc) {
       bar_options.last_trade_date = std::atoi(argv[++i]);
+    } else if (arg == "--codes" && i + 1 < argc) {
+      codes_path = argv[++i];
+    } else if (arg == "--feed-rate" && i + 1 < argc) {
+      char* rate_end = nullptr;
+      feed_rate = std::strtol(argv[++i], &rate_end, 10);
+      if (*rate_end != '\0' || feed_rate < 0 || feed_rate > sim::kMaxFeedRate) return usage();
     } else if (port_text.empty() && !arg.empty() && arg[0] != '-') {
       port_text = arg;
     } else {
@@ -83,10 +94,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   options.accounts = std::move(*accounts);
+  sim::LiveOptions live_options;
+  live_options.last_trade_date = bar_options.last_trade_date;
+  live_options.feed_rate = static_cast<int32_t>(feed_rate);
+  if (!codes_path.empty()) {
+    auto codes = sim::load_code_list(codes_path, error);
+    if (!codes) {
+      sim::log_line(error);
+      return 1;
+    }
+    live_options.codes = std::move(*codes);
+  }
 
   sim::SimServer server(std::move(options));
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
+  std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
   if (!server.listen(static_cast<uint16_t>(port))) {
     sim::log_line("cannot listen on 127.0.0.1:" + port_text);
     return 1;
@@ -94,7 +117,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server] {
+  std::thread([&server, feed] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -102,7 +125,11 @@ int main(int argc, char** argv) {
         server.stop();
         break;
       }
-      std::cout << sim::control(server, line) << std::endl;
+      if (line.rfind("feed", 0) == 0) {
+        std::cout << sim::live_control(server, *feed, line) << std::endl;
+      } else {
+        std::cout << sim::control(server, line) << std::endl;
+      }
     }
   }).detach();
 

@@ -94,13 +94,6 @@ void add_link_handlers(SimServer& server) {
   server.add_handler(cmd_activeping, [](SimServer& s, Session& session, const Request& request) {
     s.reply(session, cmd_activeping, std::string(4, '\0'), request.reply_hwnd);
   });
-  // Subscriptions are acknowledged with an empty answer of their command; the pushes that
-  // follow a subscription belong to the market data.
-  for (uint32_t command : {static_cast<uint32_t>(cmd_marketsubscribe), static_cast<uint32_t>(cmd_minutesubscribe)}) {
-    server.add_handler(command, [](SimServer& s, Session& session, const Request& request) {
-      s.reply(session, request.command, std::string(), request.reply_hwnd);
-    });
-  }
 }
 
 }  // namespace sim

@@ -1,6 +1,6 @@
 // The commands of the link itself: the log-on (cmd_userlogon and the type-3 log-on, refused on
-// demand with SimServer::refuse_logon), the heartbeat (cmd_activeping), and the acknowledgement
-// of the tick and minute subscriptions (cmd_marketsubscribe, cmd_minutesubscribe).
+// demand with SimServer::refuse_logon) and the heartbeat (cmd_activeping). The tick and minute
+// subscriptions belong to the live feed (sim_live_handlers.h).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace sim {
 
-// Registers the log-on, heartbeat and subscription handlers.
+// Registers the log-on and heartbeat handlers.
 void add_link_handlers(SimServer& server);
 
 // The log-on answer (answer_size bytes: 557, or 1242 for the type-3 log-on) to a request body,

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -66,7 +67,7 @@ void SimServer::run() {
       watch.push_back({session->fd, events, 0});
       watched.push_back(session.get());
     }
-    if (poll(watch.data(), watch.size(), -1) < 0) {
+    if (poll(watch.data(), watch.size(), timer_wait()) < 0) {
       if (errno == EINTR) continue;
       log_line("poll failed");
       break;
@@ -80,8 +81,40 @@ void SimServer::run() {
       if (session.fd >= 0 && (revents & (POLLIN | POLLHUP | POLLERR))) read_from(session);
     }
     std::erase_if(sessions_, [](const std::unique_ptr<Session>& s) { return s->fd < 0; });
+    run_timer_if_due();
   }
   run_work();  // releases control calls that came in while stopping
+}
+
+void SimServer::arm_timer(int delay_ms) {
+  timer_armed_ = delay_ms >= 0;
+  if (timer_armed_) timer_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+}
+
+int SimServer::timer_wait() {
+  if (!timer_ || !timer_armed_) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timer_due_ - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 60000));
+}
+
+void SimServer::run_timer_if_due() {
+  if (!timer_ || !timer_armed_ || stopping_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < timer_due_) return;
+  const int next = timer_();
+  if (next < 0) {
+    timer_armed_ = false;
+    return;
+  }
+  // Keep the pace of the due times; after a stall start again from now instead of catching up.
+  timer_due_ += std::chrono::milliseconds(next);
+  if (timer_due_ < now) timer_due_ = now + std::chrono::milliseconds(next);
+}
+
+void SimServer::for_each_session(const std::function<void(Session&)>& visit) {
+  for (auto& session : sessions_) {
+    if (session->fd >= 0) visit(*session);
+  }
 }
 
 void SimServer::accept_one() {

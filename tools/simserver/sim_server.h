@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@ struct Session {
   std::string user;         // user name of the accepted log-on
   std::string in;           // bytes received, not yet a whole frame
   std::string out;          // bytes to send
+  std::shared_ptr<void> live;  // the live feed's subscriptions of this connection (sim_live_handlers.h)
 };
 
 struct Request {
@@ -92,6 +94,18 @@ class SimServer {
   int32_t logon_refusal() const { return logon_refusal_; }
   // The number of open connections.
   int connections();
+  // Runs `work` on the serving thread and returns its result (0 when the server is stopping):
+  // the hook for control commands of other subsystems.
+  int call(std::function<int()> work) { return on_loop(std::move(work)); }
+
+  // --- Serving thread only (handlers, timer, work given to call) ---------------------------
+  // The timer: `tick` runs on the serving thread when due and returns the delay in ms until its
+  // next run (< 0: not again until arm_timer). Set before run().
+  void set_timer(std::function<int()> tick) { timer_ = std::move(tick); }
+  // Makes the timer due in `delay_ms` (< 0: stops it).
+  void arm_timer(int delay_ms);
+  // Calls `visit` for every open connection.
+  void for_each_session(const std::function<void(Session&)>& visit);
   // Ends run(); any thread, also before run() starts.
   void stop();
 
@@ -105,6 +119,9 @@ class SimServer {
   void dispatch(Session& session, const Request& request);
   void run_work();
   void send_frame(Session& session, const std::string& frame);
+  // The poll timeout until the timer is due (-1: no timer); runs the timer when it is due.
+  int timer_wait();
+  void run_timer_if_due();
 
   Options options_;
   struct Route {
@@ -120,6 +137,9 @@ class SimServer {
   int32_t logon_refusal_ = 0;  // serving thread
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Session>> sessions_;
+  std::function<int()> timer_;
+  bool timer_armed_ = false;
+  std::chrono::steady_clock::time_point timer_due_{};
 
   struct Work {
     std::function<int()> run;

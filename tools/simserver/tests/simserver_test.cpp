@@ -213,9 +213,8 @@ TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
   serving.join();
 }
 
-// Log-ons refused on demand (a re-log-on after a drop) and subscriptions acknowledged with an
-// empty answer to the subscriber.
-TEST(SimServerLoop, RefusesLogOnsOnDemandAndAcknowledgesSubscriptions) {
+// Log-ons refused on demand (a re-log-on after a drop): a refused connection gets nothing more.
+TEST(SimServerLoop, RefusesLogOnsOnDemand) {
   sim::Options options;
   options.accounts["test"] = sim::Account{kDigest, 20301231};
   sim::SimServer server(options);
@@ -236,26 +235,13 @@ TEST(SimServerLoop, RefusesLogOnsOnDemandAndAcknowledgesSubscriptions) {
     EXPECT_EQ(sim::control(server, c.control).rfind("ok refuse", 0), 0u);
     int fd = connect_to(server.port());
     std::string pending;
-    std::string bytes = logon_frame + sim::encode_frame(cmd_marketsubscribe, "list", 0x77, sim::BodyForm::compressed) +
-                        sim::encode_frame(cmd_minutesubscribe, "list", 0x78, sim::BodyForm::plain) +
-                        sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::plain);
+    std::string bytes = logon_frame + sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::plain);
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     auto answer = receive_frame(fd, pending);
     ASSERT_TRUE(answer);
     int32_t code = -1;
     std::memcpy(&code, answer->body.data(), sizeof code);
     EXPECT_EQ(code, c.code);
-    std::vector<std::pair<uint32_t, uint32_t>> acknowledged;  // command, window
-    if (c.code == 0) {
-      for (int i = 0; i < 2; ++i) {
-        auto ack = receive_frame(fd, pending);
-        ASSERT_TRUE(ack);
-        EXPECT_EQ(ack->body, "");
-        acknowledged.emplace_back(ack->command, ack->reply_hwnd);
-      }
-      EXPECT_EQ(acknowledged, (std::vector<std::pair<uint32_t, uint32_t>>{
-                                  {cmd_marketsubscribe, 0x77}, {cmd_minutesubscribe, 0x78}}));
-    }
     // A refused connection gets nothing more: the heartbeat needs the log-on.
     auto next = receive_frame(fd, pending);
     EXPECT_EQ(next.has_value(), c.code == 0);
