@@ -103,7 +103,7 @@ int32_t vexoDataProcessor::AddRequestQuote(const tagCPlusSubscribeQuote* request
   m_vecRequest.push_back(copy);
   m_mapRequestByName[std::string(vexo::text_field(copy->szName))] = copy;
   for (const std::string& name : names) {
-    m_mapRequestByCode[prefix + name] = copy;
+    m_mapRequestByCode[prefix + name].push_back(copy);
     tagStockBaseIndex instrument;
     if (vexo::dataengine::resolve_name(name, instrument)) m_vecMarket.push_back(instrument.market());
   }
@@ -412,8 +412,13 @@ void vexoDataProcessor::ClearDataProcessor() {
   }
   LeaveCriticalSection(&m_csQueue);
   kel_memory_release(m_pTickReply);
-  m_nTickReplySize = 0;
-  m_nTickReplyLen = 0;
+  m_nTickReplySize = m_nTickReplyLen = m_nTickReplyInfo = 0;
+  kel_memory_release(m_pDailyReply);
+  m_nDailyReplySize = m_nDailyReplyLen = m_nDailyReplyCount = m_nDailyReplyInfo = 0;
+  EnterCriticalSection(&m_csQueue);
+  for (tagReadyReply& reply : m_vecReadyReply) kel_memory_release(reply.pData);
+  m_vecReadyReply.clear();
+  LeaveCriticalSection(&m_csQueue);
   m_bLivePhase = 0;
   ClearHistoryDataCache();
 }
@@ -564,7 +569,10 @@ int32_t vexoDataProcessor::HandleReqSubQuote() {
       m_bReqThreadIdle = 0;
       RunHistoryPhase();
     } else {
-      if (m_bLivePhase.load() != 0 && m_bPauseRequest.load() == 0) Subscribe(0);
+      if (m_bLivePhase.load() != 0 && m_bPauseRequest.load() == 0) {
+        StoreReadyReplies();
+        Subscribe(0);
+      }
       if (m_bPauseRequest.load() != 0) m_bReqThreadIdle = 1;
     }
     // One millisecond between passes, cut short by a stop.

@@ -36,19 +36,20 @@
 //                             fails the publish thread gives it back itself. The bars of that
 //                             minute that did come are delivered before the notice.
 //
-// What the request thread and the live intake build on (their files fill the seams below):
+// How the request thread and the live intake queue their records:
 //   - history elements go through PushbackAnsSubQuoteDataToQueue (water marks, IsReturn);
 //   - live elements go through PushLiveElement (m_pLiveQueue: the hold queue during history,
 //     SetPublishDataQueue(&m_queuePublish) afterwards);
 //   - at the end of the history and today steps: DataProcessorOver(), then m_bLivePhase = 1;
-//   - RunHistoryPhase, Subscribe and CancelSubQuoteItem are the seams to fill.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <queue>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,6 +235,19 @@ class VEXO_EXPORT vexoDataProcessor {
   // the record was rejected before conversion.
   int32_t AnalyzeQuoteData(uint32_t command, int32_t slot, tagAnsCPlusSubQuoteTick* out);
   int32_t AnalyzeQuoteData(uint32_t command, int32_t slot, tagAnsCPlusSubQuoteMinute* out);
+  // One part of a daily-bars answer (a link answer block; the intake owns it and gives it back
+  // on every path). Parts are joined; on the last one the bars are stored in the daily file and
+  // the instrument's bar of its market's last trade date is checked against the daily requests
+  // that want the code: with `out` null queued (1; also for a part that is not the last, a null
+  // answer or an unknown instrument), with `out` converted (ConvertQuoteData's result). 0 when no
+  // bar came or no request takes it. Without `out` the file is written on the request thread.
+  int32_t AnalyzeQuoteData(uint32_t command, intptr_t answer, tagAnsCPlusSubQuoteDaily* out);
+  // The consumer passes every link answer of the commands 0x20026-0x20028 (today's replies, a
+  // link answer block in `buffer`) and 0x20002, 0x20003, 0x20015, 0x20016 (subscription answers
+  // and pushes, a ring slot in `buffer`). -1 once everything is published while the notify
+  // switch is on (the consumer then handles the answer itself); 0 for a daily answer handed to
+  // the live intake; else 1. The processor takes every answer block it is given.
+  intptr_t RecvRequestQuote(uint32_t command, intptr_t buffer);
   void SetNotifyForReqOver(int32_t on) { m_bNotifyForReqOver = on; }
   void SetCheckValidTradeTime(int32_t on) { m_bCheckValidTradeTime = on; }
 
@@ -242,6 +256,10 @@ class VEXO_EXPORT vexoDataProcessor {
   // Bytes of the lost-minute code list and wide characters of its text.
   static constexpr int32_t kLostListBytes = 30000;
   static constexpr int32_t kLostTextChars = 10000;
+  // Most ms the history phase waits for the subscription answers and for each today reply.
+  static constexpr uint32_t kReplyWaitMs = 10000;
+  // Reply parts are joined in a block that grows by at least this many bytes.
+  static constexpr int32_t kReplyGrowth = 102400;
 
  protected:
   // --- Threads ------------------------------------------------------------------------------
@@ -291,17 +309,42 @@ class VEXO_EXPORT vexoDataProcessor {
   // Gives back every entry of m_mapHistoryCache and empties it.
   void ClearHistoryDataCache();
 
-  // --- Seams of the request thread and live subscriptions -----------------------------------
+  // --- Request thread, live subscriptions and today's data -------------------------------------
   // The history phase: read history and today's data into the publish queue, subscribe the
   // live codes, then DataProcessorOver and m_bLivePhase = 1. 1 when completed, 0 when it failed
   // or was told to return (the next pass starts it again). Virtual so that a test can play the
   // request thread itself.
   virtual int32_t RunHistoryPhase();
-  // Brings the live subscriptions in line with the clock. 1, or 0 when told to return.
+  // Builds the live-subscription groups (one per tick or minute request with codes that have a
+  // live part), the minute work blocks and the daily subscriptions. 1, or 0 when told to return.
+  int32_t FindSubscribe(const std::vector<tagCPlusSubscribeQuote*>& requests);
+  // Brings the live subscriptions in line with the clock: each code is subscribed while its
+  // request's window is open at the server's time and unsubscribed when it closes; a group whose
+  // codes have all ended gets its end marker and goes. With first set, the codes subscribed now
+  // are the ones whose answers the history phase waits for. 1, or 0 when told to return.
   int32_t Subscribe(int32_t first);
+  // Fetches the daily bar of the last trade date for every daily subscription once its market
+  // has closed; a daily request that has ended gets its end marker.
+  void SubscribeHistoryData();
   // Unsubscribes everything: empties m_mapDailySub, every group and m_mapMinuteBuild. False
   // when there was no group.
   bool CancelSubQuoteItem();
+  // The latest last trade date over the markets of the requests' codes; 0 when none resolves.
+  int32_t GetSubQuoteLastTradeDate(const std::vector<tagCPlusSubscribeQuote*>& requests);
+  // The requests whose date range covers that date, in order. 1, or 0 when told to return.
+  int32_t FindTodaySubQuote(const std::vector<tagCPlusSubscribeQuote*>& requests,
+                            std::vector<tagCPlusSubscribeQuote*>& out);
+  // Asks the server for today's data of every code of the requests and waits for each reply
+  // (at most kReplyWaitMs each; a time-out is shown in a message box and the next code follows).
+  // 1; 0 when told to return; -1 for a null request.
+  int32_t RequestTodayData(const std::vector<tagCPlusSubscribeQuote*>& requests);
+  // The same for one name (prefix and code) and frequency; -1 when the name does not resolve.
+  // Virtual so that a test can stand in for the server.
+  virtual int32_t RequestTodayData(const std::string& name, int32_t frequency);
+  // Stores the replies that RecvRequestQuote completed into the bar files (on the request
+  // thread, so the consumer's thread never rewrites a file) and queues the live daily bars that
+  // were waiting for them.
+  void StoreReadyReplies();
   // Gives back every group's blocks and empties the vector. 1.
   int32_t ClearSubQuoteItemVector(std::vector<tagSubQuoteItem>& groups);
 
@@ -355,7 +398,8 @@ class VEXO_EXPORT vexoDataProcessor {
   std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // owned copies as added
   std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // owned working copies of a run
   std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
-  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByCode;  // "tick_SH600000" -> request
+  // "tick_SH600000" -> every request that lists the code with that kind, in the order added.
+  std::map<std::string, std::vector<tagCPlusSubscribeQuote*>> m_mapRequestByCode;
   std::map<std::string, int32_t> m_mapTempQuote;          // same keys -> last time read today
   std::map<std::string, tagPosition> m_mapLastPublished;  // kind prefix, request name, zero byte,
                                                           //   code -> newest converted position
@@ -364,7 +408,14 @@ class VEXO_EXPORT vexoDataProcessor {
   std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
   std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
   CRITICAL_SECTION m_csSubItem;
-  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;  // m_csSubItem (read by the intake)
+  // Request name, zero byte, code -> the code's work block in that request; m_csSubItem (the
+  // intake uses it, the request thread makes and removes it).
+  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
+  static std::string RequestCodeKey(const char* requestName, const std::string& code) {
+    std::string key(requestName, strnlen(requestName, 100));
+    key.push_back('\0');
+    return key + code;
+  }
   HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
   HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
   HANDLE m_hReqThread = nullptr;
@@ -376,14 +427,28 @@ class VEXO_EXPORT vexoDataProcessor {
   CRITICAL_SECTION m_csQueue;
   int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
   int32_t m_nLowWater = 5000;           // ... until the queue is down to here
-  std::atomic<int32_t> m_nPendingSubscribe{0};
+  std::atomic<int32_t> m_nPendingSubscribe{0};   // size of m_setPendingSubscribe
+  std::set<std::string> m_setPendingSubscribe;   // m_csSubItem: "tick_"/"minute_" keys whose first
+                                                 //   subscription answer is awaited
+  // A reply joined by RecvRequestQuote, waiting for the request thread to store it.
+  struct tagReadyReply {
+    uint32_t nCommand;        // 0x20026, 0x20027 or 0x20028
+    char* pData;              // pool block: the joined data (0x20027: the whole answer body)
+    int32_t nLength;
+    int32_t nCount;           // daily bars
+    int32_t nInfo;            // the first part's tick sequence number or begin date
+    char head[40];            // the last part's header (tagAnsMarketData / tagAnsHistorydata)
+    uint8_t bLive;            // a live daily answer: queue its bar once stored
+  };
+  std::vector<tagReadyReply> m_vecReadyReply;   // m_csQueue
   std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
   char m_szStdSymbol[20] = {};          // m_csRequest
   int32_t m_nStdFrequency = -1;         // m_csRequest
   int32_t m_nStdDelay = -1;             // pacing delay in ms; m_csRequest
   std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
   std::atomic<int32_t> m_bCheckValidTradeTime{0};
-  std::map<std::string, tagDailySubItem> m_mapDailySub;   // m_csSubItem
+  // Request name, zero byte, instrument name -> daily subscription; m_csSubItem.
+  std::map<std::string, tagDailySubItem> m_mapDailySub;
   // The publish thread's minute batch: converted records (pool blocks) of one minute with their
   // conversion results, its key, the (request, code) pairs expected at that minute and whether
   // each has come.
@@ -426,7 +491,15 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t nBeginDayKind, nBeginTime, nEndDayKind, nEndTime;
     vexoCondition condition;
   };
-  bool FindLiveRequest(const std::string& key, LiveRequest& out);
+  // Every request that wants the key's code (kind prefix and name), in the order added.
+  std::vector<LiveRequest> FindLiveRequests(const std::string& key);
+  // Steps 4-8 of a live daily answer once its bars are stored: the instrument's bar of the last
+  // trade date for each daily request that takes it.
+  int32_t TakeLiveDaily(int32_t market, const char* code, tagAnsCPlusSubQuoteDaily* out);
+  // Joins one part of a today-ticks or daily answer into the accumulation: 0 more parts to
+  // come; 1 it was the last part (the joined reply is moved into `ready`); -1 the part was
+  // refused (shorter than its header, a length past the answer) and the reply dropped.
+  int32_t JoinReplyPart(uint32_t command, const char* body, int32_t length, tagReadyReply& ready);
   template <class Record>
   int32_t DeliverLive(ans_sub_quote_data& element, Record* out);
   int32_t PublishMinute(ans_sub_quote_data& element, const ElementInfo& info);

@@ -69,20 +69,25 @@ bool vexoDataProcessor::Check_Valid_TradeTime(int32_t hhmmsst) {
   return check_valid_tradetime_from_vector(markets, hhmmsst);
 }
 
-bool vexoDataProcessor::FindLiveRequest(const std::string& key, LiveRequest& out) {
+std::vector<vexoDataProcessor::LiveRequest> vexoDataProcessor::FindLiveRequests(
+    const std::string& key) {
+  std::vector<LiveRequest> found;
   EnterCriticalSection(&m_csRequest);
   const auto it = m_mapRequestByCode.find(key);
-  const bool found = it != m_mapRequestByCode.end() && it->second != nullptr;
-  if (found) {
-    const tagCPlusSubscribeQuote* r = it->second;
-    std::memcpy(out.szName, r->szName, sizeof(out.szName));
-    out.nFrequency = r->nFrequency;
-    out.nRangeMode = r->nRangeMode;
-    out.nBeginDayKind = r->nBeginDayKind;
-    out.nBeginTime = r->nBeginTime;
-    out.nEndDayKind = r->nEndDayKind;
-    out.nEndTime = r->nEndTime;
-    std::memcpy(&out.condition, &r->condition, sizeof(out.condition));
+  if (it != m_mapRequestByCode.end()) {
+    for (const tagCPlusSubscribeQuote* r : it->second) {
+      if (r == nullptr) continue;
+      LiveRequest out;
+      std::memcpy(out.szName, r->szName, sizeof(out.szName));
+      out.nFrequency = r->nFrequency;
+      out.nRangeMode = r->nRangeMode;
+      out.nBeginDayKind = r->nBeginDayKind;
+      out.nBeginTime = r->nBeginTime;
+      out.nEndDayKind = r->nEndDayKind;
+      out.nEndTime = r->nEndTime;
+      std::memcpy(&out.condition, &r->condition, sizeof(out.condition));
+      found.push_back(out);
+    }
   }
   LeaveCriticalSection(&m_csRequest);
   return found;
@@ -113,31 +118,34 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
 
   const std::string code = vexo::dataengine::instrument_name(instrument);
   if (code.empty()) return 0;
-  LiveRequest request;
-  if (!FindLiveRequest("tick_" + code, request)) return 0;
-
   char name[sizeof(ans_sub_quote_data::szCode)] = {};
   std::memcpy(name, code.data(), std::min(code.size(), sizeof(name) - 1));
-  if (vexoFilterCondition(&request.condition, &raw, name) != 0) return 0;
 
-  if (request.nRangeMode == 0) {
-    const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
-                                    request.nEndDayKind, request.nEndTime);
-    if (outside(w, himmss_to_timestamp(w.begin_time) * 10, himmss_to_timestamp(w.end_time) * 10,
-                raw.day_kind, raw.time)) {
-      return 0;
+  // Each request that lists the code gets the tick when it passes that request's filter and
+  // window; with `out` the first one that takes it decides.
+  int32_t result = 0;
+  for (LiveRequest& request : FindLiveRequests("tick_" + code)) {
+    if (vexoFilterCondition(&request.condition, &raw, name) != 0) continue;
+    if (request.nRangeMode == 0) {
+      const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
+                                      request.nEndDayKind, request.nEndTime);
+      if (outside(w, himmss_to_timestamp(w.begin_time) * 10,
+                  himmss_to_timestamp(w.end_time) * 10, raw.day_kind, raw.time)) {
+        continue;
+      }
     }
+    ans_sub_quote_data element{};
+    element.nType = 0;
+    element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(raw)));
+    if (element.pData == nullptr) return result;
+    std::memcpy(element.pData, &raw, sizeof(raw));
+    std::memcpy(element.szCode, name, sizeof(element.szCode));
+    std::memcpy(element.szName, request.szName, sizeof(element.szName));
+    element.bOver = 1;
+    result = DeliverLive(element, out);
+    if (out != nullptr) return result;
   }
-
-  ans_sub_quote_data element{};
-  element.nType = 0;
-  element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(raw)));
-  if (element.pData == nullptr) return 0;
-  std::memcpy(element.pData, &raw, sizeof(raw));
-  std::memcpy(element.szCode, name, sizeof(element.szCode));
-  std::memcpy(element.szName, request.szName, sizeof(element.szName));
-  element.bOver = 1;
-  return DeliverLive(element, out);
+  return result;
 }
 
 int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusSubQuoteMinute* out) {
@@ -157,53 +165,54 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
 
   const std::string code = vexo::dataengine::instrument_name(instrument);
   if (code.empty()) return 0;
-  LiveRequest request;
-  if (!FindLiveRequest("minute_" + code, request)) return 0;
-
-  // A longer period is built from the one-minute bars in the code's work block; only a bar that
-  // closes its bucket goes on.
-  if (request.nFrequency > 1) {
-    bool closed = true;
-    EnterCriticalSection(&m_csSubItem);
-    const auto it = m_mapMinuteBuild.find(code);
-    if (it != m_mapMinuteBuild.end() && it->second.pBlock != nullptr) {
-      char* block = it->second.pBlock;
-      uint32_t count = 0;
-      bool first = it->second.bFirst != 0;
-      const int built = convert_minute_frequency(
-          static_cast<uint32_t>(market), static_cast<uint32_t>(request.nFrequency), &bar, 1,
-          reinterpret_cast<tagMinuteDataBase*>(block), 1, &count, &first, true);
-      it->second.bFirst = first ? 1 : 0;
-      closed = built == 1;
-      if (closed) {
-        std::memcpy(&bar, block, sizeof(bar));
-        std::memset(block, 0, kMinuteWorkBlock);
-      }
-    }
-    LeaveCriticalSection(&m_csSubItem);
-    if (!closed) return 0;
-  }
-
   char name[sizeof(ans_sub_quote_data::szCode)] = {};
   std::memcpy(name, code.data(), std::min(code.size(), sizeof(name) - 1));
-  if (vexoFilterCondition(&request.condition, &bar, name) != 0) return 0;
 
-  if (request.nRangeMode == 0) {
-    const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
-                                    request.nEndDayKind, request.nEndTime);
-    if (outside(w, minute_end_stamp(w.begin_time), minute_end_stamp(w.end_time), bar.day_kind,
-                bar.time)) {
-      return 0;
+  int32_t result = 0;
+  for (LiveRequest& request : FindLiveRequests("minute_" + code)) {
+    tagMinuteDataBase built = bar;
+    // A longer period is built from the one-minute bars in the request's work block for the
+    // code; only a bar that closes its bucket goes on.
+    if (request.nFrequency > 1) {
+      bool closed = true;
+      EnterCriticalSection(&m_csSubItem);
+      const auto it = m_mapMinuteBuild.find(RequestCodeKey(request.szName, code));
+      if (it != m_mapMinuteBuild.end() && it->second.pBlock != nullptr) {
+        char* block = it->second.pBlock;
+        uint32_t count = 0;
+        bool first = it->second.bFirst != 0;
+        const int done = convert_minute_frequency(
+            static_cast<uint32_t>(market), static_cast<uint32_t>(request.nFrequency), &built, 1,
+            reinterpret_cast<tagMinuteDataBase*>(block), 1, &count, &first, true);
+        it->second.bFirst = first ? 1 : 0;
+        closed = done == 1;
+        if (closed) {
+          std::memcpy(&built, block, sizeof(built));
+          std::memset(block, 0, kMinuteWorkBlock);
+        }
+      }
+      LeaveCriticalSection(&m_csSubItem);
+      if (!closed) continue;
     }
+    if (vexoFilterCondition(&request.condition, &built, name) != 0) continue;
+    if (request.nRangeMode == 0) {
+      const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
+                                      request.nEndDayKind, request.nEndTime);
+      if (outside(w, minute_end_stamp(w.begin_time), minute_end_stamp(w.end_time), built.day_kind,
+                  built.time)) {
+        continue;
+      }
+    }
+    ans_sub_quote_data element{};
+    element.nType = 1;
+    element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(built)));
+    if (element.pData == nullptr) return result;
+    std::memcpy(element.pData, &built, sizeof(built));
+    std::memcpy(element.szCode, name, sizeof(element.szCode));
+    std::memcpy(element.szName, request.szName, sizeof(element.szName));
+    element.bOver = 1;
+    result = DeliverLive(element, out);
+    if (out != nullptr) return result;
   }
-
-  ans_sub_quote_data element{};
-  element.nType = 1;
-  element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(bar)));
-  if (element.pData == nullptr) return 0;
-  std::memcpy(element.pData, &bar, sizeof(bar));
-  std::memcpy(element.szCode, name, sizeof(element.szCode));
-  std::memcpy(element.szName, request.szName, sizeof(element.szName));
-  element.bOver = 1;
-  return DeliverLive(element, out);
+  return result;
 }

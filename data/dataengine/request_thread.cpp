@@ -1,16 +1,20 @@
 // The request thread's history phase: every working request's codes are read from the bar files
 // date by date and queued for the publish thread in time order, (date, day kind, time) across all
-// requests and codes, a daily bar after the date's ticks and minutes. Then the end markers go
-// out and the live phase begins: the records the live intake held during the replay follow.
+// requests and codes, a daily bar after the date's ticks and minutes. Before the first date that
+// is a code's last trade date the live codes are subscribed (their pushes are held from then on),
+// and each code's data of its last trade date is fetched from the server into the bar files
+// before it is read. Then the end markers go out and the live phase begins: the records the live
+// intake held during the replay follow.
 //
 // Daily bars are read once per instrument into the history cache (m_mapHistoryCache), handed
-// out from it date by date and given back when the replay ends; ticks and minute bars are read one day at a time. A begin date of 0
-// starts at the instrument's first daily bar (or its market's first calendar day when it has no
-// daily file), never at a fixed early date.
+// out from it date by date and given back when the replay ends; ticks and minute bars are read
+// one day at a time. A begin date of 0 starts at the instrument's first daily bar (or its
+// market's first calendar day when it has no daily file), never at a fixed early date.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "data/dataengine/quote_cache_file.h"
+#include "platform/messagebox.h"
 #include "platform/text.h"
 #include "shared/record_io.h"
 
@@ -34,6 +39,7 @@ struct ReplaySource {
   int32_t kind;                   // 0 ticks, 1 minutes, 2 daily bars
   int32_t begin;                  // first and last date to read
   int32_t end;
+  int32_t last;                   // the market's last trade date
 };
 
 // One record read for a date, waiting to be sorted and queued.
@@ -85,7 +91,8 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
   std::vector<ReplaySource> sources;
   bool covers_today = false;
   EnterCriticalSection(&m_csRequest);
-  for (tagCPlusSubscribeQuote* request : m_vecWorkRequest) {
+  const std::vector<tagCPlusSubscribeQuote*> requests = m_vecWorkRequest;
+  for (tagCPlusSubscribeQuote* request : requests) {
     for (const std::string& name : vexo::dataengine::split_names(request->szCodes)) {
       const auto wide = vexo::gbk_to_u16(name);
       tagStockBaseIndex instrument;
@@ -98,7 +105,7 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
       ReplaySource source{request, name, instrument,
                           vexo::dataengine::kind_of_frequency(request->nFrequency),
                           request->nBeginDate,
-                          request->nEndDate == 0 ? last : std::min(request->nEndDate, last)};
+                          request->nEndDate == 0 ? last : std::min(request->nEndDate, last), last};
       if (request->nEndDate == 0 || request->nEndDate >= last) covers_today = true;
       sources.push_back(source);
     }
@@ -163,7 +170,28 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
       }
     }
     for (int32_t d = 0; d < count; ++d) dates[days[d]].push_back(i);
+    // The last trade date is visited whenever the range reaches it: its data comes from the
+    // server first, whatever the calendar or the daily file hold yet.
+    std::vector<size_t>& today = dates[s.last];
+    if (s.end == s.last && s.last != 0 && (today.empty() || today.back() != i)) today.push_back(i);
   }
+  // Nothing to visit on a date no source reaches.
+  for (auto it = dates.begin(); it != dates.end();) it = it->second.empty() ? dates.erase(it) : std::next(it);
+
+  // Before the first date that is some code's last trade date, the live codes are subscribed,
+  // so that whatever the server pushes from then on is held and follows the data read today.
+  bool subscribed = false;
+  const auto subscribe = [&]() -> bool {
+    subscribed = true;
+    if (FindSubscribe(requests) == 0 || Subscribe(1) == 0) return false;
+    if (m_nPendingSubscribe.load() > 0 &&
+        WaitForSingleObject(m_hSubscribeEvent, kReplyWaitMs) == WAIT_TIMEOUT) {
+      write_log(u"data processor: the subscription answers did not all come");
+      MessageBoxW(nullptr, u"订阅今天数据等待超时！", u"提示", MB_OK);
+    }
+    return IsReturn() == 0;
+  };
+  std::set<std::string> fetched_today;
 
   std::vector<ReplayRecord> pending;
   std::vector<char> buffer;
@@ -182,10 +210,23 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
 
   for (const auto& [date, members] : dates) {
     if (IsReturn() != 0) return 0;
+    const bool someones_today = std::any_of(members.begin(), members.end(), [&](size_t order) {
+      return sources[order].last == date;
+    });
+    if (someones_today && !subscribed && !subscribe()) return 0;
     for (size_t order : members) {
       const ReplaySource& s = sources[order];
       const int32_t market = s.instrument.market();
       tagStockBaseIndex instrument = s.instrument;
+      if (date == s.last &&
+          fetched_today.insert(std::to_string(s.kind) + s.code).second) {
+        // Today's data of the code is fetched from the server into the bar files first.
+        RequestTodayData(s.code, s.kind == 0 ? 0 : s.kind == 2 ? 100 : 1);
+        if (IsReturn() != 0) {
+          give_back(pending, 0);
+          return 0;
+        }
+      }
       const DayWindow w = window_of(*s.request, date, s.begin, s.end);
       int count = 0;
       if (s.kind == 0) {
@@ -222,6 +263,13 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
           if (raw.trade_date == 0) continue;  // an unfilled slot
           if (!take(order, 1, &raw, sizeof raw, raw.trade_date, raw.day_kind, raw.time)) break;
         }
+      } else if (date == s.last) {
+        // The last trade date's bar was just fetched into the daily file.
+        tagHistoryData bar{};
+        tagHistoryData* out = &bar;
+        if (vexoGetDailyData(&instrument, date, out, 1, count) == 0 && count >= 1) {
+          take(order, 2, &bar, sizeof bar, date, vexo::DAY_KIND_DAILY, 863999);
+        }
       } else {
         tagHistoryCacheItem* item = m_mapHistoryCache[s.code];
         for (int32_t b = 0; b < item->nCount; ++b) {
@@ -253,6 +301,7 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
   }
   // The daily history is needed only while replaying.
   ClearHistoryDataCache();
+  if (!subscribed && !subscribe()) return 0;
 
   DataProcessorOver();
   // The hand-over: what the live intake held follows the history, then it pushes directly. The

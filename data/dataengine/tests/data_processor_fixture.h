@@ -120,9 +120,9 @@ class FeedProcessor : public vexoDataProcessor {
   }
   // What the live subscriptions do for a code of a longer minute period: a zeroed work block
   // with its first-bar flag set.
-  void AddMinuteBuild(const std::string& code) {
+  void AddMinuteBuild(const char* request, const std::string& code) {
     EnterCriticalSection(&m_csSubItem);
-    m_mapMinuteBuild[code] = tagMinuteBuild{kel_memory_malloc(327), 1};
+    m_mapMinuteBuild[RequestCodeKey(request, code)] = tagMinuteBuild{kel_memory_malloc(327), 1};
     LeaveCriticalSection(&m_csSubItem);
   }
   // Queues a history element (the request thread's producer).

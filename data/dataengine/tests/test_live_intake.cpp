@@ -121,7 +121,7 @@ TEST_F(LiveIntakeTest, TradingTimeCheckWhenTurnedOn) {
 TEST_F(LiveIntakeTest, MinuteBarsOfALongerPeriodAreBuiltBeforeTheyGoOn) {
   add(request("F", 5, "SH600000"));
   add(request("One", 1, "SZ000001"));
-  processor_->AddMinuteBuild("SH600000");
+  processor_->AddMinuteBuild("F", "SH600000");
   tagAnsCPlusSubQuoteMinute out;
   for (int32_t hhmm = 930; hhmm <= 934; ++hhmm) {
     EXPECT_EQ(minute(minute_slot(0, 0, hhmm * 1000), &out), 0) << hhmm << " leaves the bar open";
@@ -154,7 +154,7 @@ TEST_F(LiveIntakeTest, WorkBlocksChangeSafelyWhileBarsArrive) {
     }
   });
   for (int i = 0; i < 300; ++i) {
-    processor_->AddMinuteBuild("SH600000");
+    processor_->AddMinuteBuild("F", "SH600000");
     Sleep(0);
     processor_->CancelSubQuoteItem();
   }

@@ -22,6 +22,12 @@ class ReplayProcessor : public vexoDataProcessor {
  public:
   using vexoDataProcessor::PushLiveElement;
   int32_t LivePhase() const { return m_bLivePhase.load(); }
+  // The bar files of the tests already hold today's data: no server is asked.
+  int32_t RequestTodayData(const std::string& name, int32_t frequency) override {
+    today_requests.push_back(std::to_string(frequency) + " " + name);
+    return 1;
+  }
+  std::vector<std::string> today_requests;
 };
 
 inline const std::vector<int32_t> kReplayDates = {20231228, 20231229, 20240102, 20240103, 20240104};
@@ -190,8 +196,10 @@ TEST_F(RequestThreadTest, NightSessionRecordsAfterMidnightAreKept) {
   r.nEndTime = 150000;
   ASSERT_EQ(processor_->AddRequestQuote(&r), 1);
   ASSERT_EQ(processor_->StartDataProcessor(), 1);
-  ASSERT_TRUE(recorder_.WaitFor(3)) << ::testing::PrintToString(recorder_.Lines());
+  // The request stays live (no end marker); today's data was asked for once before the read.
+  ASSERT_TRUE(recorder_.WaitFor(2)) << ::testing::PrintToString(recorder_.Lines());
   ASSERT_TRUE(wait_live());
+  EXPECT_EQ(processor_->today_requests, std::vector<std::string>{"0 SYrb2405"});
 
   tagMARKETDATABase raw = tick(2, himmss_to_timestamp(3000) * 10);
   raw.trade_date = kLastTradeDate;
@@ -203,11 +211,11 @@ TEST_F(RequestThreadTest, NightSessionRecordsAfterMidnightAreKept) {
   set_text_field(live.szName, "night");
   live.bOver = 1;
   ASSERT_EQ(processor_->PushLiveElement(live), 1);
-  ASSERT_TRUE(recorder_.WaitFor(4));
+  ASSERT_TRUE(recorder_.WaitFor(3));
   const auto lines = recorder_.Lines();
   EXPECT_EQ(lines[0], "0 night SYrb2405 20240105 1 2100000 last=0");
-  EXPECT_EQ(lines[1], "0 night SYrb2405 20240105 1 2300000 last=0");
-  EXPECT_EQ(lines[3], "0 night SYrb2405 20240105 2 30000 last=1");
+  EXPECT_EQ(lines[1], "0 night SYrb2405 20240105 1 2300000 last=1");
+  EXPECT_EQ(lines[2], "0 night SYrb2405 20240105 2 30000 last=1");
 }
 
 // With no request reaching today there is no live reader: a live push is given back at once
