@@ -37,7 +37,7 @@ VEXO_EXPORT void vexoSocketAnswerRelease(void*& block);
 namespace vexo {
 
 // Remembers a window that has sent a request (answers naming it may be delivered to it).
-void note_requester(HWND window);
+VEXO_EXPORT void note_requester(HWND window);
 
 // What became of an answer.
 enum class AnswerFate { posted, no_window, not_a_requester, post_failed, no_memory };
@@ -45,7 +45,7 @@ enum class AnswerFate { posted, no_window, not_a_requester, post_failed, no_memo
 // Copies `length` bytes of body into a pool block and posts it to the window the answer names
 // (reply) when that window sent a request and lives, or to `main_window` when reply is null.
 // Every fate but `posted` leaves no block behind. The link thread calls it.
-AnswerFate deliver_answer(HWND main_window, uint32_t command, const char* body, uint32_t length,
+VEXO_EXPORT AnswerFate deliver_answer(HWND main_window, uint32_t command, const char* body, uint32_t length,
                           HWND reply);
 
 // Posts a message whose lParam is a pool block the receiver releases; releases the block when
@@ -53,6 +53,6 @@ AnswerFate deliver_answer(HWND main_window, uint32_t command, const char* body, 
 bool post_block(HWND window, UINT message, WPARAM wparam, void* block);
 
 // Number of answer lengths on record (tests).
-int answer_records();
+VEXO_EXPORT int answer_records();
 
 }  // namespace vexo

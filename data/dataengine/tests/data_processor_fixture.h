@@ -41,6 +41,29 @@ class FeedProcessor : public vexoDataProcessor {
   using vexoDataProcessor::PushbackAnsSubQuoteDataToQueue;
   using vexoDataProcessor::PushLiveElement;
   using vexoDataProcessor::SendDataProcessorOver;
+  using vexoDataProcessor::Subscribe;
+
+  // What the history phase does before today's data: working copies, then the live groups.
+  int32_t FindSubscribeForWork() {
+    CpySubQuoteVector();
+    return FindSubscribe(m_vecWorkRequest);
+  }
+  int32_t Pending() const { return m_nPendingSubscribe.load(); }
+  HANDLE SubscribeEvent() const { return m_hSubscribeEvent; }
+  HANDLE ReplyEvent() const { return m_hReplyEvent; }
+  size_t ReadyReplies() {
+    EnterCriticalSection(&m_csQueue);
+    const size_t n = m_vecReadyReply.size();
+    LeaveCriticalSection(&m_csQueue);
+    return n;
+  }
+  void StoreReady() { StoreReadyReplies(); }
+  size_t Groups() {
+    EnterCriticalSection(&m_csSubItem);
+    const size_t n = m_vecSubItem.size();
+    LeaveCriticalSection(&m_csSubItem);
+    return n;
+  }
 
   // The test plays the request thread: the real one never completes its history phase.
   int32_t RunHistoryPhase() override { return 0; }
