@@ -58,6 +58,8 @@ class FeedProcessor : public vexoDataProcessor {
     return n;
   }
   void StoreReady() { StoreReadyReplies(); }
+  using vexoDataProcessor::RequestTodayData;
+  using vexoDataProcessor::SubscribeHistoryData;
   size_t Groups() {
     EnterCriticalSection(&m_csSubItem);
     const size_t n = m_vecSubItem.size();

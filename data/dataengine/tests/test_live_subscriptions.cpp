@@ -4,6 +4,7 @@
 // awaited code, reply parts are joined and stored, and a live daily answer becomes the last
 // trade date's bar.
 #include <atomic>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/clock.h"
 #include "platform/kernel.h"
+#include "platform/messagebox.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 
@@ -316,6 +318,103 @@ TEST_F(LiveSubscriptionTest, ALiveDailyAnswerGivesTheLastTradeDatesBar) {
   EXPECT_EQ(processor_->QueueSize(), 0u) << "stored by the request thread first";
   processor_->StoreReady();
   EXPECT_EQ(processor_->QueueSize(), 2u);
+}
+
+// A daily request that reaches today asks for the last trade date's bar three minutes after its
+// market closed, and again every three minutes until the file holds it; a daily request whose
+// end date falls behind its market's last trade date gets its end marker and goes.
+TEST_F(LiveSubscriptionTest, DailyBarsAreFetchedAfterTheClose) {
+  RecordingSender sender;
+  add("daily", 100, "SH600000", 20240102, 0);
+  add("ended", 100, "SZ000001", 20240102, kLastTradeDate);
+  set_market_time(0, 100000, 100000);
+  set_market_time(1, 100000, 100000);
+  ASSERT_EQ(processor_->FindSubscribeForWork(), 1);
+  EXPECT_EQ(processor_->QueueSize(), 0u);
+
+  struct Step {
+    int32_t server, trade;
+    size_t requests;
+    const char* why;
+  };
+  const Step steps[] = {
+      {143000, 143000, 0, "trading"},
+      {150100, 150000, 0, "closed, within the margin"},
+      {150301, 150000, 1, "three minutes after the close"},
+      {150400, 150000, 0, "asked a minute ago"},
+      {150602, 150000, 1, "three more minutes without the bar"},
+  };
+  for (const Step& step : steps) {
+    set_market_time(0, step.server, step.trade);
+    processor_->SubscribeHistoryData();
+    const std::vector<SentRequest> sent = RecordingSender::take();
+    EXPECT_EQ(sent.size(), step.requests) << step.why;
+    for (const SentRequest& r : sent) EXPECT_EQ(r.command, static_cast<unsigned long>(cmd_historydata_processor));
+  }
+  // The market of the ended request moved past its end date: its end marker, once.
+  EXPECT_EQ(processor_->QueueSize(), 0u);
+  quote_->SetLastTradeDate(1, 20240108);
+  processor_->SubscribeHistoryData();
+  processor_->SubscribeHistoryData();
+  EXPECT_EQ(processor_->QueueSize(), 1u);
+
+  // Once the file holds the last trade date nothing more is asked.
+  tagHistoryData bar{};
+  bar.date = kLastTradeDate;
+  put("data/SH600000/daily/SH600000.quote", as_bytes(std::vector<tagHistoryData>{bar}));
+  set_market_time(0, 151000, 150000);
+  processor_->SubscribeHistoryData();
+  set_market_time(0, 152000, 150000);
+  processor_->SubscribeHistoryData();
+  EXPECT_TRUE(RecordingSender::take().empty());
+  processor_->CancelSubQuoteItem();
+}
+
+// A today request that gets no reply within its time goes on after a message box, shown from the
+// request thread through the platform's MessageBoxW.
+TEST_F(LiveSubscriptionTest, ATodayRequestWithoutReplyTimesOutWithAMessage) {
+  RecordingSender sender;
+  std::atomic<int> boxes{0};
+  std::u16string text;
+  vexo::set_message_box_hook([&](HWND, const std::u16string& t, const std::u16string&, UINT) {
+    text = t;
+    boxes.fetch_add(1);
+    return IDOK;
+  });
+  VirtualClock clock;
+  set_clock(&clock);
+  std::atomic<int32_t> result{-2};
+  std::thread request([&] { result = processor_->RequestTodayData("SH600000", 0); });
+  while (RecordingSender::take().empty() && result.load() == -2) Sleep(0);
+  while (timed_wait_count() == 0) std::this_thread::yield();
+  clock.advance(9999);
+  Sleep(0);
+  EXPECT_EQ(boxes.load(), 0);
+  clock.advance(2);
+  request.join();
+  set_clock(nullptr);
+  vexo::set_message_box_hook({});
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(boxes.load(), 1);
+  EXPECT_EQ(text, u"请求今天数据等待超时！");
+  EXPECT_EQ(processor_->RequestTodayData("SH999999", 0), -1) << "an unknown name asks nothing";
+}
+
+// With the notify switch on, every answer is left to the consumer once everything is published.
+TEST_F(LiveSubscriptionTest, AllPublishedAnswersAreLeftToTheConsumer) {
+  processor_->SetNotifyForReqOver(1);
+  const uint32_t commands[] = {cmd_historydata_processor, cmd_minutedata_processor, cmd_marketdata_processor,
+                               cmd_marketsubscribe, cmd_publishmarket, cmd_minutesubscribe, cmd_publishminute};
+  for (uint32_t command : commands) EXPECT_EQ(processor_->RecvRequestQuote(command, 0), 1) << command;
+  ASSERT_EQ(processor_->StartDataProcessor(), 1);
+  processor_->EnterLivePhase();
+  for (int i = 0; i < 5000; ++i) {
+    MSG msg;
+    if (PeekMessageW(&msg, window_, WM_VEXO_PUBLISH_DONE, WM_VEXO_PUBLISH_DONE, PM_REMOVE)) break;
+    Sleep(1);
+  }
+  for (uint32_t command : commands) EXPECT_EQ(processor_->RecvRequestQuote(command, 0), -1) << command;
+  processor_->StopDataProcessor();
 }
 
 }  // namespace
