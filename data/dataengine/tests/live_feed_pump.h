@@ -18,7 +18,9 @@
 //                record's notice (0x20002 / 0x20015) at once.
 //   on_answer()  takes WM_VEXO_SOCKET_ANSWER of 0x20002, 0x20003, 0x20015 and 0x20016 (wParam,
 //                lParam = the link's pool block): applies the body (apply_body), releases the
-//                block and returns true; false for other commands (the block is left alone).
+//                block and returns true; false for other commands (the block is left alone). A
+//                block the link has no length for (vexoSocketAnswerLength -1) is neither read
+//                nor released, and true is returned.
 //
 // Bodies: a subscription answer (0x20002, 0x20015) holds int32 record count at 0, int32 byte
 // length of the records at 4, counted from byte 8, records from 8; a push (0x20003, 0x20016)
