@@ -489,7 +489,13 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t nFrequency;
     int32_t nRangeMode;
     int32_t nBeginDayKind, nBeginTime, nEndDayKind, nEndTime;
+    int32_t nBeginDate, nEndDate;
     vexoCondition condition;
+    // Whether a live record of that trade date lies in the request's date range (a request that
+    // ended before it, or begins after it, does not take it).
+    bool TakesDate(int32_t date) const {
+      return date >= nBeginDate && (nEndDate == 0 || date <= nEndDate);
+    }
   };
   // Every request that wants the key's code (kind prefix and name), in the order added.
   std::vector<LiveRequest> FindLiveRequests(const std::string& key);

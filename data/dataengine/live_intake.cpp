@@ -85,6 +85,8 @@ std::vector<vexoDataProcessor::LiveRequest> vexoDataProcessor::FindLiveRequests(
       out.nBeginTime = r->nBeginTime;
       out.nEndDayKind = r->nEndDayKind;
       out.nEndTime = r->nEndTime;
+      out.nBeginDate = r->nBeginDate;
+      out.nEndDate = r->nEndDate;
       std::memcpy(&out.condition, &r->condition, sizeof(out.condition));
       found.push_back(out);
     }
@@ -125,6 +127,7 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
   // window; with `out` the first one that takes it decides.
   int32_t result = 0;
   for (LiveRequest& request : FindLiveRequests("tick_" + code)) {
+    if (!request.TakesDate(raw.trade_date)) continue;
     if (vexoFilterCondition(&request.condition, &raw, name) != 0) continue;
     if (request.nRangeMode == 0) {
       const LiveWindow w = window_for(market, request.nBeginDayKind, request.nBeginTime,
@@ -170,6 +173,7 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
 
   int32_t result = 0;
   for (LiveRequest& request : FindLiveRequests("minute_" + code)) {
+    if (!request.TakesDate(bar.trade_date)) continue;
     tagMinuteDataBase built = bar;
     // A longer period is built from the one-minute bars in the request's work block for the
     // code; only a bar that closes its bucket goes on.

@@ -322,6 +322,7 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
   std::memcpy(field, name.data(), std::min(name.size(), sizeof(field) - 1));
   int32_t result = 0;
   for (LiveRequest& request : FindLiveRequests("daily_" + name)) {
+    if (!request.TakesDate(last)) continue;
     if (vexoFilterCondition(&request.condition, &bar, field) != 0) continue;
     ans_sub_quote_data element{};
     element.nType = 2;

@@ -19,6 +19,7 @@
 #include "base/memoryfactory/vexo_memory.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_feed_pump.h"
+#include "data/dataengine/tests/simserver_child.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -36,76 +37,6 @@ namespace vexo::dataengine::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// tools/simserver as a child process on a free port, its code list taken from the quote store.
-class SimServerChild {
- public:
-  SimServerChild(const std::string& folder, const std::vector<std::string>& extra) {
-    const std::string accounts = folder + "/accounts.txt";
-    vexo::testing::write_file(accounts, "test CC03E747A6AFBBCBF8BE7668ACFEBEE5 20991231\n");
-    std::vector<std::string> args = {vexo::testing::bin_dir() + "/simserver", "--accounts", accounts};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back("0");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    const std::optional<std::string> first = read_line(10000);  // "... listening on 127.0.0.1:<port>"
-    if (first && first->rfind(':') != std::string::npos) {
-      port_ = static_cast<uint16_t>(std::stoi(first->substr(first->rfind(':') + 1)));
-    }
-  }
-  ~SimServerChild() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-  }
-  SimServerChild(const SimServerChild&) = delete;
-  SimServerChild& operator=(const SimServerChild&) = delete;
-
-  uint16_t port() const { return port_; }
-
- private:
-  std::optional<std::string> read_line(int timeout_ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const size_t nl = pending_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      pollfd p{out_, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
-      char buf[256];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return std::nullopt;
-      pending_.append(buf, static_cast<size_t>(n));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  uint16_t port_ = 0;
-  std::string pending_;
-};
 
 // A notice a subscriber received, with the record read back from the ring at once.
 struct Notice {
@@ -236,19 +167,7 @@ class LiveFeedPumpTest : public EngineTest {
                                                 std::to_string(kLastTradeDate), "--feed-rate", std::to_string(rate)});
     ASSERT_NE(server_->port(), 0);
     vexoMainFrameSocketComm(main_);
-    tagNetConnInfo info{};
-    set_text_field(info.server_host, "127.0.0.1");
-    info.server_port = server_->port();
-    ASSERT_EQ(socket_.connect_server(&info), 1);
-    tagUserLogonRequest logon{};
-    set_text_field(logon.user_name, "test");
-    set_text_field(logon.password_digest, "CC03E747A6AFBBCBF8BE7668ACFEBEE5");
-    logon.logon_type = kLogonTypeTerminal;
-    socket_.set_logon(logon);
-    unsigned long command = cmd_userlogon;
-    unsigned long length = 0;
-    ASSERT_NE(socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr), nullptr);
-    ASSERT_EQ(vexoSocketInit(&socket_), 1);
+    ASSERT_TRUE(server_->link_to(socket_));
     linked_ = true;
   }
 
