@@ -2,9 +2,10 @@
 // the bar files, put in time order across codes and delivered to a callback that only counts
 // them; records per second from start to the last end marker.
 //
-// Reference (BM_ReferenceReadSort): the same files read whole into memory, each record's
-// (date, day kind, time, source) key copied out with memcpy and the keys put in order with
-// std::sort: the least any replay in time order has to do.
+// References: BM_ReferenceNumpy runs bench/processor_replay_reference.py (numpy.fromfile of every
+// file and a stable lexsort by date, day kind and time; Debian's python3-numpy), and
+// BM_ReferenceReadSort does the same in C++ (files read whole, each record's key copied out with
+// memcpy, std::sort): the least any replay in time order has to do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -160,6 +161,33 @@ void BM_ReferenceReadSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ReferenceReadSort)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceNumpy(benchmark::State& state) {
+  World& w = world();
+  const std::string list = w.home + "files.txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& path : w.files) out << path << '\n';
+  }
+  const std::string command = std::string("/usr/bin/python3 ") + VEXO_SOURCE_DIR +
+                              "/bench/processor_replay_reference.py " + list + " 2>&1";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    double seconds = -1;
+    long records = 0;
+    if (pipe != nullptr) {
+      if (std::fscanf(pipe, "%lf %ld", &seconds, &records) != 2) seconds = -1;
+      pclose(pipe);
+    }
+    if (seconds < 0 || records != kRecords) {
+      state.SkipWithError("the numpy reference did not run (is python3-numpy installed?)");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReferenceNumpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 BENCHMARK_MAIN();
