@@ -205,7 +205,11 @@ int32_t vexoDataProcessor::Subscribe(int32_t first) {
   };
   std::vector<Change> changes;
   EnterCriticalSection(&m_csSubItem);
-  if (first != 0) m_setPendingSubscribe.clear();
+  if (first != 0) {
+    // A signal left from an earlier phase must not end the coming wait.
+    m_setPendingSubscribe.clear();
+    ResetEvent(m_hSubscribeEvent);
+  }
   for (auto group = m_vecSubItem.begin(); group != m_vecSubItem.end();) {
     tagCPlusSubscribeQuote* request = group->pRequest;
     if (request == nullptr) {

@@ -46,6 +46,9 @@ int32_t vexoDataProcessor::RequestTodayData(const std::string& name, int32_t fre
                            : frequency == 100 ? cmd_historydata_processor
                                               : cmd_minutedata_processor;
   beginStatisticCommandRuntime(m_hWnd, command);
+  // Replies already stored, or a signal left by a late one, must not end this wait.
+  StoreReadyReplies();
+  ResetEvent(m_hReplyEvent);
   int sent = 0;
   if (frequency == 0) {
     sent = vexoReqTodayMarketData(&instrument, command, m_hWnd);

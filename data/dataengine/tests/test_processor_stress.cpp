@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/mathbase/market_session.h"
+#include "base/memoryfactory/vexo_memory.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -33,13 +34,17 @@ class StressProcessor : public vexoDataProcessor {
 };
 
 StressProcessor* g_processor = nullptr;
-std::atomic<int> g_passed{0};
 
 // The consumer window: every push notice goes to the processor, as the strategy chart does.
 LRESULT CALLBACK consumer_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_VEXO_SOCKET_ANSWER && g_processor != nullptr) {
     g_processor->RecvRequestQuote(static_cast<uint32_t>(w), static_cast<intptr_t>(l));
-    g_passed.fetch_add(1);
+    return 0;
+  }
+  if (msg == WM_VEXO_MINUTE_DATA_LOST) {
+    // The notice's text is the receiver's to give back.
+    void* text = reinterpret_cast<void*>(w);
+    vexo_memory_release(text);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, w, l);
