@@ -4,6 +4,7 @@
 // awaited code, reply parts are joined and stored, and a live daily answer becomes the last
 // trade date's bar.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <cstring>
 #include <string>
@@ -385,14 +386,20 @@ TEST_F(LiveSubscriptionTest, ATodayRequestWithoutReplyTimesOutWithAMessage) {
   set_clock(&clock);
   std::atomic<int32_t> result{-2};
   std::thread request([&] { result = processor_->RequestTodayData("SH600000", 0); });
-  while (RecordingSender::take().empty() && result.load() == -2) Sleep(0);
-  while (timed_wait_count() == 0) std::this_thread::yield();
-  clock.advance(9999);
-  Sleep(0);
-  EXPECT_EQ(boxes.load(), 0);
-  clock.advance(2);
+  // Virtual time moves in steps once the request has gone out, until the box has come: at least
+  // the whole wait has passed by then (the thread may start waiting a step or two later).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RecordingSender::take().empty() && std::chrono::steady_clock::now() < give_up) Sleep(0);
+  uint64_t advanced = 0;
+  while (boxes.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+    clock.advance(100);
+    advanced += 100;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (result.load() == -2 && boxes.load() == 0) SetEvent(processor_->ReplyEvent());  // never hang
   request.join();
   set_clock(nullptr);
+  EXPECT_GE(advanced, 10000u);
   vexo::set_message_box_hook({});
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(boxes.load(), 1);
