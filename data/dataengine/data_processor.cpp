@@ -411,10 +411,8 @@ void vexoDataProcessor::ClearDataProcessor() {
     }
   }
   LeaveCriticalSection(&m_csQueue);
-  kel_memory_release(m_pTickReply);
-  m_nTickReplySize = m_nTickReplyLen = m_nTickReplyInfo = 0;
-  kel_memory_release(m_pDailyReply);
-  m_nDailyReplySize = m_nDailyReplyLen = m_nDailyReplyCount = m_nDailyReplyInfo = 0;
+  DropReplyAccumulation(false);
+  DropReplyAccumulation(true);
   EnterCriticalSection(&m_csQueue);
   for (tagReadyReply& reply : m_vecReadyReply) kel_memory_release(reply.pData);
   m_vecReadyReply.clear();

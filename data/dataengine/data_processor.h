@@ -502,6 +502,8 @@ class VEXO_EXPORT vexoDataProcessor {
   // Steps 4-8 of a live daily answer once its bars are stored: the instrument's bar of the last
   // trade date for each daily request that takes it.
   int32_t TakeLiveDaily(int32_t market, const char* code, tagAnsCPlusSubQuoteDaily* out);
+  // Gives back the today-ticks or the daily reply accumulation and zeroes its sizes.
+  void DropReplyAccumulation(bool daily);
   // Joins one part of a today-ticks or daily answer into the accumulation: 0 more parts to
   // come; 1 it was the last part (the joined reply is moved into `ready`); -1 the part was
   // refused (shorter than its header, a length past the answer) and the reply dropped.

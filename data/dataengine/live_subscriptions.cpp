@@ -216,9 +216,15 @@ int32_t vexoDataProcessor::Subscribe(int32_t first) {
       ++group;
       continue;
     }
-    char* block = kel_memory_malloc(group->nCount * kItemSize + 100);
-    if (block == nullptr) break;
+    // The change block is taken at the first change: most passes change nothing.
+    char* block = nullptr;
     int32_t k = 0;
+    const auto add_change = [&](const tagSubscribeItem& item) {
+      if (block == nullptr) block = kel_memory_malloc(group->nCount * kItemSize + 100);
+      if (block == nullptr) return false;
+      std::memcpy(block + k++ * kItemSize, &item, sizeof item);
+      return true;
+    };
     int32_t finished = 0;
     for (int32_t i = 0; i < group->nCount; ++i) {
       int32_t state = 0;
@@ -243,7 +249,7 @@ int32_t vexoDataProcessor::Subscribe(int32_t first) {
         ++finished;
       } else if (state == 0 && live) {
         item.operation = SUBSCRIBE_OP_ADD;
-        std::memcpy(block + k++ * kItemSize, &item, sizeof item);
+        if (!add_change(item)) continue;  // no memory: tried again on the next pass
         state = 1;
         if (first != 0) {
           m_setPendingSubscribe.insert(
@@ -252,16 +258,12 @@ int32_t vexoDataProcessor::Subscribe(int32_t first) {
         }
       } else if (state == 1 && !live) {
         item.operation = SUBSCRIBE_OP_REMOVE;
-        std::memcpy(block + k++ * kItemSize, &item, sizeof item);
+        if (!add_change(item)) continue;
         state = 0;
       }
       std::memcpy(group->pState + i * 4, &state, 4);
     }
-    if (k > 0) {
-      changes.push_back({group->nType, block, k});
-    } else {
-      kel_memory_release(block);
-    }
+    if (k > 0) changes.push_back({group->nType, block, k});
     if (finished == group->nCount) {
       SendDataProcessorOver(request);
       kel_memory_release(group->pItems);

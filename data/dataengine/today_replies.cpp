@@ -82,6 +82,16 @@ int32_t vexoDataProcessor::RequestTodayData(const std::vector<tagCPlusSubscribeQ
 
 // --- Joining reply parts (consumer's thread) -------------------------------------------------
 
+void vexoDataProcessor::DropReplyAccumulation(bool daily) {
+  if (daily) {
+    kel_memory_release(m_pDailyReply);
+    m_nDailyReplySize = m_nDailyReplyLen = m_nDailyReplyCount = m_nDailyReplyInfo = 0;
+  } else {
+    kel_memory_release(m_pTickReply);
+    m_nTickReplySize = m_nTickReplyLen = m_nTickReplyInfo = 0;
+  }
+}
+
 int32_t vexoDataProcessor::JoinReplyPart(uint32_t command, const char* body, int32_t length,
                                          tagReadyReply& ready) {
   const bool daily = command == cmd_historydata_processor;
@@ -89,11 +99,7 @@ int32_t vexoDataProcessor::JoinReplyPart(uint32_t command, const char* body, int
   int32_t& size = daily ? m_nDailyReplySize : m_nTickReplySize;
   int32_t& used = daily ? m_nDailyReplyLen : m_nTickReplyLen;
   int32_t& info = daily ? m_nDailyReplyInfo : m_nTickReplyInfo;
-  const auto drop = [&] {
-    kel_memory_release(block);
-    size = used = info = 0;
-    if (daily) m_nDailyReplyCount = 0;
-  };
+  const auto drop = [&] { DropReplyAccumulation(daily); };
 
   const size_t head_size = daily ? sizeof(tagAnsHistorydata) : sizeof(tagAnsMarketData);
   if (body == nullptr || length < static_cast<int32_t>(head_size)) {
@@ -206,11 +212,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
       if (buffer == 0) return 1;
       const bool daily = command == cmd_historydata_processor;
       if (m_bStarted.load() != 0 && m_bPaused.load() != 0) {
-        kel_memory_release(daily ? m_pDailyReply : m_pTickReply);
-        (daily ? m_nDailyReplySize : m_nTickReplySize) = 0;
-        (daily ? m_nDailyReplyLen : m_nTickReplyLen) = 0;
-        (daily ? m_nDailyReplyInfo : m_nTickReplyInfo) = 0;
-        if (daily) m_nDailyReplyCount = 0;
+        DropReplyAccumulation(daily);
         release_answer(buffer);
         return 1;
       }
@@ -273,8 +275,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
 int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, intptr_t answer, tagAnsCPlusSubQuoteDaily* out) {
   if (answer == 0) return 1;
   if (m_bStarted.load() != 0 && m_bPaused.load() != 0) {
-    kel_memory_release(m_pDailyReply);
-    m_nDailyReplySize = m_nDailyReplyLen = m_nDailyReplyInfo = m_nDailyReplyCount = 0;
+    DropReplyAccumulation(true);
     release_answer(answer);
     return 1;
   }
