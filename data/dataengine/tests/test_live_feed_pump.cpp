@@ -19,6 +19,7 @@
 #include "base/memoryfactory/vexo_memory.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_feed_pump.h"
+#include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/simserver_child.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
@@ -115,19 +116,13 @@ tagSubscribeItem subscription(uint8_t market, const char* code, uint8_t operatio
   return item;
 }
 
-void drop_queued_items() {
-  tagSubscribeItem item;
-  while (vexo_popSubscribeHQTickData(item)) {
-  }
-  while (vexo_popSubscribeHQMinuteData(item)) {
-  }
-}
 
 class LiveFeedPumpTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    drop_queued_items();
+    drain_tick_queue();
+    drain_minute_queue();
     for (int32_t market : {0, 1, 6}) {
       quote_->SetMarketSnapShot(market, nullptr, 0, 16);
       quote_->SetMinuteSnapShot(market, nullptr, 0, 16);
@@ -149,7 +144,8 @@ class LiveFeedPumpTest : public EngineTest {
     server_.reset();
     for (HWND w : windows_) DestroyWindow(w);
     DestroyWindow(main_);
-    drop_queued_items();
+    drain_tick_queue();
+    drain_minute_queue();
     EngineTest::TearDown();
   }
 

@@ -15,6 +15,7 @@
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
+#include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/request_support.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -29,27 +30,6 @@ namespace {
 
 using processor_test::FeedProcessor;
 using processor_test::Recorder;
-
-// The terminal's part: server time and per-market trading time and session, written while the
-// processor reads them.
-void set_market_time(int32_t market, int32_t server_hhmmss, int32_t trade_hhmmss) {
-  std::atomic_ref<int32_t>(_vexoServerTime).store(server_hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTradeTime[market]).store(trade_hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTMSection[market]).store(trade_hhmmss == 0 ? 0 : 2);
-}
-
-std::vector<tagSubscribeItem> drain_tick_queue() {
-  std::vector<tagSubscribeItem> out;
-  tagSubscribeItem item;
-  while (vexo_popSubscribeHQTickData(item)) out.push_back(item);
-  return out;
-}
-std::vector<tagSubscribeItem> drain_minute_queue() {
-  std::vector<tagSubscribeItem> out;
-  tagSubscribeItem item;
-  while (vexo_popSubscribeHQMinuteData(item)) out.push_back(item);
-  return out;
-}
 
 class LiveSubscriptionTest : public EngineTest {
  protected:

@@ -18,6 +18,7 @@
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_feed_pump.h"
+#include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/simserver_child.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -83,20 +84,6 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(hwnd, msg, w, l);
 }
 
-void drop_queued_items() {
-  tagSubscribeItem item;
-  while (vexo_popSubscribeHQTickData(item)) {
-  }
-  while (vexo_popSubscribeHQMinuteData(item)) {
-  }
-}
-
-void set_market_time(int32_t market, int32_t hhmmss) {
-  std::atomic_ref<int32_t>(_vexoServerTime).store(hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTradeTime[market]).store(hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTMSection[market]).store(hhmmss == 0 ? 0 : 2);
-}
-
 // (date, day kind, time) of a tick line of the recorder, or nothing for an end marker.
 std::optional<std::tuple<int, int, int>> position_of(const std::string& line) {
   char name[32], code[32];
@@ -112,10 +99,11 @@ class ProcessorSimserverTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    drop_queued_items();
+    drain_tick_queue();
+    drain_minute_queue();
     for (int32_t market : {0, 1}) {
       quote_->SetMarketSnapShot(market, nullptr, 0, 16);
-      set_market_time(market, 100000);
+      set_market_time(market, 100000, 100000);
     }
     static const bool registered = [] {
       WNDCLASSW consumer{};
@@ -151,8 +139,9 @@ class ProcessorSimserverTest : public EngineTest {
     server_.reset();
     DestroyWindow(consumer_);
     DestroyWindow(frame_);
-    drop_queued_items();
-    for (int32_t market : {0, 1}) set_market_time(market, 0);
+    drain_tick_queue();
+    drain_minute_queue();
+    for (int32_t market : {0, 1}) set_market_time(market, 0, 0);
     EngineTest::TearDown();
   }
 

@@ -15,6 +15,7 @@
 #include "base/memoryfactory/vexo_memory.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
+#include "data/dataengine/tests/live_support.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
@@ -48,12 +49,6 @@ LRESULT CALLBACK consumer_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   return DefWindowProcW(hwnd, msg, w, l);
-}
-
-void set_market_time(int32_t market, int32_t hhmmss) {
-  std::atomic_ref<int32_t>(_vexoServerTime).store(hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTradeTime[market]).store(hhmmss);
-  std::atomic_ref<int32_t>(_vexoMarketTMSection[market]).store(2);
 }
 
 // Which of the applier's four feeds owes its subscriber a subscription answer: the terminal
@@ -92,16 +87,14 @@ class ProcessorStressTest : public EngineTest {
     g_processor = nullptr;
     DestroyWindow(window_);
     drain_queues();
-    for (int32_t market : {0, 1}) set_market_time(market, 0);
-    std::atomic_ref<int32_t>(_vexoMarketTMSection[0]).store(0);
-    std::atomic_ref<int32_t>(_vexoMarketTMSection[1]).store(0);
+    for (int32_t market : {0, 1}) set_market_time(market, 0, 0);
     EngineTest::TearDown();
   }
   HWND window_ = nullptr;
 };
 
 TEST_F(ProcessorStressTest, TwoThousandPushesASecondForTenSeconds) {
-  for (int32_t market : {0, 1}) set_market_time(market, 100000);
+  for (int32_t market : {0, 1}) set_market_time(market, 100000, 100000);
   StressProcessor processor;
   Recorder recorder;
   g_processor = &processor;
@@ -162,7 +155,8 @@ TEST_F(ProcessorStressTest, TwoThousandPushesASecondForTenSeconds) {
       }
       pushed.store(sent);
       if (sent % 200 == 0) {
-        for (int32_t market : {0, 1}) set_market_time(market, 100000 + (sent / 200) % 60);
+        const int32_t now = 100000 + (sent / 200) % 60;
+        for (int32_t market : {0, 1}) set_market_time(market, now, now);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
