@@ -508,8 +508,11 @@ class VEXO_EXPORT vexoDataProcessor {
   // come; 1 it was the last part (the joined reply is moved into `ready`); -1 the part was
   // refused (shorter than its header, a length past the answer) and the reply dropped.
   int32_t JoinReplyPart(uint32_t command, const char* body, int32_t length, tagReadyReply& ready);
+  // Makes the live element of a raw record (its own pool block, bOver 1) for a request and
+  // converts it into `out`, or queues it when `out` is null (1). -1 when the pool has no block.
   template <class Record>
-  int32_t DeliverLive(ans_sub_quote_data& element, Record* out);
+  int32_t DeliverLive(int32_t type, const void* raw, int32_t size, const char* code,
+                      const char* requestName, Record* out);
   int32_t PublishMinute(ans_sub_quote_data& element, const ElementInfo& info);
   int32_t DeliverMinuteBatch(const ElementInfo& info);
   int32_t CloseMinuteBatchIncomplete(const ElementInfo& info);

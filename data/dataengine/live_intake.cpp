@@ -96,12 +96,24 @@ std::vector<vexoDataProcessor::LiveRequest> vexoDataProcessor::FindLiveRequests(
 }
 
 template <class Record>
-int32_t vexoDataProcessor::DeliverLive(ans_sub_quote_data& element, Record* out) {
+int32_t vexoDataProcessor::DeliverLive(int32_t type, const void* raw, int32_t size, const char* code,
+                                       const char* requestName, Record* out) {
+  ans_sub_quote_data element{};
+  element.nType = type;
+  element.pData = kel_memory_malloc(size);
+  if (element.pData == nullptr) return -1;
+  std::memcpy(element.pData, raw, static_cast<size_t>(size));
+  std::memcpy(element.szCode, code, sizeof(element.szCode));
+  std::memcpy(element.szName, requestName, sizeof(element.szName));
+  element.bOver = 1;
   if (out != nullptr) return ConvertQuoteData(element, out);
   // With no queue designated the record has nowhere to go: PushLiveElement gives it back.
   PushLiveElement(element);
   return 1;
 }
+// The daily answers (today_replies.cpp) deliver through the same path.
+template int32_t vexoDataProcessor::DeliverLive<tagAnsCPlusSubQuoteDaily>(
+    int32_t, const void*, int32_t, const char*, const char*, tagAnsCPlusSubQuoteDaily*);
 
 int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusSubQuoteTick* out) {
   if (slot == 0) return 1;
@@ -137,15 +149,10 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
         continue;
       }
     }
-    ans_sub_quote_data element{};
-    element.nType = 0;
-    element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(raw)));
-    if (element.pData == nullptr) return result;
-    std::memcpy(element.pData, &raw, sizeof(raw));
-    std::memcpy(element.szCode, name, sizeof(element.szCode));
-    std::memcpy(element.szName, request.szName, sizeof(element.szName));
-    element.bOver = 1;
-    result = DeliverLive(element, out);
+    const int32_t delivered =
+        DeliverLive(0, &raw, static_cast<int32_t>(sizeof(raw)), name, request.szName, out);
+    if (delivered < 0) return result;
+    result = delivered;
     if (out != nullptr) return result;
   }
   return result;
@@ -207,15 +214,10 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
         continue;
       }
     }
-    ans_sub_quote_data element{};
-    element.nType = 1;
-    element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(built)));
-    if (element.pData == nullptr) return result;
-    std::memcpy(element.pData, &built, sizeof(built));
-    std::memcpy(element.szCode, name, sizeof(element.szCode));
-    std::memcpy(element.szName, request.szName, sizeof(element.szName));
-    element.bOver = 1;
-    result = DeliverLive(element, out);
+    const int32_t delivered =
+        DeliverLive(1, &built, static_cast<int32_t>(sizeof(built)), name, request.szName, out);
+    if (delivered < 0) return result;
+    result = delivered;
     if (out != nullptr) return result;
   }
   return result;

@@ -328,17 +328,11 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
   for (LiveRequest& request : FindLiveRequests("daily_" + name)) {
     if (!request.TakesDate(last)) continue;
     if (vexoFilterCondition(&request.condition, &bar, field) != 0) continue;
-    ans_sub_quote_data element{};
-    element.nType = 2;
-    element.pData = kel_memory_malloc(static_cast<int32_t>(sizeof(bar)) + 100);
-    if (element.pData == nullptr) return result;
-    std::memcpy(element.pData, &bar, sizeof(bar));
-    std::memcpy(element.szCode, field, sizeof(element.szCode));
-    std::memcpy(element.szName, request.szName, sizeof(element.szName));
-    element.bOver = 1;
-    if (out != nullptr) return ConvertQuoteData(element, out);
-    PushLiveElement(element);
-    result = 1;
+    const int32_t delivered =
+        DeliverLive(2, &bar, static_cast<int32_t>(sizeof(bar)), field, request.szName, out);
+    if (delivered < 0) return result;
+    result = delivered;
+    if (out != nullptr) return result;
   }
   return result;
 }
