@@ -20,6 +20,7 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
+#include "data/dataengine/tests/test_window.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shared/market_records.h"
@@ -269,15 +270,7 @@ class ProcessorTest : public ::testing::Test {
     previous_ = _dataQuote;
     _dataQuote = quote_.get();
 
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = notice_proc;
-      wc.lpszClassName = u"VexoProcessorTestWindow";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = CreateWindowExW(0, u"VexoProcessorTestWindow", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = test::make_test_window(u"VexoProcessorTestWindow", notice_proc);
     ASSERT_NE(window_, nullptr);
     processor_ = std::make_unique<FeedProcessor>();
     processor_->InitDataProcessor(&recorder_, window_);

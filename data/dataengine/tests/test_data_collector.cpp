@@ -13,6 +13,7 @@
 #include "data/dataengine/data_collector.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/request_support.h"
+#include "data/dataengine/tests/test_window.h"
 #include "platform/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
@@ -47,16 +48,7 @@ LRESULT notice_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-HWND make_window() {
-  static const ATOM atom = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = notice_proc;
-    wc.lpszClassName = u"CollectorTestWnd";
-    return RegisterClassW(&wc);
-  }();
-  (void)atom;
-  return CreateWindowExW(0, u"CollectorTestWnd", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-}
+HWND make_window() { return make_test_window(u"CollectorTestWnd", notice_proc); }
 
 void pump_until(const std::function<bool()>& done, int timeout_ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -18,6 +18,7 @@
 #include "data/dataengine/collector_queue.h"
 #include "data/dataengine/data_collector.h"
 #include "data/dataengine/tests/engine_fixture.h"
+#include "data/dataengine/tests/test_window.h"
 #include "platform/clock.h"
 #include "platform/kernel.h"
 #include "platform/process.h"
@@ -78,16 +79,7 @@ class PreHandleTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_EQ(vexoDataCollecterInit(), 1);
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = consumer_proc;
-      wc.lpszClassName = u"VexoPreHandleConsumer";
-      ASSERT_NE(RegisterClassW(&wc), 0);
-      registered = true;
-    }
-    window_ = CreateWindowExW(0, u"VexoPreHandleConsumer", u"consumer", 0, 0, 0, 1, 1, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = make_test_window(u"VexoPreHandleConsumer", consumer_proc);
     ASSERT_NE(window_, nullptr);
     g_consumer = &consumer_;
   }

@@ -21,6 +21,7 @@
 #include "data/dataengine/tests/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/simserver_child.h"
+#include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -89,23 +90,6 @@ LRESULT CALLBACK subscriber_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(hwnd, msg, w, l);
 }
 
-void register_classes() {
-  static const bool done = [] {
-    WNDCLASSW main{};
-    main.lpfnWndProc = main_proc;
-    main.lpszClassName = u"VexoLiveFeedMain";
-    WNDCLASSW sub{};
-    sub.lpfnWndProc = subscriber_proc;
-    sub.lpszClassName = u"VexoLiveFeedSubscriber";
-    return RegisterClassW(&main) != 0 && RegisterClassW(&sub) != 0;
-  }();
-  ASSERT_TRUE(done);
-}
-
-HWND make_window(const char16_t* cls) {
-  return CreateWindowExW(0, cls, u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-}
-
 tagSubscribeItem subscription(uint8_t market, const char* code, uint8_t operation, HWND window) {
   tagSubscribeItem item;
   std::memset(&item, 0, sizeof item);
@@ -127,8 +111,7 @@ class LiveFeedPumpTest : public EngineTest {
       quote_->SetMarketSnapShot(market, nullptr, 0, 16);
       quote_->SetMinuteSnapShot(market, nullptr, 0, 16);
     }
-    register_classes();
-    main_ = make_window(u"VexoLiveFeedMain");
+    main_ = make_test_window(u"VexoLiveFeedMain", main_proc);
     ASSERT_NE(main_, nullptr);
     pump_ = std::make_unique<LiveFeedPump>(main_);
     seen_.pump = pump_.get();
@@ -168,7 +151,7 @@ class LiveFeedPumpTest : public EngineTest {
   }
 
   HWND subscriber() {
-    HWND w = make_window(u"VexoLiveFeedSubscriber");
+    HWND w = make_test_window(u"VexoLiveFeedSubscriber", subscriber_proc);
     windows_.push_back(w);
     return w;
   }

@@ -17,6 +17,7 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/request_support.h"
+#include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/clock.h"
@@ -35,15 +36,7 @@ class LiveSubscriptionTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = processor_test::notice_proc;
-      wc.lpszClassName = u"VexoSubscriptionTestWindow";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = CreateWindowExW(0, u"VexoSubscriptionTestWindow", u"", 0, 0, 0, 1, 1, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = make_test_window(u"VexoSubscriptionTestWindow", processor_test::notice_proc);
     ASSERT_NE(window_, nullptr);
     processor_ = std::make_unique<FeedProcessor>();
     processor_->InitDataProcessor(&recorder_, window_);

@@ -20,6 +20,7 @@
 #include "data/dataengine/socket_request.h"
 #include "base/mathbase/market_session.h"
 #include "data/dataengine/tests/engine_fixture.h"
+#include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/vexo_socket.h"
@@ -99,16 +100,7 @@ class PreHandleSimserver : public EngineTest {
     previous_ = set_socket_request(link_sender(SocketRequestFn{}));
     ASSERT_EQ(vexoDataCollecterInit(), 1);
 
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = batch_proc;
-      wc.lpszClassName = u"VexoPreHandleSimserver";
-      ASSERT_NE(RegisterClassW(&wc), 0);
-      registered = true;
-    }
-    window_ = CreateWindowExW(0, u"VexoPreHandleSimserver", u"batch", 0, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = make_test_window(u"VexoPreHandleSimserver", batch_proc);
     ASSERT_NE(window_, nullptr);
     g_batch = &batch_;
     batch_.handler = vexoCreateDataPreHandle(window_);

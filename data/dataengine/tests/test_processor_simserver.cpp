@@ -20,6 +20,7 @@
 #include "data/dataengine/tests/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/simserver_child.h"
+#include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/window.h"
@@ -105,18 +106,8 @@ class ProcessorSimserverTest : public EngineTest {
       quote_->SetMarketSnapShot(market, nullptr, 0, 16);
       set_market_time(market, 100000, 100000);
     }
-    static const bool registered = [] {
-      WNDCLASSW consumer{};
-      consumer.lpfnWndProc = consumer_proc;
-      consumer.lpszClassName = u"VexoProcessorConsumer";
-      WNDCLASSW frame{};
-      frame.lpfnWndProc = frame_proc;
-      frame.lpszClassName = u"VexoProcessorFrame";
-      return RegisterClassW(&consumer) != 0 && RegisterClassW(&frame) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    frame_ = CreateWindowExW(0, u"VexoProcessorFrame", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    consumer_ = CreateWindowExW(0, u"VexoProcessorConsumer", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    frame_ = make_test_window(u"VexoProcessorFrame", frame_proc);
+    consumer_ = make_test_window(u"VexoProcessorConsumer", consumer_proc);
     ASSERT_NE(frame_, nullptr);
     ASSERT_NE(consumer_, nullptr);
     pump_ = std::make_unique<LiveFeedPump>(frame_);

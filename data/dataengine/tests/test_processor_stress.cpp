@@ -16,6 +16,7 @@
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_support.h"
+#include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
@@ -71,15 +72,7 @@ class ProcessorStressTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = consumer_proc;
-      wc.lpszClassName = u"VexoStressConsumer";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = CreateWindowExW(0, u"VexoStressConsumer", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = make_test_window(u"VexoStressConsumer", consumer_proc);
     ASSERT_NE(window_, nullptr);
     drain_queues();
   }

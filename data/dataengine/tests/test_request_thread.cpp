@@ -9,6 +9,7 @@
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
+#include "data/dataengine/tests/test_window.h"
 #include "platform/kernel.h"
 #include "shared/messages.h"
 
@@ -36,15 +37,7 @@ class RequestThreadTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = processor_test::notice_proc;
-      wc.lpszClassName = u"VexoReplayTestWindow";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    window_ = CreateWindowExW(0, u"VexoReplayTestWindow", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = make_test_window(u"VexoReplayTestWindow", processor_test::notice_proc);
     ASSERT_NE(window_, nullptr);
     processor_ = std::make_unique<ReplayProcessor>();
     processor_->InitDataProcessor(&recorder_, window_);
