@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memoryfactory/vexo_memory.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "link/socketcomm/request_queue.h"
@@ -147,6 +148,22 @@ void LiveFeedPump::notify(Kind kind, const Key& key, UINT command, uint32_t slot
     PostMessageW(window, WM_VEXO_SOCKET_ANSWER, command, slot);
     ++it;
   }
+}
+
+bool LiveFeedPump::serve_frame(LiveFeedPump* pump, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_VEXO_SOCKET_ANSWER) {
+    if (pump == nullptr || !pump->on_answer(static_cast<UINT>(w), l)) {
+      void* block = reinterpret_cast<void*>(l);
+      vexoSocketAnswerRelease(block);
+    }
+    return true;
+  }
+  if (msg == WM_VEXO_STATUS_NOTICE) {
+    void* text = reinterpret_cast<void*>(l);
+    vexo_memory_release(text);
+    return true;
+  }
+  return false;
 }
 
 bool LiveFeedPump::on_answer(UINT command, LPARAM buffer) {

@@ -65,6 +65,11 @@ class LiveFeedPump {
   // Handles one WM_VEXO_SOCKET_ANSWER; see above.
   bool on_answer(UINT command, LPARAM buffer);
 
+  // What the main frame's window procedure does with the link's messages: answers go to the
+  // pump (null: none) and are released when it does not take them; status texts are released.
+  // True when the message was one of these.
+  static bool serve_frame(LiveFeedPump* pump, UINT msg, WPARAM w, LPARAM l);
+
   // Applies the body [begin, end) of a command as on_answer does; false for a command that is
   // not one of the four. Returns true also when records were skipped.
   bool apply_body(UINT command, const char* begin, const char* end);

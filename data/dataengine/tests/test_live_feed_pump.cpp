@@ -58,19 +58,8 @@ struct Seen {
 Seen* g_seen = nullptr;
 
 LRESULT CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_VEXO_SOCKET_ANSWER) {
-    if (g_seen != nullptr) g_seen->main_commands.push_back(static_cast<UINT>(w));
-    if (g_seen == nullptr || g_seen->pump == nullptr || !g_seen->pump->on_answer(static_cast<UINT>(w), l)) {
-      void* block = reinterpret_cast<void*>(l);
-      vexoSocketAnswerRelease(block);
-    }
-    return 0;
-  }
-  if (msg == WM_VEXO_STATUS_NOTICE) {
-    void* text = reinterpret_cast<void*>(l);
-    vexo_memory_release(text);
-    return 0;
-  }
+  if (msg == WM_VEXO_SOCKET_ANSWER && g_seen != nullptr) g_seen->main_commands.push_back(static_cast<UINT>(w));
+  if (LiveFeedPump::serve_frame(g_seen != nullptr ? g_seen->pump : nullptr, msg, w, l)) return 0;
   return DefWindowProcW(hwnd, msg, w, l);
 }
 

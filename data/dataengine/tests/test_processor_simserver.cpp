@@ -70,18 +70,7 @@ LRESULT CALLBACK consumer_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 // The main frame: the terminal's appliers take the pushes.
 LRESULT CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_VEXO_SOCKET_ANSWER) {
-    if (g_consumer == nullptr || !g_consumer->pump->on_answer(static_cast<UINT>(w), l)) {
-      void* block = reinterpret_cast<void*>(l);
-      vexoSocketAnswerRelease(block);
-    }
-    return 0;
-  }
-  if (msg == WM_VEXO_STATUS_NOTICE) {
-    void* text = reinterpret_cast<void*>(l);
-    vexo_memory_release(text);
-    return 0;
-  }
+  if (LiveFeedPump::serve_frame(g_consumer != nullptr ? g_consumer->pump : nullptr, msg, w, l)) return 0;
   return DefWindowProcW(hwnd, msg, w, l);
 }
 
