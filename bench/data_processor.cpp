@@ -13,8 +13,8 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/vexo_socket.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

@@ -26,8 +26,8 @@
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/quote_cache_file.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

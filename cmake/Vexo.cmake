@@ -1,8 +1,10 @@
 # Build helpers shared by every folder of the project.
 #
-# vexo_library(name LABEL l [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
+# vexo_library(name LABEL l [AREAS ...] [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
 #   A shared library from every *.cpp of the calling folder (fuzz_*.cpp excepted: those are the
 #   sources of fuzz targets), hidden visibility (exports carry VEXO_EXPORT from shared/export.h).
+#   AREAS names sub-folders that hold parts of the same library: each area's *.cpp and
+#   internal/*.cpp join the library and its tests/*.cpp join the test program.
 #   Tests: every tests/*.cpp becomes one GoogleTest program <name>_tests whose cases are
 #   registered with CTest under the label l, or "l_tsan" with TSAN (the ThreadSanitizer run
 #   executes `ctest -L tsan`). TEST_SOURCES are compiled into the test program too (internal
@@ -43,8 +45,12 @@ endif()
 set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
 
 function(vexo_add_tests name label tsan)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS" ${ARGN})
+  set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(area ${T_AREAS})
+    list(APPEND test_globs ${CMAKE_CURRENT_SOURCE_DIR}/${area}/tests/*.cpp)
+  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${test_globs})
   list(FILTER tests EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   if(NOT tests)
     return()
@@ -66,8 +72,12 @@ function(vexo_add_tests name label tsan)
 endfunction()
 
 function(vexo_library name)
-  cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "TSAN" "LABEL" "AREAS;DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  set(src_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(area ${A_AREAS})
+    list(APPEND src_globs ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/internal/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${src_globs})
   list(FILTER srcs EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   if(NOT srcs)
     # A library whose sources have not been written yet: an empty target others can name.
@@ -78,7 +88,8 @@ function(vexo_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(${name} PRIVATE VEXO_BUILDING_LIBRARY)
-  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${name} ${A_DEPS} ${A_TEST_DEPS})
+  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${name} ${A_DEPS} ${A_TEST_DEPS}
+    AREAS ${A_AREAS})
 endfunction()
 
 function(vexo_program name)

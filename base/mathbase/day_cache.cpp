@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 
 namespace {
 

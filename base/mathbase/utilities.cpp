@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace {
 

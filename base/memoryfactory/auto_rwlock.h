@@ -7,7 +7,7 @@
 // Threads: any thread may lock and unlock; the object must outlive every holder.
 #pragma once
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/export.h"
 
 class VEXO_EXPORT auto_rwlock {

@@ -4,10 +4,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/kernel.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/kernel/kernel.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 
 namespace {
 

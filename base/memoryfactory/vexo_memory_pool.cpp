@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 const int32_t kVexoMemoryClassSizes[kVexoMemoryClassCount] = {
     0x400,     0x800,     0x1000,    0x2000,    0x4000,    0x8000,    0x10000,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "base/memoryfactory/physical_pages.h"
-#include "platform/errors.h"
+#include "platform/kernel/errors.h"
 
 using vexo::memoryfactory::PhysicalPages;
 

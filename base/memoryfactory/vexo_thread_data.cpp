@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 

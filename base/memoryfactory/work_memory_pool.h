@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/export.h"
 
 // Bytes of address space in one window.

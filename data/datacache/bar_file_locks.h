@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/export.h"
 
 // Makes `locks` (30 markets x 3 kinds: ticks, minutes, daily bars; initialised, never destroyed

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "platform/errors.h"
-#include "platform/registry.h"
+#include "platform/kernel/errors.h"
+#include "platform/config/registry.h"
 
 std::atomic<bool> __b_statistic_command__{false};
 std::map<std::string, tagCommandRuntime> __command_runtime_map__;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "data/datacache/datacache_globals.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/messages.h"
 
 vexoCommonData::vexoCommonData()

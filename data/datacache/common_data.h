@@ -19,7 +19,7 @@
 #include <string>
 
 #include "data/datacache/user_records.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/types.h"
 #include "shared/export.h"
 #include "shared/market_records.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "platform/files.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 int32_t vexoDeleteFiles(LPCWSTR folder, LPCWSTR pattern) {
   if (folder == nullptr || folder[0] == 0 || pattern == nullptr || pattern[0] == 0) return 1;

@@ -4,7 +4,7 @@
 
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_data.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

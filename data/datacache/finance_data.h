@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/export.h"
 
 #pragma pack(push, 1)

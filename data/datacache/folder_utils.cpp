@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/files.h"
-#include "platform/kernel.h"
+#include "platform/files/files.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "data/datacache/csv_reader.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/return_data.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 
 void vexoForceKillProcess(LPCWSTR name) {
   if (name == nullptr || name[0] == 0) return;

@@ -9,9 +9,9 @@
 #include "data/datacache/finance_data.h"
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_store.h"
-#include "platform/files.h"
-#include "platform/messagebox.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/window/messagebox.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 using vexo::CriticalSectionLock;

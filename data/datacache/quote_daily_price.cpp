@@ -25,9 +25,9 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/zipunit/zip_bars.h"
-#include "platform/files.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
 

@@ -13,7 +13,7 @@
 #include "data/datacache/daily_price_wait.h"
 #include "data/datacache/quote_data.h"
 #include "data/datacache/seq_ring.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/market_records.h"
 
 namespace vexo::datacache {

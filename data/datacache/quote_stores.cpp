@@ -10,7 +10,7 @@
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_store.h"
 #include "link/zipunit/zip_codelist.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 using vexo::CriticalSectionLock;
 using vexo::datacache::MarketSlot;

@@ -21,7 +21,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/market_records.h"
 
 namespace vexo::datacache {

@@ -6,7 +6,7 @@
 #include "data/datacache/finance_data.h"
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_data.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

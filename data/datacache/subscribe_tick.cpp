@@ -4,8 +4,8 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "link/socketcomm/subscribe_queues.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
 #include "shared/net_records.h"
 #include "shared/record_io.h"
 

@@ -13,10 +13,10 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
-#include "platform/files.h"
-#include "platform/kernel.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/kernel/kernel.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

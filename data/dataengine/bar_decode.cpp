@@ -8,8 +8,8 @@
 #include "data/dataengine/quote_cache_file.h"
 #include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 
 namespace vexo::dataengine {
 

@@ -13,8 +13,8 @@
 #include "data/dataengine/pool_block.h"
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/socket_request.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "base/memoryfactory/vexo_memory_pool.h"
 #include "data/dataengine/data_collector.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/messages.h"
 
 vexoMessege::~vexoMessege() = default;

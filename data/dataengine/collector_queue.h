@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/types.h"
 #include "shared/export.h"
 

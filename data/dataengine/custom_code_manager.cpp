@@ -15,8 +15,8 @@
 #include "data/dataengine/pool_block.h"
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/quote_condition.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/mathbase/calculator.h"
 #include "base/mathbase/market_session.h"
 #include "data/datacache/quote_data.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

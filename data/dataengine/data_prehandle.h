@@ -31,7 +31,7 @@
 
 #include "data/dataengine/custom_code_manager.h"
 #include "data/dataengine/data_processor.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/types.h"
 #include "shared/export.h"
 #include "shared/market_records.h"

@@ -11,7 +11,7 @@
 #include "base/mathbase/market_session.h"
 #include "base/memoryfactory/vexo_log.h"
 #include "data/dataengine/data_processor_names.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -56,7 +56,7 @@
 
 #include "data/dataengine/consumer_records.h"
 #include "data/dataengine/quote_condition.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/types.h"
 #include "shared/export.h"
 

@@ -10,7 +10,7 @@
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/quote_condition.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/market_records.h"
 #include "shared/record_io.h"
 

@@ -8,10 +8,10 @@
 
 #include "base/memoryfactory/vexo_log.h"
 #include "link/socketcomm/vexo_socket.h"
-#include "platform/files.h"
-#include "platform/path.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/path.h"
+#include "platform/kernel/process.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "data/dataengine/quote_cache_file.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/messages.h"
 #include "shared/record_io.h"
 

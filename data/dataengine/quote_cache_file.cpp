@@ -8,9 +8,9 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/folder_utils.h"
 #include "data/datacache/market_tables.h"
-#include "platform/files.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 
 CRITICAL_SECTION vexo_CacheFile_cs[vexo::kMarketSlots][3];
 

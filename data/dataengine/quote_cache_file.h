@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/types.h"
 #include "shared/export.h"
 #include "shared/market_records.h"

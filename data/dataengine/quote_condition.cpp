@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "data/datacache/quote_data.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

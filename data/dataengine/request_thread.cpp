@@ -25,8 +25,8 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "data/dataengine/quote_cache_file.h"
-#include "platform/messagebox.h"
-#include "platform/text.h"
+#include "platform/window/messagebox.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

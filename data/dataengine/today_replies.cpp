@@ -21,7 +21,7 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "link/socketcomm/socket_answers.h"
-#include "platform/messagebox.h"
+#include "platform/window/messagebox.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
 

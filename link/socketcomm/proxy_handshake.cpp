@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "link/socketcomm/socket_io.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace vexo {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/memoryfactory/vexo_memory.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/messages.h"
 
 namespace vexo {

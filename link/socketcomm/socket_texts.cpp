@@ -1,6 +1,6 @@
 #include "link/socketcomm/socket_texts.h"
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/command_codes.h"
 
 LPWSTR GetServerErrorText(unsigned code, LPWSTR buffer) {

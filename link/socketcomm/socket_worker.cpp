@@ -11,9 +11,9 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_texts.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

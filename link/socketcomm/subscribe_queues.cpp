@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 CRITICAL_SECTION vexo_hqticksubscribe_cs;
 CRITICAL_SECTION vexo_hqminutesubscribe_cs;

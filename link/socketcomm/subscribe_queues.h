@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/export.h"
 #include "shared/net_records.h"
 

@@ -12,7 +12,7 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "link/socketcomm/proxy_handshake.h"
 #include "link/socketcomm/socket_io.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 vexoSocket _mySocket;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "link/zipunit/zip_stream.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace vexo::zipunit {
 namespace {

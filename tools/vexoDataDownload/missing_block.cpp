@@ -4,8 +4,8 @@
 
 #include "base/memoryfactory/vexo_log.h"
 #include "data/dataengine/quote_condition.h"
-#include "platform/path.h"
-#include "platform/text.h"
+#include "platform/files/path.h"
+#include "platform/text/text.h"
 
 namespace vexo::download {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_memory_pool.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/kernel/clock.h"
+#include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/datacache/tests/datacache_fixture.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "testing/support.h"
 
 namespace vexo::datacache::test {

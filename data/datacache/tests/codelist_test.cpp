@@ -12,7 +12,7 @@
 #include "data/datacache/market_tables.h"
 #include "data/datacache/tests/datacache_fixture.h"
 #include "link/zipunit/zip_codelist.h"
-#include "platform/messagebox.h"
+#include "platform/window/messagebox.h"
 #include "testing/support.h"
 
 namespace vexo::datacache::test {

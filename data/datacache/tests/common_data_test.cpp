@@ -9,8 +9,8 @@
 
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/messages.h"
 
 namespace vexo::datacache::test {

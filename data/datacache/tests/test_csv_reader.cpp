@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/datacache/csv_reader.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "testing/support.h"
 

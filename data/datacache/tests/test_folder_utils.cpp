@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/datacache/folder_utils.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/datacache/process_utils.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/kernel/process.h"
+#include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {

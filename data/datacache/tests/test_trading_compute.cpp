@@ -7,7 +7,7 @@
 
 #include "data/datacache/common_data.h"
 #include "data/datacache/tests/datacache_fixture.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "testing/support.h"
 

@@ -13,7 +13,7 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/datacache/user_records.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/market_records.h"
 #include "shared/record_io.h"
 

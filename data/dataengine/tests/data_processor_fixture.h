@@ -21,8 +21,8 @@
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/tests/test_window.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/market_records.h"
 #include "shared/record_io.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/dataengine/tests/custom_code_fixture.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "testing/support.h"
 

@@ -14,7 +14,7 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/request_support.h"
 #include "data/dataengine/tests/test_window.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/dataengine/launch.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace vexo::dataengine::test {

@@ -28,7 +28,7 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "shared/net_records.h"

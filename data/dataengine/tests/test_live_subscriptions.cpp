@@ -20,9 +20,9 @@
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
-#include "platform/clock.h"
-#include "platform/kernel.h"
-#include "platform/messagebox.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
+#include "platform/window/messagebox.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

@@ -23,7 +23,7 @@
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "tools/simserver/sim_bar_handlers.h"

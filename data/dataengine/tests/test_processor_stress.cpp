@@ -18,8 +18,8 @@
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/subscribe_queues.h"
-#include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/kernel/kernel.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

@@ -10,7 +10,7 @@
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/test_window.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shared/messages.h"
 
 namespace vexo::dataengine::test {

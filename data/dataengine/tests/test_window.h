@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace vexo::dataengine::test {
 

@@ -27,9 +27,9 @@
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "link_peers.h"
-#include "platform/clock.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/kernel/clock.h"
+#include "platform/text/text.h"
+#include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 

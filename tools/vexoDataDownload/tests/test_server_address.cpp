@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "testing/support.h"
 #include "tools/vexoDataDownload/history_fetch.h"
 

@@ -1,0 +1,197 @@
+// Windows across processes: a second process (vexo_ipc_peer) is found by title and takes a
+// 2,064-byte WM_COPYDATA, answering back to our window; a missing window gives 0 at once; a
+// receiver that never runs its loop times out.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ipc/ipc.h"
+#include "platform/window/window.h"
+#include "testing/support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// The folder of this test program, where the built programs land beside it.
+std::string own_folder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string s(path, static_cast<size_t>(n));
+  return s.substr(0, s.rfind('/'));
+}
+
+// A running vexo_ipc_peer with pipes to its standard input and output.
+class Peer {
+ public:
+  Peer(const std::string& mode, const std::string& title) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = own_folder() + "/vexo_ipc_peer";
+    char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(title.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    stdout_ = fdopen(out[0], "r");
+  }
+  ~Peer() {
+    close(stdin_);
+    if (pid_ > 0 && !waited_) wait();
+    fclose(stdout_);
+  }
+  // The next line it printed, without the newline ("" at its end).
+  std::string line() {
+    char buf[256];
+    if (!fgets(buf, sizeof buf, stdout_)) return "";
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  FILE* stdout_ = nullptr;
+  bool waited_ = false;
+};
+
+class IpcTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  vexo::testing::TempDir dir_;
+};
+
+struct Received {
+  WPARAM w = 0;
+  ULONG_PTR data = 0;
+  std::string bytes;
+  bool got = false;
+};
+Received g_received;
+
+LRESULT CALLBACK receiver_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+    g_received = Received{w, cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData), true};
+    return 77;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(IpcTest, FindsAWindowByTitleAndDeliversCopyData) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = receiver_proc;
+  wc.lpszClassName = u"VexoIpcReceiver";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND mine = CreateWindowExW(0, u"VexoIpcReceiver", u"consumer", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+
+  Peer peer("echo", "download-window");
+  ASSERT_EQ(peer.line(), "ready");
+  HWND remote = FindWindowW(nullptr, u"DOWNLOAD-window");
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(FindWindowW(u"VexoIpcPeer", u"download-window"), remote) << "same window, same handle";
+  EXPECT_EQ(FindWindowW(u"OtherClass", u"download-window"), nullptr);
+  EXPECT_TRUE(IsWindow(remote));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(remote, &pid);
+  EXPECT_EQ(pid, static_cast<DWORD>(peer.pid()));
+  EXPECT_FALSE(PostMessageW(remote, WM_USER, 0, 0)) << "only WM_COPYDATA crosses processes";
+
+  std::string block(2064, '\0');
+  uint64_t sum = 0;
+  for (size_t i = 0; i < block.size(); ++i) {
+    block[i] = static_cast<char>(i * 7 + 3);
+    sum += static_cast<uint8_t>(block[i]);
+  }
+  COPYDATASTRUCT cds{0, static_cast<DWORD>(block.size()), block.data()};
+  LRESULT r = SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(mine), reinterpret_cast<LPARAM>(&cds));
+  EXPECT_EQ(static_cast<uint64_t>(r), (uint64_t{2064} << 32) | sum);
+
+  // The peer answers with a WM_COPYDATA of its own to the window we named in wParam.
+  auto end = SteadyClock::now() + 10s;
+  while (!g_received.got && SteadyClock::now() < end) {
+    MSG m;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&m);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  ASSERT_TRUE(g_received.got);
+  EXPECT_EQ(g_received.w, 1u);
+  EXPECT_EQ(g_received.data, 0x5354u);
+  EXPECT_EQ(g_received.bytes, std::string("status", 7));
+  EXPECT_EQ(peer.line(), "reply 77");
+  EXPECT_EQ(peer.wait(), 0);
+
+  // The peer has ended: its window is gone, and a send fails at once.
+  auto start = SteadyClock::now();
+  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+  EXPECT_LT(SteadyClock::now() - start, 1000ms);
+  EXPECT_FALSE(IsWindow(remote));
+  DestroyWindow(mine);
+}
+
+TEST_F(IpcTest, MissingWindowGivesZeroAtOnce) {
+  Peer peer("hang", "someone-else");
+  ASSERT_EQ(peer.line(), "ready");
+  auto start = SteadyClock::now();
+  EXPECT_EQ(FindWindowW(nullptr, u"历史数据下载"), nullptr);
+  EXPECT_LT(SteadyClock::now() - start, 1000ms);
+}
+
+TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
+  Peer peer("hang", "busy-window");
+  ASSERT_EQ(peer.line(), "ready");
+  HWND remote = FindWindowW(nullptr, u"busy-window");
+  ASSERT_NE(remote, nullptr);
+  char data[16] = "x";
+  COPYDATASTRUCT cds{1, sizeof data, data};
+  DWORD_PTR result = 5;
+  auto start = SteadyClock::now();
+  EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 300, &result), 0);
+  auto took = SteadyClock::now() - start;
+  EXPECT_GE(took, 299ms);
+  EXPECT_LT(took, 5000ms);
+  EXPECT_EQ(result, 0u);
+}
+
+TEST_F(IpcTest, AFolderOthersCanEnterIsNotTrusted) {
+  std::string folder = vexo::ipc_folder();
+  EXPECT_EQ(folder, dir_.path() + "/vexo-ipc");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  Peer peer("hang", "open-folder");
+  ASSERT_EQ(peer.line(), "ready");
+  ASSERT_NE(FindWindowW(nullptr, u"open-folder"), nullptr);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  EXPECT_EQ(FindWindowW(nullptr, u"open-folder"), nullptr) << "nothing is taken from an open folder";
+}
+
+}  // namespace

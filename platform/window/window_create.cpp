@@ -1,0 +1,394 @@
+// Window classes, creation, destruction, the window tree and finding windows in this process.
+#include <algorithm>
+#include <list>
+
+#include "platform/window/internal/window_internal.h"
+
+namespace vexo {
+namespace {
+
+struct Registry {
+  std::list<WindowClass> classes;  // stable addresses: windows point at their class
+  ATOM next_atom = 0xC000;
+  std::vector<HWND> top_level;     // z-order, first = top
+};
+
+Registry& registry() {
+  static Registry* r = new Registry;  // used by threads during exit, never destroyed
+  return *r;
+}
+
+bool is_atom(LPCWSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
+
+// Require: window_mutex() held.
+WindowClass* find_class(LPCWSTR name) {
+  if (name == nullptr) return nullptr;
+  if (is_atom(name)) {
+    ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    for (WindowClass& c : registry().classes) {
+      if (c.atom == atom) return &c;
+    }
+    return nullptr;
+  }
+  std::u16string folded = fold_case(name);
+  for (WindowClass& c : registry().classes) {
+    if (fold_case(c.name) == folded) return &c;
+  }
+  return nullptr;
+}
+
+ATOM register_class(const WNDCLASSEXW& wc) {
+  if (wc.lpfnWndProc == nullptr || wc.lpszClassName == nullptr || is_atom(wc.lpszClassName) ||
+      wc.lpszClassName[0] == 0 || wc.cbWndExtra < 0 || wc.cbWndExtra > 40000) {
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(window_mutex());
+  if (find_class(wc.lpszClassName)) return 0;
+  Registry& r = registry();
+  if (r.next_atom == 0xFFFF) return 0;
+  WindowClass& c = r.classes.emplace_back();
+  c.atom = r.next_atom++;
+  c.name = wc.lpszClassName;
+  c.wc = wc;
+  c.wc.lpszClassName = c.name.c_str();
+  c.wc.lpszMenuName = nullptr;
+  return c.atom;
+}
+
+void erase_hwnd(std::vector<HWND>& list, HWND h) { list.erase(std::remove(list.begin(), list.end(), h), list.end()); }
+
+// Takes a window out of the tree, the table and its thread's list; its timers, focus and
+// capture end. Runs on the owner thread, or while the owner thread ends.
+void unlink_window(const std::shared_ptr<Window>& w, bool owner_thread) {
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    w->dead = true;
+    if (w->parent) {
+      if (auto p = std::dynamic_pointer_cast<Window>(handle_lookup(w->parent))) erase_hwnd(p->children, w->hwnd);
+    } else {
+      erase_hwnd(registry().top_level, w->hwnd);
+    }
+    erase_hwnd(w->queue->windows, w->hwnd);
+    if (w->cls) --w->cls->windows;
+  }
+  {
+    std::lock_guard<std::mutex> lock(w->queue->mu);
+    kill_timers_of(*w->queue, w->hwnd);
+  }
+  if (owner_thread) {
+    if (w->queue->focus == w->hwnd) w->queue->focus = nullptr;
+    if (w->queue->capture == w->hwnd) w->queue->capture = nullptr;
+  }
+  handle_remove(w->hwnd);
+}
+
+std::vector<std::shared_ptr<Window>> live_children(const std::shared_ptr<Window>& w) {
+  std::vector<HWND> handles;
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    handles = w->children;
+  }
+  std::vector<std::shared_ptr<Window>> out;
+  for (HWND h : handles) {
+    if (auto c = find_window(h)) out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// WM_DESTROY to the window, then to its descendants top-down.
+void send_destroy(const std::shared_ptr<Window>& w) {
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    w->destroying = true;
+    w->style &= ~WS_VISIBLE;
+  }
+  call_window(w, WM_DESTROY, 0, 0);
+  for (auto& c : live_children(w)) send_destroy(c);
+}
+
+// WM_NCDESTROY to the descendants bottom-up, then to the window, each followed by its unlink.
+void send_nc_destroy(const std::shared_ptr<Window>& w) {
+  for (auto& c : live_children(w)) send_nc_destroy(c);
+  if (w->dead) return;
+  call_window(w, WM_NCDESTROY, 0, 0);
+  unlink_window(w, true);
+}
+
+std::vector<HWND> owned_by(HWND owner) {
+  std::lock_guard<std::mutex> lock(window_mutex());
+  std::vector<HWND> out;
+  for (HWND h : registry().top_level) {
+    auto w = std::dynamic_pointer_cast<Window>(handle_lookup(h));
+    if (w && w->owner == owner) out.push_back(h);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::mutex& window_mutex() {
+  static std::mutex* mu = new std::mutex;  // used by threads during exit, never destroyed
+  return *mu;
+}
+
+std::u16string fold_case(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return out;
+}
+
+std::shared_ptr<Window> find_window(HWND hwnd) {
+  auto w = std::dynamic_pointer_cast<Window>(handle_lookup(hwnd));
+  if (!w || w->dead) return nullptr;
+  return w;
+}
+
+LRESULT call_window(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    if (w->dead) return 0;
+    proc = w->proc;
+  }
+  return proc ? proc(w->hwnd, msg, wp, lp) : 0;
+}
+
+// The thread's windows die with it, without messages (their procedures cannot run any more).
+void end_thread_windows(ThreadQueue& q) {
+  std::vector<HWND> handles;
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    handles = q.windows;
+  }
+  for (HWND h : handles) {
+    if (auto w = find_window(h)) unlink_window(w, false);
+  }
+}
+
+HWND find_local_window(const std::u16string* class_name, const std::u16string* window_name) {
+  std::u16string cls = class_name ? fold_case(*class_name) : std::u16string();
+  std::u16string title = window_name ? fold_case(*window_name) : std::u16string();
+  std::lock_guard<std::mutex> lock(window_mutex());
+  for (HWND h : registry().top_level) {
+    auto w = std::dynamic_pointer_cast<Window>(handle_lookup(h));
+    if (!w || w->dead) continue;
+    if (class_name && fold_case(w->cls->name) != cls) continue;
+    if (window_name && fold_case(w->text) != title) continue;
+    return h;
+  }
+  return nullptr;
+}
+
+}  // namespace vexo
+
+using vexo::Window;
+
+extern "C" {
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  if (wc == nullptr) return 0;
+  WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra,
+                 wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName,
+                 wc->lpszClassName, nullptr};
+  return vexo::register_class(ex);
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) { return wc ? vexo::register_class(*wc) : 0; }
+
+BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) {
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  vexo::WindowClass* c = vexo::find_class(class_name);
+  if (c == nullptr || c->windows > 0) return FALSE;
+  vexo::registry().classes.remove_if([c](const vexo::WindowClass& x) { return &x == c; });
+  return TRUE;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
+  auto w = vexo::find_window(hwnd);
+  if (!w || buffer == nullptr || max_count <= 0) return 0;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  const std::u16string& name = w->cls->name;
+  int n = std::min(static_cast<int>(name.size()), max_count - 1);
+  std::copy_n(name.begin(), n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
+  const bool child = (style & WS_CHILD) != 0;
+  std::shared_ptr<Window> parent_window;
+  if (parent) {
+    parent_window = vexo::find_window(parent);
+    if (!parent_window || parent_window->thread_id != GetCurrentThreadId()) return nullptr;
+  } else if (child) {
+    return nullptr;
+  }
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) {
+    width = 640;
+    height = 480;
+  }
+
+  auto w = std::make_shared<Window>();
+  w->thread_id = GetCurrentThreadId();
+  w->queue = vexo::current_queue();
+  w->style = style & ~WS_VISIBLE;
+  w->ex_style = ex_style;
+  w->instance = instance;
+  w->text = window_name ? window_name : u"";
+  w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  if (child) {
+    w->parent = parent;
+    w->id = reinterpret_cast<LONG_PTR>(menu);
+  } else {
+    w->owner = parent;
+  }
+  w->dead = true;  // unseen by lookups until its fields are filled in
+  HWND hwnd = static_cast<HWND>(vexo::handle_insert(w));
+  if (hwnd == nullptr) return nullptr;
+  w->hwnd = hwnd;
+  {
+    std::lock_guard<std::mutex> lock(vexo::window_mutex());
+    w->cls = vexo::find_class(class_name);
+    if (w->cls != nullptr && !(parent_window && parent_window->dead)) {
+      w->dead = false;
+      ++w->cls->windows;
+      w->proc = w->cls->wc.lpfnWndProc;
+      w->extra.assign(static_cast<size_t>(w->cls->wc.cbWndExtra), 0);
+      if (child) {
+        parent_window->children.push_back(hwnd);
+      } else {
+        vexo::registry().top_level.insert(vexo::registry().top_level.begin(), hwnd);
+      }
+      w->queue->windows.push_back(hwnd);
+    }
+  }
+  if (w->dead) {
+    vexo::handle_remove(hwnd);
+    return nullptr;
+  }
+
+  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+                   window_name, class_name, ex_style};
+  if (!vexo::call_window(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    if (!w->dead) {
+      vexo::call_window(w, WM_NCDESTROY, 0, 0);
+      vexo::unlink_window(w, true);
+    }
+    return nullptr;
+  }
+  if (vexo::call_window(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (w->dead) return nullptr;  // destroyed by its own creation handlers
+  vexo::call_window(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  vexo::call_window(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  if (!child) vexo::ipc_ensure_listening();
+  return w->dead ? nullptr : hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto w = vexo::find_window(hwnd);
+  if (!w || w->thread_id != GetCurrentThreadId()) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(vexo::window_mutex());
+    if (w->destroying) return FALSE;
+  }
+  for (HWND owned : vexo::owned_by(hwnd)) DestroyWindow(owned);
+  vexo::send_destroy(w);
+  vexo::send_nc_destroy(w);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  if (vexo::is_remote_window(hwnd)) {
+    DWORD pid = 0;
+    return vexo::remote_window_process(hwnd, &pid) ? TRUE : FALSE;
+  }
+  return vexo::find_window(hwnd) ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+  auto w = vexo::find_window(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  return w->parent ? w->parent : w->owner;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  auto w = vexo::find_window(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+  if (cmd == GW_OWNER) return w->owner;
+  const std::vector<HWND>* siblings = &vexo::registry().top_level;
+  if (w->parent) {
+    auto p = std::dynamic_pointer_cast<Window>(vexo::handle_lookup(w->parent));
+    if (!p) return nullptr;
+    siblings = &p->children;
+  }
+  auto it = std::find(siblings->begin(), siblings->end(), hwnd);
+  if (it == siblings->end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST:
+      return siblings->front();
+    case GW_HWNDLAST:
+      return siblings->back();
+    case GW_HWNDNEXT:
+      return it + 1 == siblings->end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+      return it == siblings->begin() ? nullptr : *(it - 1);
+    default:
+      return nullptr;
+  }
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {
+  DWORD pid = 0;
+  if (vexo::remote_window_process(hwnd, &pid)) {
+    if (process_id) *process_id = pid;
+    return 0;
+  }
+  auto w = vexo::find_window(hwnd);
+  if (!w) return 0;
+  if (process_id) *process_id = GetCurrentProcessId();
+  return w->thread_id;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM l) {
+  if (proc == nullptr) return FALSE;
+  std::vector<HWND> handles;
+  {
+    std::lock_guard<std::mutex> lock(vexo::window_mutex());
+    handles = vexo::registry().top_level;
+  }
+  for (HWND h : handles) {
+    if (vexo::find_window(h) && !proc(h, l)) return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name) {
+  std::u16string cls, title;
+  if (class_name && vexo::is_atom(class_name)) {
+    std::lock_guard<std::mutex> lock(vexo::window_mutex());
+    vexo::WindowClass* c = vexo::find_class(class_name);
+    if (c == nullptr) return nullptr;  // atoms name classes of this process only
+    cls = c->name;
+  } else if (class_name) {
+    cls = class_name;
+  }
+  if (window_name) title = window_name;
+  const std::u16string* cls_ptr = class_name ? &cls : nullptr;
+  const std::u16string* title_ptr = window_name ? &title : nullptr;
+  if (HWND h = vexo::find_local_window(cls_ptr, title_ptr)) return h;
+  return vexo::ipc_find_window(class_name ? cls.c_str() : nullptr, window_name);
+}
+
+}  // extern "C"
