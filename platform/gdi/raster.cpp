@@ -93,13 +93,13 @@ void fill_pixels(Canvas& c, const RectList& pixels, const Paint& paint, int rop2
   for (const RECT& r : pixels.rects()) fill_rect(c, r, paint, rop2);
 }
 
-void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
-  if (mask.empty() || rop2 == R2_NOP) return;
-  for_each_run(c, mask.box(), [&](int x0, int x1, int y) {
-    const uint8_t* cov = mask.row(y);
+void fill_coverage(Canvas& c, const RECT& box, const uint8_t* data, int stride, const Paint& paint, int rop2) {
+  if (rop2 == R2_NOP) return;
+  for_each_run(c, box, [&](int x0, int x1, int y) {
+    const uint8_t* cov = data + static_cast<ptrdiff_t>(y - box.top) * stride;
     with_span(c.px, y, x0, x1, [&](uint32_t* px, int n) {
       for (int i = 0; i < n; ++i) {
-        const uint32_t a = cov[x0 + i - mask.box().left];
+        const uint32_t a = cov[x0 + i - box.left];
         if (a == 0) continue;
         const uint32_t value = paint.at(x0 + i, y);
         if (rop2 == R2_COPYPEN) {
@@ -110,6 +110,10 @@ void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
       }
     });
   });
+}
+
+void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
+  if (!mask.empty()) fill_coverage(c, mask.box(), mask.data(), mask.stride(), paint, rop2);
 }
 
 void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied) {
