@@ -23,17 +23,6 @@ uint32_t mix(uint32_t color, uint32_t dst, uint32_t cov) {
   return (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
 }
 
-// Premultiplied source-over of all four channels.
-uint32_t over(uint32_t src, uint32_t dst) {
-  const uint32_t inv = 255 - (src >> 24);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t v = ((src >> shift) & 0xFF) + mul255((dst >> shift) & 0xFF, inv);
-    out |= std::min(v, 255u) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<Canvas> Canvas::of(DeviceContext& dc) {
@@ -124,12 +113,7 @@ void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied) {
       for (int i = 0; i < n; ++i) {
         const uint32_t a = cov[x0 + i - mask.box().left];
         if (a == 0) continue;
-        uint32_t src = premultiplied;
-        if (a != 255) {
-          src = 0;
-          for (int shift = 0; shift < 32; shift += 8) src |= mul255((premultiplied >> shift) & 0xFF, a) << shift;
-        }
-        px[i] = over(src, px[i]);
+        px[i] = over(a == 255 ? premultiplied : scale4(premultiplied, a), px[i]);
       }
     });
   });
