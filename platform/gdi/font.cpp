@@ -76,7 +76,14 @@ int draw_text_line(Canvas& c, const LOGFONTW& font, const TextLine& line) {
   const Coverage flat = rasterize_text(font, line.text, line.underline_at);
   const int turns = quarter_turns(font.lfEscapement);
   int dx = 0, dy = 0;
+  if (line.align & DT_CENTER) {
+    dx = (line.align_width - flat.width) / 2;
+  } else if (line.align & DT_RIGHT) {
+    dx = line.align_width - flat.width;
+  }
+  const int shift = dx;
   const Coverage cov = turned(flat, turns, &dx, &dy);
+  dx += shift;
   RECT box{line.x + dx, line.y + dy, line.x + dx + cov.width, line.y + dy + cov.height};
   if (line.clip) box = intersect(box, *line.clip);
   if (box.right <= box.left || box.bottom <= box.top) return flat.width;
