@@ -89,7 +89,7 @@ bool cook_keyboard(ThreadQueue& q, const RawInput& raw, MSG* out) {
   const ScanCode sc = scan_code(vk);
   LPARAM flags = 1 | (static_cast<LPARAM>(sc.code) << 16);
   if (sc.extended) flags |= LPARAM{1} << 24;
-  if (alt && vk != VK_MENU) flags |= LPARAM{1} << 29;
+  if (t.keys[VK_MENU] & 0x80) flags |= LPARAM{1} << 29;  // Alt held as the key goes down or up
   if (was_down) flags |= LPARAM{1} << 30;
   if (!raw.down) flags |= LPARAM{1} << 31;
   *out = MSG{target, msg, vk, flags, raw.time, raw.pt};
