@@ -176,7 +176,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
       return nonclient_press(hwnd, wp, lp);
     case WM_NCLBUTTONDBLCLK:
-      if (wp == static_cast<WPARAM>(HTCAPTION) && (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
+      if (wp != static_cast<WPARAM>(HTCAPTION)) return nonclient_press(hwnd, wp, lp);  // a box: one more press
+      if (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) {
         return SendMessageW(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lp);
       }
       return 0;

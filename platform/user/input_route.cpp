@@ -74,7 +74,9 @@ HWND foreground_window() {
 }
 
 // The thread a pointer event goes to: the active thread's capture holder's, else the one of the
-// top-level window under the point. A thread the pointer leaves learns it (WM_MOUSELEAVE).
+// top-level window under the point, else (over the desktop) the thread the previous event went
+// to, whose capture may take it by the time it is retrieved, else the active window's. A thread
+// the pointer leaves for another learns it (WM_MOUSELEAVE).
 void route_pointer(RawInput raw) {
   HWND target = nullptr;
   if (auto fg = find_window(foreground_window())) {
@@ -91,14 +93,15 @@ void route_pointer(RawInput raw) {
       }
     }
   }
-  auto q = queue_of(target);
   HWND previous;
   {
     Globals& g = globals();
     std::lock_guard<std::mutex> lock(g.mu);
     previous = g.pointer_window;
-    g.pointer_window = target;
+    if (target) g.pointer_window = target;
   }
+  if (!target) target = find_window(previous) ? previous : foreground_window();
+  auto q = queue_of(target);
   auto previous_queue = queue_of(previous);
   if (previous_queue && previous_queue != q) {
     RawInput exit;
@@ -108,6 +111,19 @@ void route_pointer(RawInput raw) {
     push_raw(previous_queue, exit);
   }
   if (q) push_raw(q, std::move(raw));
+}
+
+// The thread keys go to: the active window's, else the one they went to last, so that its key
+// state follows the keys while nothing is active.
+std::shared_ptr<ThreadQueue> keyboard_queue() {
+  auto q = queue_of(foreground_window());
+  Globals& g = globals();
+  std::lock_guard<std::mutex> lock(g.mu);
+  if (q) {
+    g.key_queue = q;
+    return q;
+  }
+  return g.key_queue.lock();
 }
 
 void set_async_key(int vk, bool down) {
@@ -334,7 +350,7 @@ void input_wheel(int delta) {
 
 void input_key(UINT vk, bool down, std::u16string_view text) {
   user::set_async_key(static_cast<int>(vk), down);
-  auto q = user::queue_of(user::foreground_window());
+  auto q = user::keyboard_queue();
   if (!q) return;
   RawInput raw;
   raw.kind = RawInput::kKey;

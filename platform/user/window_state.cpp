@@ -78,22 +78,26 @@ void keep_normal(const std::shared_ptr<Window>& w, bool minimizing) {
   st->maximize_on_restore = false;
 }
 
-void maximize(const std::shared_ptr<Window>& w) {
-  keep_normal(w, false);
-  RECT target;
+// Where the window goes when maximised: its parent's client area, or the work area of its
+// monitor as WM_GETMINMAXINFO has it.
+RECT maximized_rect(const std::shared_ptr<Window>& w) {
+  RECT target{0, 0, 0, 0};
   if (w->parent) {
     auto parent = find_window(w->parent);
-    if (!parent) return;
+    if (!parent) return target;
     std::lock_guard<std::mutex> lock(window_mutex());
     RECT pc = client_rect_in_window(*parent);
-    target = RECT{0, 0, rect_width(pc), rect_height(pc)};
-  } else {
-    const RECT work = work_area_of(w->hwnd);
-    const SizeLimits limits = size_limits(w->hwnd);
-    const POINT at{work.left + limits.max_position.x, work.top + limits.max_position.y};
-    target = RECT{at.x, at.y, at.x + limits.max_size.x, at.y + limits.max_size.y};
+    return RECT{0, 0, rect_width(pc), rect_height(pc)};
   }
-  change_state(w, WS_MAXIMIZE, target);
+  const RECT work = work_area_of(w->hwnd);
+  const SizeLimits limits = size_limits(w->hwnd);
+  const POINT at{work.left + limits.max_position.x, work.top + limits.max_position.y};
+  return RECT{at.x, at.y, at.x + limits.max_size.x, at.y + limits.max_size.y};
+}
+
+void maximize(const std::shared_ptr<Window>& w) {
+  keep_normal(w, false);
+  change_state(w, WS_MAXIMIZE, maximized_rect(w));
 }
 
 void minimize(const std::shared_ptr<Window>& w) {
@@ -119,11 +123,7 @@ void restore(const std::shared_ptr<Window>& w) {
     st->maximize_on_restore = false;
   }
   if (to_maximized) {
-    {
-      std::lock_guard<std::mutex> lock(window_mutex());
-      w->style &= ~WS_MINIMIZE;
-    }
-    maximize(w);
+    change_state(w, WS_MAXIMIZE, maximized_rect(w));
     return;
   }
   change_state(w, 0, normal);

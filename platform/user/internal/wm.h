@@ -79,6 +79,8 @@ struct Globals {
   HCURSOR cursor = nullptr;
   BYTE async_keys[256]{};         // bit 7: down now
   HWND pointer_window = nullptr;  // the top-level window the pointer was routed to last
+  std::weak_ptr<ThreadQueue> key_queue;  // the thread keys went to last (keeps its key state
+                                         // true while no window is active)
   std::vector<Monitor> monitors;
   DisplayPort* port = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/display/headless.h"
 #include "platform/gdi/icon.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/testing.h"
