@@ -19,8 +19,8 @@
 // Files: load reads a file with external entities and network access switched off. Without
 // preserveWhiteSpace, text nodes of blanks only are dropped on load and texts are read without
 // their surrounding blanks. An XML declaration is the processing instruction "xml", the first
-// child of the document; save writes the document in the encoding it names (UTF-8 without one),
-// through a temporary file that replaces the target.
+// child of the document; save writes the document in the encoding it names (UTF-8 without one;
+// UTF-8, UTF-16, GB2312, GBK and GB18030 only), through a temporary file that replaces the target.
 #pragma once
 
 #include "platform/com/com.h"

@@ -111,6 +111,14 @@ void clear_shell_opens() {
   state().opens.clear();
 }
 
+bool wait_for_openers(DWORD timeout_ms) {
+  std::lock_guard<std::mutex> lock(state().mu);
+  std::vector<pid_t>& running = state().running;
+  for (pid_t pid : running) wait_process(pid, timeout_ms);
+  reap_openers(running);  // drops those wait_process reaped
+  return running.empty();
+}
+
 }  // namespace testing
 
 }  // namespace vexo

@@ -56,4 +56,8 @@ struct ShellOpen {
 VEXO_EXPORT std::vector<ShellOpen> shell_opens();
 VEXO_EXPORT void clear_shell_opens();
 
+// Waits up to `timeout_ms` for every opener started so far to end (and reaps them). False when
+// one still runs at the end.
+VEXO_EXPORT bool wait_for_openers(DWORD timeout_ms);
+
 }  // namespace vexo::testing

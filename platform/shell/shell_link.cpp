@@ -80,7 +80,7 @@ class ShellLink final : public com_internal::ComObject<IShellLinkW, IPersistFile
     std::u16string path = shell_link_file(file);
     shell_internal::DesktopEntry entry;
     entry.name = display_name(path);
-    entry.comment = description_;
+    entry.comment = description_ == entry.name ? u"" : description_;  // a desktop shows the name once
     entry.argv = shell_internal::split_command_line(arguments_);
     entry.argv.insert(entry.argv.begin(), target_);
     entry.working_folder = working_folder_;

@@ -2,6 +2,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <strings.h>
+
 #include <climits>
 #include <mutex>
 #include <vector>
@@ -73,6 +75,15 @@ std::string declared_encoding(const std::string& data) {
   return data.substr(quote + 1, end - quote - 1);
 }
 
+// The encodings a document is saved in: Unicode, and the Chinese code pages the system's files
+// use. Others (UTF-7, EBCDIC ...) would not read back as they were written.
+bool is_saved_encoding(const std::string& name) {
+  for (const char* known : {"UTF-8", "UTF-16", "GB2312", "GBK", "GB18030"}) {
+    if (strcasecmp(name.c_str(), known) == 0) return true;
+  }
+  return false;
+}
+
 xmlNodePtr declaration_node(xmlDocPtr doc) {
   xmlNodePtr first = doc->children;
   if (first && first->type == XML_PI_NODE && first->name && xmlStrEqual(first->name, BAD_CAST "xml")) return first;
@@ -110,11 +121,19 @@ std::optional<std::string> xml_serialize(xmlDocPtr doc) {
   if (xmlNodePtr declaration = declaration_node(doc); declaration && declaration->content) {
     encoding = declared_encoding(reinterpret_cast<const char*>(declaration->content));
   }
+  if (!is_saved_encoding(encoding)) return std::nullopt;
   std::string out;
   xmlSaveCtxtPtr save = xmlSaveToIO(write_to_string, nullptr, &out, encoding.c_str(), XML_SAVE_NO_DECL);
   if (!save) return std::nullopt;
   long written = xmlSaveDoc(save, doc);
   if (xmlSaveClose(save) < 0 || written < 0) return std::nullopt;
+  // A code page writes a character it lacks as a reference, which a name cannot be: check that
+  // the text reads back.
+  if (strncasecmp(encoding.c_str(), "UTF-", 4) != 0) {
+    xmlDocPtr check = xml_parse(out, true);
+    if (!check) return std::nullopt;
+    xmlFreeDoc(check);
+  }
   return out;
 }
 

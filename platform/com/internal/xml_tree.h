@@ -70,7 +70,8 @@ std::optional<std::string> xml_name(std::u16string_view name);
 xmlDocPtr xml_parse(std::string_view bytes, bool preserve_white_space);
 
 // The bytes of a document in the encoding its "xml" instruction names (UTF-8 without one), each
-// child of the document on a line of its own. Nullopt when the encoding is unknown.
+// child of the document on a line of its own. Nullopt for an encoding other than UTF-8, UTF-16,
+// GB2312, GBK and GB18030, or when the document cannot be written in it.
 std::optional<std::string> xml_serialize(xmlDocPtr doc);
 
 }  // namespace vexo::xml

@@ -421,6 +421,12 @@ TEST_F(XmlDom, SavesInTheEncodingItsDeclarationNames) {
   EXPECT_EQ(text_of(root().get()), u"上证指数");
 
   EXPECT_EQ(doc_->save(TextArg(dir_.file("no-such-folder/x.xml")).get()), E_FAIL);
+
+  // A name the code page cannot write is not saved as a broken file.
+  add(root().get(), u"가");
+  EXPECT_EQ(doc_->save(TextArg(file).get()), E_FAIL);
+  ASSERT_TRUE(load(file));  // the earlier file is still there, whole
+  EXPECT_EQ(text_of(root().get()), u"上证指数");
 }
 
 }  // namespace
