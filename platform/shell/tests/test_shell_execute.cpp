@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,15 @@ class StubOpener {
 
 class ShellExecute : public ::testing::Test {
  protected:
+  // The stub's lines, sorted: the openers run side by side and append in any order.
+  std::vector<std::string> recorded_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(stub_.record()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
   void SetUp() override { vexo::testing::clear_shell_opens(); }
   void TearDown() override { vexo::set_url_opener(u""); }
 
@@ -75,12 +86,12 @@ TEST_F(ShellExecute, OnlyWebAddressesReachTheOpenerAsOneArgument) {
       {u"edit", u"https://example.com/", nullptr, false},
       {u"open", u"https://example.com/", u"--new-window", false},
   };
-  std::string expected_record;
+  std::vector<std::string> expected_record;
   for (const Case& c : cases) {
     INT_PTR code = code_of(ShellExecuteW(nullptr, c.verb, c.file.c_str(), c.parameters, nullptr, 5));
     EXPECT_EQ(code > 32, c.opens) << vexo::u16_to_utf8(c.file).value();
     if (c.opens) {
-      expected_record += "[" + vexo::u16_to_utf8(c.file).value() + "]\n";
+      expected_record.push_back("[" + vexo::u16_to_utf8(c.file).value() + "]");
     } else {
       EXPECT_EQ(code, SE_ERR_NOASSOC);
     }
@@ -88,7 +99,8 @@ TEST_F(ShellExecute, OnlyWebAddressesReachTheOpenerAsOneArgument) {
   EXPECT_EQ(code_of(ShellExecuteW(nullptr, u"open", nullptr, nullptr, nullptr, 5)), SE_ERR_NOASSOC);
 
   ASSERT_TRUE(vexo::testing::wait_for_openers(10000));
-  EXPECT_EQ(read_file(stub_.record()), expected_record);
+  std::sort(expected_record.begin(), expected_record.end());
+  EXPECT_EQ(recorded_lines(), expected_record);
   EXPECT_EQ(vexo::testing::shell_opens().size(), 4u);
   struct stat st;
   EXPECT_NE(stat(canary.c_str(), &st), 0);
