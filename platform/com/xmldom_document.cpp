@@ -166,14 +166,9 @@ class XmlDocumentObject final : public NodeObject<IXMLDOMDocument2> {
   std::shared_ptr<XmlTree> tree_;
 };
 
-HRESULT create_document(REFIID iid, void** object) {
-  auto* document = new XmlDocumentObject;
-  HRESULT hr = document->QueryInterface(iid, object);
-  document->Release();
-  return hr;
-}
-
-[[maybe_unused]] const bool registered = register_com_class(CLSID_DOMDocument, nullptr, create_document);
+[[maybe_unused]] const bool registered = register_com_class(CLSID_DOMDocument, nullptr, [](REFIID iid, void** object) {
+  return com_internal::create_object<XmlDocumentObject>(iid, object);
+});
 
 }  // namespace
 

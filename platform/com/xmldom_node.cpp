@@ -254,10 +254,7 @@ xmlNodePtr node_of(IXMLDOMNode* iface, const XmlTree& tree) {
 }
 
 HRESULT wrap_node(const std::shared_ptr<XmlTree>& tree, xmlNodePtr node, REFIID iid, void** object) {
-  auto* created = new XmlNodeObject(tree, node);
-  HRESULT hr = created->QueryInterface(iid, object);
-  created->Release();
-  return hr;
+  return com_internal::create_object<XmlNodeObject>(iid, object, tree, node);
 }
 
 HRESULT wrap_list(const std::shared_ptr<XmlTree>& tree, std::vector<xmlNodePtr> nodes, IXMLDOMNodeList** list) {

@@ -19,6 +19,7 @@
 
 #include "platform/kernel/internal/generation_table.h"
 #include "platform/shell/internal/http_transfer.h"
+#include "platform/shell/internal/web_address.h"
 #include "platform/text/text.h"
 
 namespace vexo {
@@ -81,31 +82,17 @@ bool has_control_character(std::u16string_view text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
 }
 
-bool starts_with_nocase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() &&
-         _wcsnicmp(std::u16string(text.substr(0, prefix.size())).c_str(), std::u16string(prefix).c_str(),
-                   prefix.size()) == 0;
-}
-
 // The address as libcurl takes it: UTF-8 with blanks and bytes beyond ASCII percent-encoded.
 // Nullopt with the last error set when it is not an http/https address with a host.
 std::optional<std::string> request_address(LPCWSTR url) {
-  if (!url || !*url) return refuse(ERROR_INTERNET_INVALID_URL);
-  std::u16string_view text(url);
-  if (has_control_character(text)) return refuse(ERROR_INTERNET_INVALID_URL);
-  size_t host;
-  if (starts_with_nocase(text, u"http://")) {
-    host = 7;
-  } else if (starts_with_nocase(text, u"https://")) {
-    host = 8;
-  } else {
-    return refuse(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-  }
-  if (host == text.size() || std::u16string_view(u"/?#").find(text[host]) != std::u16string_view::npos) {
-    return refuse(ERROR_INTERNET_INVALID_URL);
+  std::u16string_view text(url ? url : u"");
+  switch (shell_internal::check_web_address(text)) {
+    case shell_internal::WebAddress::ok: break;
+    case shell_internal::WebAddress::not_web: return refuse(text.empty() ? ERROR_INTERNET_INVALID_URL
+                                                                         : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    case shell_internal::WebAddress::malformed: return refuse(ERROR_INTERNET_INVALID_URL);
   }
   std::optional<std::string> utf8 = u16_to_utf8(text, OnInvalid::fail);
-  if (!utf8) return refuse(ERROR_INTERNET_INVALID_URL);
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : *utf8) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/kernel/process.h"
+#include "platform/shell/internal/web_address.h"
 #include "platform/text/text.h"
 
 namespace vexo {
@@ -30,27 +31,10 @@ OpenerState& state() {
 
 HINSTANCE result(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
 
-bool starts_with_nocase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() &&
-         _wcsnicmp(std::u16string(text.substr(0, prefix.size())).c_str(), std::u16string(prefix).c_str(),
-                   prefix.size()) == 0;
-}
-
 // An http or https address with a host, without blanks or control characters.
 bool is_web_address(std::u16string_view url) {
-  size_t rest;
-  if (starts_with_nocase(url, u"http://")) {
-    rest = 7;
-  } else if (starts_with_nocase(url, u"https://")) {
-    rest = 8;
-  } else {
-    return false;
-  }
-  if (rest == url.size() || url[rest] == u'/' || url[rest] == u'?' || url[rest] == u'#') return false;
-  for (char16_t c : url) {
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return u16_to_utf8(url, OnInvalid::fail).has_value();
+  return shell_internal::check_web_address(url) == shell_internal::WebAddress::ok &&
+         url.find(u' ') == std::u16string_view::npos;
 }
 
 bool has_display() {

@@ -103,14 +103,9 @@ class ShellLink final : public com_internal::ComObject<IShellLinkW, IPersistFile
   std::u16string working_folder_;  // absolute, or empty
 };
 
-HRESULT create_shell_link(REFIID iid, void** object) {
-  auto* link = new ShellLink;
-  HRESULT hr = link->QueryInterface(iid, object);
-  link->Release();
-  return hr;
-}
-
-[[maybe_unused]] const bool registered = register_com_class(CLSID_ShellLink, nullptr, create_shell_link);
+[[maybe_unused]] const bool registered = register_com_class(CLSID_ShellLink, nullptr, [](REFIID iid, void** object) {
+  return com_internal::create_object<ShellLink>(iid, object);
+});
 
 }  // namespace
 

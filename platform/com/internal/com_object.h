@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
 
 #include "platform/com/com.h"
 
@@ -48,6 +49,16 @@ class DispatchObject : public ComObject<Interfaces...> {
     return E_NOTIMPL;
   }
 };
+
+// Makes a T, asks it for `iid` and lets go of the maker's reference: *object then owns the only
+// one (or the object is gone again when T has no such interface).
+template <class T, class... Args>
+HRESULT create_object(REFIID iid, void** object, Args&&... args) {
+  T* made = new T(std::forward<Args>(args)...);
+  HRESULT hr = made->QueryInterface(iid, object);
+  made->Release();
+  return hr;
+}
 
 // Hands out `iface` with a reference added: the tail of every QueryInterface. I is the exact
 // interface asked for, so *object is that interface's pointer.
