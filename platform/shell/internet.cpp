@@ -30,7 +30,6 @@ using shell_internal::HttpTransfer;
 using shell_internal::TransferSettings;
 
 constexpr DWORD kDefaultConnectTimeoutMs = 60000;
-constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY = 4;
 
 class InternetObject {
  public:
@@ -92,10 +91,9 @@ std::optional<std::string> request_address(LPCWSTR url) {
                                                                          : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     case shell_internal::WebAddress::malformed: return refuse(ERROR_INTERNET_INVALID_URL);
   }
-  std::optional<std::string> utf8 = u16_to_utf8(text, OnInvalid::fail);
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (unsigned char c : *utf8) {
+  for (unsigned char c : u16_to_utf8(text, OnInvalid::fail).value_or("")) {  // checked above
     if (c == ' ' || c >= 0x80) {
       encoded += '%';
       encoded += kHex[c >> 4];
@@ -120,8 +118,7 @@ extern "C" {
 
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD access, LPCWSTR proxy, LPCWSTR proxy_bypass, DWORD flags) {
   using namespace vexo;
-  bool known_access = access == INTERNET_OPEN_TYPE_PRECONFIG || access == INTERNET_OPEN_TYPE_DIRECT ||
-                      access == INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
+  bool known_access = access == INTERNET_OPEN_TYPE_PRECONFIG || access == INTERNET_OPEN_TYPE_DIRECT;
   std::optional<std::string> agent_text = u16_to_utf8(agent ? agent : u"", OnInvalid::fail);
   if (!known_access || proxy || proxy_bypass || flags != 0 || !agent_text ||
       has_control_character(agent ? agent : u"")) {

@@ -16,6 +16,8 @@ namespace vexo {
 
 namespace {
 
+constexpr size_t kMaxRecordedOpens = 256;  // a long session keeps only the latest
+
 struct OpenerState {
   std::mutex mu;
   std::u16string set_opener;              // from set_url_opener; empty: none
@@ -122,5 +124,6 @@ extern "C" HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR par
     s.running.push_back(record.pid);
   }
   s.opens.push_back(std::move(record));
+  if (s.opens.size() > kMaxRecordedOpens) s.opens.erase(s.opens.begin());
   return result(kShellExecuteOpened);
 }

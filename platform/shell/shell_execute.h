@@ -52,7 +52,7 @@ struct ShellOpen {
   pid_t pid = 0;       // the opener started for it, 0 when none was
 };
 
-// The addresses ShellExecuteW accepted since the last clear, oldest first.
+// The addresses ShellExecuteW accepted since the last clear (the latest 256), oldest first.
 VEXO_EXPORT std::vector<ShellOpen> shell_opens();
 VEXO_EXPORT void clear_shell_opens();
 
