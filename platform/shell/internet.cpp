@@ -3,11 +3,11 @@
 //
 // Handle value (32 bits, stored in a pointer):
 //
-//   31 ... 28 27 ............ 12 11 ........ 0
-//  | 0 0 0 1 |    generation     | slot index |
+//   31 ...... 27 26 ........... 12 11 ........ 0
+//  | 0 0 0 0 1 |    generation     | slot index |
 //
-// Bits 31..28 = 0001 keep these values apart from the kernel's, the files' and other processes'
-// windows (platform/kernel/handles.h, platform/files/files.h).
+// Bits 31..27 = 00001 keep these values apart from the kernel's, the files', the GDI objects' and
+// other processes' windows (platform/kernel/handles.h, platform/files/files.h, platform/gdi/dc.h).
 #include "platform/shell/internet.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ class Request final : public InternetObject {
 };
 
 GenerationTable<InternetObject>& handles() {
-  static auto* table = new GenerationTable<InternetObject>({0x10000000u, 0xF0000000u, 12, 0xFFFFu});
+  static auto* table = new GenerationTable<InternetObject>({0x08000000u, 0xF8000000u, 12, 0x7FFFu});
   return *table;
 }
 
