@@ -47,20 +47,6 @@ Coverage turned(const Coverage& in, int turns, int* dx, int* dy) {
   return out;
 }
 
-RECT intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-template <class R, class Fn>
-R with_dc(HDC hdc, R bad, Fn fn) {
-  auto dc = lookup_as<DeviceContext>(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return bad;
-  }
-  return fn(*dc);
-}
-
 size_t length_of(LPCWSTR text, int count) {
   if (count >= 0) return static_cast<size_t>(count);
   size_t n = 0;

@@ -6,12 +6,6 @@
 namespace vexo::gdi {
 namespace {
 
-RECT intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top) return RECT{0, 0, 0, 0};
-  return r;
-}
-
 bool is_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // mix of a colour into a pixel by coverage, alpha byte 0
@@ -24,6 +18,12 @@ uint32_t mix(uint32_t color, uint32_t dst, uint32_t cov) {
 }
 
 }  // namespace
+
+RECT intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return RECT{0, 0, 0, 0};
+  return r;
+}
 
 std::optional<Canvas> Canvas::of(DeviceContext& dc) {
   Canvas c;
