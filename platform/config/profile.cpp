@@ -1,6 +1,5 @@
 #include "platform/config/profile.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/config/internal/ini_text.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -79,7 +79,6 @@ extern "C" {
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR out,
                                DWORD out_chars, LPCWSTR file) {
   if (!out || out_chars == 0) return 0;
-  std::lock_guard<std::mutex> lock(file_mutex());
   auto path = file_path(file);
   IniText ini = path ? load(*path) : IniText{};
   if (!section) {
@@ -107,11 +106,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCWSTR file) {
   if (!section || !key) return static_cast<UINT>(default_value);
   std::optional<std::u16string> value;
-  {
-    std::lock_guard<std::mutex> lock(file_mutex());
-    auto path = file_path(file);
-    if (path) value = read_value(load(*path), section, key);
-  }
+  if (auto path = file_path(file)) value = read_value(load(*path), section, key);
   if (!value) return static_cast<UINT>(default_value);
   const char16_t* p = value->c_str();
   bool negative = false;
@@ -128,8 +123,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(file_mutex());
+  vexo::FileWriteLock lock(*path);
+  if (!lock.held()) return FALSE;
   IniText ini = load(*path);
+  if (ini.unreadable) return FALSE;
   auto range = find_section(ini, section);
   if (!key) {
     if (!range) return TRUE;

@@ -6,16 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/files/internal/temp_file.h"
 #include "platform/kernel/errors.h"
 #include "platform/text/text.h"
 
 namespace vexo::ini {
-
-
-std::mutex& file_mutex() {
-  static std::mutex* m = new std::mutex;  // never destroyed: callers may run during exit
-  return *m;
-}
 
 bool is_blank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -46,12 +41,27 @@ static std::vector<std::u16string> split_lines(std::u16string_view text) {
 
 IniText load(const std::string& path) {
   IniText ini;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ini;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    ini.unreadable = errno != ENOENT && errno != ENOTDIR;
+    if (ini.unreadable) vexo::set_last_error_from_errno();
+    return ini;
+  }
   std::string bytes;
   char buf[8192];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n > 0) {
+      bytes.append(buf, static_cast<size_t>(n));
+    } else if (errno != EINTR) {
+      vexo::set_last_error_from_errno();
+      ini.unreadable = true;
+      break;
+    }
+  }
   close(fd);
   ini.exists = true;
   std::u16string text;
@@ -71,8 +81,6 @@ IniText load(const std::string& path) {
   return ini;
 }
 
-// Writes the lines with CR LF in the file's encoding to a temporary file beside `path` and
-// renames it over `path`. False (and the old file untouched) on any failure.
 bool save(const std::string& path, const IniText& ini) {
   std::u16string text;
   for (const auto& line : ini.lines) {
@@ -96,35 +104,7 @@ bool save(const std::string& path, const IniText& ini) {
     }
     bytes = std::move(*gbk);
   }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    vexo::set_last_error_from_errno();
-    return false;
-  }
-  struct stat st;
-  mode_t mode = 0644;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  fchmod(fd, mode);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    vexo::set_last_error_from_errno();
-    unlink(tmp.c_str());
-  }
-  return ok;
+  return vexo::files_internal::replace_contents(path, bytes.data(), bytes.size());
 }
 
 // The name of a section header line ("[name]"), or nullopt for other lines.

@@ -4,10 +4,11 @@
 // A file is a list of lines. "[name]" lines open sections; "key=value" lines belong to the
 // section above them; lines starting with ';' are comments. Names compare without regard to
 // ASCII case. Files are read as UTF-16LE after an FF FE mark, else as GBK, and written back in
-// the same encoding through a temporary file and a rename.
+// the same encoding through a temporary file and a rename. A writer holds the file's
+// vexo::FileWriteLock from before it loads the file until it has saved it; readers take no lock
+// (a file is only ever replaced whole).
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ namespace vexo::ini {
 
 struct IniText {
   bool exists = false;                // the file could be opened
+  bool unreadable = false;            // the file is there but could not be read whole: a writer
+                                      // must not replace it (last error set by load)
   bool utf16 = false;                 // the file starts (or will start) with FF FE
   std::vector<std::u16string> lines;  // without their line ends
 };
@@ -25,14 +28,13 @@ struct Range {
   size_t header, end;
 };
 
-// Serialises every access of this process to profile and registry files.
-std::mutex& file_mutex();
-
-// Reads a file; a missing or unreadable file gives exists = false and no lines. Bytes GBK does
-// not define read as U+FFFD; an odd last byte of a UTF-16 file is ignored.
+// Reads a file; a missing file gives exists = false and no lines, one that cannot be opened or
+// read whole sets `unreadable` (readers take what was read). Bytes GBK does not define read as
+// U+FFFD; an odd last byte of a UTF-16 file is ignored.
 IniText load(const std::string& path);
-// Writes the lines with CR LF to a temporary file beside `path`, then renames it over `path`.
-// False (last error set, old file untouched) when the text cannot be encoded or written.
+// Writes the lines with CR LF to a temporary file beside `path`, then renames it over `path`
+// (vexo::replace_file_contents, which takes the folder's FileWriteLock). False (last error set,
+// old file untouched) when the text cannot be encoded or written.
 bool save(const std::string& path, const IniText& ini);
 
 // Space and tab: the blanks trimmed around names and values.
