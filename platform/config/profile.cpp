@@ -14,10 +14,10 @@ namespace {
 
 using namespace vexo::ini;
 
-std::u16string strip_quotes(const std::u16string& v) {
+std::u16string strip_quotes(std::u16string_view v) {
   if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
+    v = v.substr(1, v.size() - 2);
+  return std::u16string(v);
 }
 
 std::optional<std::string> file_path(LPCWSTR file) {
@@ -62,11 +62,11 @@ DWORD copy_value(const std::u16string& value, LPWSTR out, DWORD out_chars) {
 }
 
 // Reads the value of section/key; nullopt when the file, section or key is missing.
-std::optional<std::u16string> read_value(const IniText& ini, const std::u16string& section,
-                                         const std::u16string& key) {
+std::optional<std::u16string> read_value(const IniText& ini, std::u16string_view section,
+                                         std::u16string_view key) {
   auto range = find_section(ini, section);
   if (!range) return std::nullopt;
-  std::u16string k, v;
+  std::u16string_view k, v;
   for (size_t i = range->header + 1; i < range->end; ++i)
     if (key_line(ini.lines[i], k, v) && same_name(k, key)) return strip_quotes(v);
   return std::nullopt;
@@ -84,15 +84,15 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
   if (!section) {
     std::vector<std::u16string> names;
     for (const auto& line : ini.lines)
-      if (auto s = section_name(line)) names.push_back(*s);
+      if (auto s = section_name(line)) names.emplace_back(*s);
     return copy_list(names, out, out_chars);
   }
   if (!key) {
     std::vector<std::u16string> names;
     if (auto range = find_section(ini, section)) {
-      std::u16string k, v;
+      std::u16string_view k, v;
       for (size_t i = range->header + 1; i < range->end; ++i)
-        if (key_line(ini.lines[i], k, v)) names.push_back(k);
+        if (key_line(ini.lines[i], k, v)) names.emplace_back(k);
     }
     return copy_list(names, out, out_chars);
   }
@@ -134,12 +134,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
                     ini.lines.begin() + static_cast<long>(range->end));
     return save(*path, ini) ? TRUE : FALSE;
   }
-  std::u16string k, v;
+  std::u16string_view k, v;
   if (range) {
     for (size_t i = range->header + 1; i < range->end; ++i) {
       if (!key_line(ini.lines[i], k, v) || !same_name(k, key)) continue;
       if (value)
-        ini.lines[i] = k + u"=" + value;
+        ini.set_line(i, std::u16string(k) + u"=" + value);
       else
         ini.lines.erase(ini.lines.begin() + static_cast<long>(i));
       return save(*path, ini) ? TRUE : FALSE;
@@ -148,12 +148,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     // A new key goes after the section's last non-blank line.
     size_t at = range->end;
     while (at > range->header + 1 && trim(ini.lines[at - 1]).empty()) --at;
-    ini.lines.insert(ini.lines.begin() + static_cast<long>(at), std::u16string(key) + u"=" + value);
+    ini.insert_line(at, std::u16string(key) + u"=" + value);
     return save(*path, ini) ? TRUE : FALSE;
   }
   if (!value) return TRUE;
-  ini.lines.push_back(u"[" + std::u16string(section) + u"]");
-  ini.lines.push_back(std::u16string(key) + u"=" + value);
+  ini.insert_line(ini.lines.size(), u"[" + std::u16string(section) + u"]");
+  ini.insert_line(ini.lines.size(), std::u16string(key) + u"=" + value);
   return save(*path, ini) ? TRUE : FALSE;
 }
 

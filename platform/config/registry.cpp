@@ -112,7 +112,7 @@ std::optional<std::u16string> value_name(LPCWSTR name) {
 
 // The line index of value `name` in the section, or nullopt.
 std::optional<size_t> find_value(const IniText& ini, const Range& r, const std::u16string& name) {
-  std::u16string k, v;
+  std::u16string_view k, v;
   for (size_t i = r.header + 1; i < r.end; ++i)
     if (key_line(ini.lines[i], k, v) && same_name(k, name)) return i;
   return std::nullopt;
@@ -179,7 +179,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM,
     while (true) {
       pos = path->find(u'\\', pos);
       std::u16string part = path->substr(0, pos);
-      if (!key_exists(ini, part)) ini.lines.push_back(u"[" + part + u"]");
+      if (!key_exists(ini, part)) ini.insert_line(ini.lines.size(), u"[" + part + u"]");
       if (pos == std::u16string::npos) break;
       ++pos;
     }
@@ -215,8 +215,9 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data
     if (!range) return ERROR_FILE_NOT_FOUND;
     auto at = find_value(ini, *range, *vname);
     if (!at) return ERROR_FILE_NOT_FOUND;
-    std::u16string n;
-    key_line(ini.lines[*at], n, raw);
+    std::u16string_view n, value;
+    key_line(ini.lines[*at], n, value);
+    raw = value;
   }
   DWORD value_type;
   std::string bytes;
@@ -273,9 +274,9 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
   auto range = find_section(ini, k->path);
   if (!range) return ERROR_BADKEY;  // the key was deleted after it was opened
   if (auto at = find_value(ini, *range, *vname))
-    ini.lines[*at] = line;
+    ini.set_line(*at, line);
   else
-    ini.lines.insert(ini.lines.begin() + static_cast<long>(range->end), line);
+    ini.insert_line(range->end, line);
   return change.save();
 }
 
