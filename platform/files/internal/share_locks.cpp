@@ -12,8 +12,6 @@
 namespace vexo::files_internal {
 namespace {
 
-constexpr off_t kMarkerBase = INT64_MAX - 63;
-
 enum Marker : int { kAccessRead, kAccessWrite, kAccessDelete, kDenyRead, kDenyWrite, kDenyDelete };
 
 struct flock marker_lock(short type, Marker marker) {

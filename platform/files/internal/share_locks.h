@@ -15,11 +15,20 @@
 // openers that go through CreateFileW take part, which every opener of this program does.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 #include "platform/types.h"
 
 namespace vexo::files_internal {
+
+// The first marker byte.
+inline constexpr off_t kMarkerBase = INT64_MAX - 63;
+// The byte the writer of a whole-file temporary file locks (temp_file.h); apart from the
+// markers, since the file keeps the writer's lock for a moment after it was renamed into place.
+inline constexpr off_t kWriterByte = kMarkerBase - 1;
 
 // What an open asks for and what it lets others do.
 struct ShareRequest {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/internal/files_internal.h"
+#include "platform/files/internal/share_locks.h"
 #include "platform/files/whole_file.h"
 #include "platform/kernel/errors.h"
 
@@ -19,13 +20,13 @@ namespace {
 
 std::atomic<unsigned long long> g_next_temp{0};
 
-// The temporary file's lock: the whole file, taken by its writer for as long as it has it open.
-struct flock whole_file_lock(short type) {
+// The temporary file's lock, taken by its writer for as long as it has the file open.
+struct flock writer_lock(short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end of any size
+  lock.l_start = kWriterByte;
+  lock.l_len = 1;
   lock.l_pid = 0;
   return lock;
 }
@@ -53,7 +54,7 @@ bool is_temp_of(std::string_view entry, std::string_view name) {
 bool held_by_a_writer(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return true;
-  struct flock lock = whole_file_lock(F_WRLCK);
+  struct flock lock = writer_lock(F_WRLCK);
   const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
@@ -100,7 +101,7 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     set_path_error(path_, errno);
     return;
   }
-  struct flock lock = whole_file_lock(F_WRLCK);
+  struct flock lock = writer_lock(F_WRLCK);
   if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
     vexo::set_last_error_from_errno();
     ::unlink(path_.c_str());
