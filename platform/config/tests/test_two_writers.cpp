@@ -139,6 +139,14 @@ class TwoWriters : public ::testing::Test {
 
   std::string registry_file() const { return store_ + "/HKEY_CURRENT_USER.ini"; }
 
+  // HKEY_CURRENT_USER\<kSubkey>, created when missing; nullptr when it cannot be opened.
+  static HKEY shared_key() {
+    HKEY key = nullptr;
+    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, W(kSubkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr);
+    return status == ERROR_SUCCESS ? key : nullptr;
+  }
+
   static bool set_value(HKEY key, const std::string& name, const std::u16string& value) {
     return RegSetValueExW(key, W(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>((value.size() + 1) * 2)) == ERROR_SUCCESS;
@@ -183,18 +191,21 @@ void check_while_writing(const std::string& text, const ValueForm& form, int i, 
   values = count;
 }
 
-TEST_F(TwoWriters, ProfileKeysOfTwoProcessesAreAllKept) {
-  const std::string file = dir_.file("shared.ini");
-  ReportingPeer peer(dir_.file("fifo"));
-  ASSERT_TRUE(peer.start(peer_program(), {"profile", peer.fifo(), file, "p", "0",
-                                          std::to_string(kWrites), std::to_string(kPad)}));
+// This process writes t0 .. t999 with `write` while the peer writes p0 .. p999 as `command`
+// says, checking the file (`text` reads it) after each of its writes; in the end every value of
+// both is in the file once.
+template <class Write, class Text>
+void write_alongside_the_peer(const std::vector<std::string>& command, const ValueForm& form, Write write,
+                              Text text, const std::string& fifo) {
+  ReportingPeer peer(fifo);
+  std::vector<std::string> args = {command[0], peer.fifo()};
+  args.insert(args.end(), command.begin() + 1, command.end());
+  ASSERT_TRUE(peer.start(peer_program(), args));
   ASSERT_EQ(peer.next_line(), "0");  // the peer is writing
-  const ValueForm form{kPad, false};
   size_t values = 0;
   for (int i = 0; i < kWrites; ++i) {
-    const std::u16string key = u"t" + W(std::to_string(i));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"s", key.c_str(), value_of(i, kPad).c_str(), W(file).c_str()));
-    ASSERT_NO_FATAL_FAILURE(check_while_writing(vexo::testing::read_file(file), form, i, values));
+    ASSERT_TRUE(write(i));
+    ASSERT_NO_FATAL_FAILURE(check_while_writing(text(), form, i, values));
   }
   int reported = 1;
   while (peer.next_line()) ++reported;
@@ -202,33 +213,29 @@ TEST_F(TwoWriters, ProfileKeysOfTwoProcessesAreAllKept) {
   EXPECT_EQ(reported, kWrites);
   std::set<std::string> all = numbered('p', kWrites);
   all.merge(numbered('t', kWrites));
-  EXPECT_EQ(names_in(vexo::testing::read_file(file), form), all);
+  EXPECT_EQ(names_in(text(), form), all);
+}
+
+TEST_F(TwoWriters, ProfileKeysOfTwoProcessesAreAllKept) {
+  const std::string file = dir_.file("shared.ini");
+  write_alongside_the_peer(
+      {"profile", file, "p", "0", std::to_string(kWrites), std::to_string(kPad)}, ValueForm{kPad, false},
+      [&](int i) {
+        const std::u16string key = u"t" + W(std::to_string(i));
+        return WritePrivateProfileStringW(u"s", key.c_str(), value_of(i, kPad).c_str(), W(file).c_str()) != FALSE;
+      },
+      [&] { return vexo::testing::read_file(file); }, dir_.file("fifo"));
   EXPECT_EQ(python_count(file, "gbk", "s", "([pt])([0-9]+)=v\\2-x{8}"), "2000 2000\n");
   EXPECT_EQ(temporary_files(dir_.path()), 0);
 }
 
 TEST_F(TwoWriters, RegistryValuesOfTwoProcessesAreAllKept) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W(kSubkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
-  ReportingPeer peer(dir_.file("fifo"));
-  ASSERT_TRUE(peer.start(peer_program(), {"registry", peer.fifo(), kSubkey, "p", "0",
-                                          std::to_string(kWrites), std::to_string(kPad)}));
-  ASSERT_EQ(peer.next_line(), "0");
-  const ValueForm form{kPad, true};
-  size_t values = 0;
-  for (int i = 0; i < kWrites; ++i) {
-    ASSERT_TRUE(set_value(key, "t" + std::to_string(i), value_of(i, kPad)));
-    ASSERT_NO_FATAL_FAILURE(check_while_writing(registry_text(registry_file()), form, i, values));
-  }
-  int reported = 1;
-  while (peer.next_line()) ++reported;
-  EXPECT_EQ(peer.wait(), 0);
-  EXPECT_EQ(reported, kWrites);
-  std::set<std::string> all = numbered('p', kWrites);
-  all.merge(numbered('t', kWrites));
-  EXPECT_EQ(names_in(registry_text(registry_file()), form), all);
+  HKEY key = shared_key();
+  ASSERT_NE(key, nullptr);
+  write_alongside_the_peer(
+      {"registry", kSubkey, "p", "0", std::to_string(kWrites), std::to_string(kPad)}, ValueForm{kPad, true},
+      [&](int i) { return set_value(key, "t" + std::to_string(i), value_of(i, kPad)); },
+      [&] { return registry_text(registry_file()); }, dir_.file("fifo"));
   EXPECT_EQ(python_count(registry_file(), "utf-16", kSubkey, "([pt])([0-9]+)=sz:\"v\\2-x{8}\""),
             "2000 2000\n");
   RegCloseKey(key);
@@ -302,10 +309,8 @@ TEST_F(KilledWriters, ProfileFilesStayWhole) {
 }
 
 TEST_F(KilledWriters, RegistryStoreStaysWhole) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W(kSubkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
+  HKEY key = shared_key();
+  ASSERT_NE(key, nullptr);
   run_rounds(
       store_,
       [&](int next) {

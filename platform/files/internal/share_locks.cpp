@@ -24,23 +24,24 @@ struct flock marker_lock(short type, Marker marker) {
   return lock;
 }
 
-bool set_marker(int fd, Marker marker) {
-  struct flock lock = marker_lock(F_RDLCK, marker);
+// fcntl with a lock, again when a signal interrupts it.
+int lock_command(int fd, int command, struct flock& lock) {
   int r;
   do {
-    r = ::fcntl(fd, F_OFD_SETLK, &lock);
+    r = ::fcntl(fd, command, &lock);
   } while (r != 0 && errno == EINTR);
-  return r == 0;
+  return r;
+}
+
+bool set_marker(int fd, Marker marker) {
+  struct flock lock = marker_lock(F_RDLCK, marker);
+  return lock_command(fd, F_OFD_SETLK, lock) == 0;
 }
 
 // True when another open file description holds `marker`.
 bool marker_held_elsewhere(int fd, Marker marker) {
   struct flock lock = marker_lock(F_WRLCK, marker);
-  int r;
-  do {
-    r = ::fcntl(fd, F_OFD_GETLK, &lock);
-  } while (r != 0 && errno == EINTR);
-  return r == 0 && lock.l_type != F_UNLCK;
+  return lock_command(fd, F_OFD_GETLK, lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 }  // namespace
