@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +114,8 @@ std::optional<pid_t> writer_pid(const std::optional<std::string>& line) {
 
 int serve_commands(const char* command_fifo, int report_fd,
                    const std::function<int(const std::vector<std::string>&)>& run) {
+  // The peer and its writers end with the test that started them, however it ends.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   FILE* commands = std::fopen(command_fifo, "re");
   if (commands == nullptr) return 2;
   const auto report = [report_fd](const std::string& line) {
@@ -132,9 +136,13 @@ int serve_commands(const char* command_fifo, int report_fd,
     const pid_t writer = ::fork();
     if (writer < 0) return 2;
     if (writer == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       std::fclose(commands);
       if (!report("pid " + std::to_string(::getpid()))) std::_Exit(2);
-      std::_Exit(run(fields));  // no exit handlers: the writer leaves as a killed one would
+      // A writer never ends by itself: the test kills it, done or not, so its pid cannot name
+      // another process when the kill comes.
+      report("done " + std::to_string(run(fields)));
+      for (;;) ::pause();
     }
     int status = 0;
     while (::waitpid(writer, &status, 0) < 0 && errno == EINTR) {

@@ -3,9 +3,10 @@
 // test can wait for "the peer has done its k-th write" and kill it right then.
 //
 // A peer may also serve commands (serve_commands): for each command line the test sends, it
-// forks a writer of its own that runs the command and reports "pid <n>" first; the peer reports
-// "ended" once that writer is gone, killed or done. A kill then costs a fork, not a program
-// start, so a test can kill writers hundreds of times. For tests only; one thread uses an object.
+// forks a writer of its own that reports "pid <n>", runs the command, reports "done <exit code>"
+// and then waits to be killed; the peer reports "ended" once the test has killed it. A kill then
+// costs a fork, not a program start, so a test can kill writers hundreds of times. For tests
+// only; one thread uses an object.
 #pragma once
 
 #include <sys/types.h>
@@ -61,8 +62,9 @@ class VEXO_EXPORT ReportingPeer {
 VEXO_EXPORT std::optional<pid_t> writer_pid(const std::optional<std::string>& line);
 
 // The peer's side: reads command lines from `command_fifo` until the test closes it. For each it
-// forks a writer, which reports "pid <n>" on `report_fd` and ends with run(fields); the peer
-// waits for that writer to end and reports "ended". Returns 0 at the end of the commands.
+// forks a writer, which reports "pid <n>" on `report_fd`, then "done <run(fields)>", and waits
+// until it is killed; the peer then reports "ended". The peer and its writers are killed when
+// the test's thread that started the peer ends. Returns 0 at the end of the commands.
 VEXO_EXPORT int serve_commands(const char* command_fifo, int report_fd,
                                const std::function<int(const std::vector<std::string>&)>& run);
 

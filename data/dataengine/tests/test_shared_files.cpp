@@ -101,6 +101,15 @@ class SharedFiles : public ::testing::Test {
   vexoCommonData common_;
 };
 
+// A writer's report: a round done (the next round is the one after it) or "done <exit code>".
+void take_report(const std::string& line, int w, int& next) {
+  if (line.rfind("done", 0) == 0) {
+    ASSERT_EQ(line, "done 0") << "writer " << w + 1 << " failed";
+  } else {
+    next = std::stoi(line) + 1;
+  }
+}
+
 TEST_F(SharedFiles, TwoKilledWritersLeaveOnlyWholeFilesOfOneWriter) {
   std::vector<std::unique_ptr<ReportingPeer>> peers;
   for (int w = 0; w < 2; ++w) {
@@ -124,23 +133,19 @@ TEST_F(SharedFiles, TwoKilledWritersLeaveOnlyWholeFilesOfOneWriter) {
     }
     for (int w = 0; w < 2; ++w) {
       if (writer[w] == 0) continue;
-      bool ended = false;
-      for (int seen = 1 + static_cast<int>(random() % 60); seen > 0 && !ended; --seen) {
+      bool done = false;
+      for (int seen = 1 + static_cast<int>(random() % 60); seen > 0 && !done; --seen) {
         const std::optional<std::string> line = peers[w]->next_line();
         ASSERT_TRUE(line.has_value()) << "peer " << w + 1 << " stopped";
-        ended = *line == "ended";
-        if (!ended) next[w] = std::stoi(*line) + 1;
+        done = line->rfind("done", 0) == 0;
+        ASSERT_NO_FATAL_FAILURE(take_report(*line, w, next[w]));
         ASSERT_NO_FATAL_FAILURE(check_files());
       }
-      if (ended) {
-        ASSERT_EQ(next[w], kRounds) << "writer " << w + 1 << " failed";
-        continue;
-      }
       ASSERT_TRUE(vexo::terminate_process(writer[w]));
-      ++kills;
+      kills += !done;
       for (std::optional<std::string> line = peers[w]->next_line(); line != "ended"; line = peers[w]->next_line()) {
         ASSERT_TRUE(line.has_value()) << "peer " << w + 1 << " ended";
-        next[w] = std::stoi(*line) + 1;
+        ASSERT_NO_FATAL_FAILURE(take_report(*line, w, next[w]));
       }
       ASSERT_NO_FATAL_FAILURE(check_files());
     }

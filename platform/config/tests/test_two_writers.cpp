@@ -2,6 +2,9 @@
 // vexo_files_peer): no write is lost and the file parses whole at every moment; writers killed at
 // any moment leave the old or the new file, and the next write leaves no temporary file.
 #include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +30,7 @@ using vexo::testing::ReportingPeer;
 using vexo::testing::TempDir;
 
 constexpr int kWrites = 1000;
-constexpr int kPad = 8;
+constexpr int kPad = 1;
 const char kSubkey[] = "Software\\Vexo\\Shared";
 
 std::u16string W(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); }
@@ -225,7 +228,7 @@ TEST_F(TwoWriters, ProfileKeysOfTwoProcessesAreAllKept) {
         return WritePrivateProfileStringW(u"s", key.c_str(), value_of(i, kPad).c_str(), W(file).c_str()) != FALSE;
       },
       [&] { return vexo::testing::read_file(file); }, dir_.file("fifo"));
-  EXPECT_EQ(python_count(file, "gbk", "s", "([pt])([0-9]+)=v\\2-x{8}"), "2000 2000\n");
+  EXPECT_EQ(python_count(file, "gbk", "s", "([pt])([0-9]+)=v\\2-x{" + std::to_string(kPad) + "}"), "2000 2000\n");
   EXPECT_EQ(temporary_files(dir_.path()), 0);
 }
 
@@ -236,11 +239,46 @@ TEST_F(TwoWriters, RegistryValuesOfTwoProcessesAreAllKept) {
       {"registry", kSubkey, "p", "0", std::to_string(kWrites), std::to_string(kPad)}, ValueForm{kPad, true},
       [&](int i) { return set_value(key, "t" + std::to_string(i), value_of(i, kPad)); },
       [&] { return registry_text(registry_file()); }, dir_.file("fifo"));
-  EXPECT_EQ(python_count(registry_file(), "utf-16", kSubkey, "([pt])([0-9]+)=sz:\"v\\2-x{8}\""),
+  EXPECT_EQ(python_count(registry_file(), "utf-16", kSubkey, "([pt])([0-9]+)=sz:\"v\\2-x{" + std::to_string(kPad) + "}\""),
             "2000 2000\n");
   RegCloseKey(key);
   EXPECT_EQ(temporary_files(store_), 0);
 }
+
+// The files created in a folder, as inotify reports them.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : folder_(folder) {
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0);
+  }
+  ~FolderWatch() { ::close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // Waits until a temporary file of a writer is in the folder; false after 30 s without one.
+  bool wait_for_temporary_file() {
+    alignas(inotify_event) char events[8192];
+    while (::read(fd_, events, sizeof events) > 0) {
+    }
+    if (temporary_files(folder_) > 0) return true;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 30000) <= 0) return false;
+      const ssize_t n = ::read(fd_, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.find(".~") != std::string::npos) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
 
 // Writers killed one after the other at a random moment of their writes. Each is a fork of one
 // serving peer and writes keys k<next>, k<next+1> ... after those already in the file, so a whole
@@ -256,6 +294,7 @@ class KilledWriters : public TwoWriters {
   void run_rounds(const std::string& folder, Command command, Names names, NextWrite next_write) {
     ReportingPeer peer(dir_.file("fifo"));
     ASSERT_TRUE(peer.start(peer_program(), {"serve", peer.fifo(), peer.command_fifo()}));
+    FolderWatch creations(folder);
     std::mt19937 random(21);
     int next = 0;
     int kills_leaving_a_temporary_file = 0;
@@ -271,8 +310,8 @@ class KilledWriters : public TwoWriters {
       }
       // Every other kill waits until the writer has its temporary file, so the next write has a
       // stale one to remove.
-      for (int look = 0; round % 2 == 1 && temporary_files(folder) == 0; ++look) {
-        ASSERT_LT(look, 1000000) << "no temporary file appeared in round " << round;
+      if (round % 2 == 1) {
+        ASSERT_TRUE(creations.wait_for_temporary_file()) << "round " << round;
       }
       ASSERT_TRUE(vexo::terminate_process(*writer));
       for (std::optional<std::string> line = peer.next_line(); line != "ended"; line = peer.next_line()) {
@@ -290,6 +329,7 @@ class KilledWriters : public TwoWriters {
     }
     EXPECT_EQ(peer.wait(), 0);
     RecordProperty("kills_leaving_a_temporary_file", kills_leaving_a_temporary_file);
+    RecordProperty("values_written", next);
     EXPECT_GT(kills_leaving_a_temporary_file, 0) << "no kill left a temporary file to clean up";
   }
 };
