@@ -80,7 +80,8 @@ void FileWriteLock::acquire(const std::string& linux_path) {
   // process as well as for other processes.
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    set_last_error_from_errno();
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) break;  // a file system
+    set_last_error_from_errno();                                          // without locks
     ::close(fd);
     return;
   }

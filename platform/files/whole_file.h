@@ -8,7 +8,8 @@
 // write is lost. Readers take no lock: a file is only ever replaced by a rename, so a reader sees
 // the old file or the new one, each whole. The lock belongs to the thread that took it, which may
 // take it again inside (nested locks of one folder count up); other threads and processes wait
-// for it. It ends with the object, or with the process, however that ends.
+// for it. It ends with the object, or with the process, however that ends. On a file system that
+// keeps no locks the writers go on unguarded, as they did before the lock.
 //
 // Temporary files: "<name>.~<pid>-<n>.tmp" beside the file, unique to the writer, locked by it
 // (an open-file-description lock) while it writes, removed on every failure. One left by a writer

@@ -60,10 +60,9 @@ bool take_share(int fd, bool fd_readable, const ShareRequest& request) {
   };
   if (fd_readable) {
     for (const Kind& k : kinds) {
-      if ((k.asked && !set_marker(fd, k.access)) || (k.denied && !set_marker(fd, k.deny))) {
-        vexo::set_last_error_from_errno();
-        return false;
-      }
+      // Markers are shared locks that nothing holds exclusively, so a refusal means the file
+      // system keeps no locks: the file is then opened without share modes, as before them.
+      if ((k.asked && !set_marker(fd, k.access)) || (k.denied && !set_marker(fd, k.deny))) return true;
     }
   }
   for (const Kind& k : kinds) {

@@ -12,7 +12,8 @@
 // holds the "denies" marker of an access it asks for, or the access marker of one it denies.
 // Markers are set first and tested after, so of two conflicting opens racing each other at least
 // one sees the other (both may fail; neither succeeds wrongly). The locks are advisory: only
-// openers that go through CreateFileW take part, which every opener of this program does.
+// openers that go through CreateFileW take part, which every opener of this program does. On a
+// file system that keeps no locks, files open without share modes.
 #pragma once
 
 #include <sys/types.h>

@@ -101,13 +101,10 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     set_path_error(path_, errno);
     return;
   }
+  // Nobody else holds the new file's byte, so only a file system without locks refuses it; the
+  // file then goes unmarked, and its writer's folder lock is all that guards it.
   struct flock lock = writer_lock(F_WRLCK);
-  if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
-    vexo::set_last_error_from_errno();
-    ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  }
+  ::fcntl(fd_, F_OFD_SETLK, &lock);
 }
 
 TempFile::~TempFile() {
