@@ -7,32 +7,6 @@
 namespace vexo::gdi {
 namespace {
 
-// Four 8-bit channels times k / 255 (rounded), two channels per 32-bit multiply.
-inline uint32_t scale4(uint32_t v, uint32_t k) {
-  uint32_t rb = (v & 0x00FF00FFu) * k + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t ag = ((v >> 8) & 0x00FF00FFu) * k + 0x00800080u;
-  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-  return rb | ag;
-}
-
-// Channel-wise a + b, each channel capped at 255.
-inline uint32_t add4(uint32_t a, uint32_t b) {
-  uint32_t rb = (a & 0x00FF00FFu) + (b & 0x00FF00FFu);
-  rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
-  uint32_t ag = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu);
-  ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
-  return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
-}
-
-// Premultiplied source-over.
-inline uint32_t over(uint32_t s, uint32_t d) {
-  const uint32_t sa = s >> 24;
-  if (sa == 255) return s;
-  if (s == 0) return d;
-  return add4(s, scale4(d, 255 - sa));
-}
-
 void blend_per_pixel(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) d[i] = over(s[i], d[i]);
 }

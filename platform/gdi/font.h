@@ -1,8 +1,9 @@
 // Fonts and text of the platform layer's GDI, drawn with Pango on fonts found by fontconfig.
 //
 // The layer uses a fontconfig configuration of its own (the system's font folders, fixed
-// rendering settings: grey anti-aliasing, no hinting of outlines, metrics rounded to whole
-// pixels), so nothing a user configures changes our pixels or metrics. Face names map as
+// rendering settings: grey anti-aliasing, light vertical hinting, glyphs placed at their exact
+// advances and extents rounded up to whole pixels), so nothing a user configures changes our
+// pixels or metrics. Face names map as
 // "微软雅黑" and "MS Shell Dlg" -> WenQuanYi Micro Hei, "宋体" and "System" -> WenQuanYi Zen Hei;
 // a face that is not installed falls back to WenQuanYi Micro Hei.
 //

@@ -23,17 +23,6 @@ uint32_t mix(uint32_t color, uint32_t dst, uint32_t cov) {
   return (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
 }
 
-// Premultiplied source-over of all four channels.
-uint32_t over(uint32_t src, uint32_t dst) {
-  const uint32_t inv = 255 - (src >> 24);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t v = ((src >> shift) & 0xFF) + mul255((dst >> shift) & 0xFF, inv);
-    out |= std::min(v, 255u) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<Canvas> Canvas::of(DeviceContext& dc) {
@@ -93,13 +82,13 @@ void fill_pixels(Canvas& c, const RectList& pixels, const Paint& paint, int rop2
   for (const RECT& r : pixels.rects()) fill_rect(c, r, paint, rop2);
 }
 
-void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
-  if (mask.empty() || rop2 == R2_NOP) return;
-  for_each_run(c, mask.box(), [&](int x0, int x1, int y) {
-    const uint8_t* cov = mask.row(y);
+void fill_coverage(Canvas& c, const RECT& box, const uint8_t* data, int stride, const Paint& paint, int rop2) {
+  if (rop2 == R2_NOP) return;
+  for_each_run(c, box, [&](int x0, int x1, int y) {
+    const uint8_t* cov = data + static_cast<ptrdiff_t>(y - box.top) * stride;
     with_span(c.px, y, x0, x1, [&](uint32_t* px, int n) {
       for (int i = 0; i < n; ++i) {
-        const uint32_t a = cov[x0 + i - mask.box().left];
+        const uint32_t a = cov[x0 + i - box.left];
         if (a == 0) continue;
         const uint32_t value = paint.at(x0 + i, y);
         if (rop2 == R2_COPYPEN) {
@@ -112,6 +101,10 @@ void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
   });
 }
 
+void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2) {
+  if (!mask.empty()) fill_coverage(c, mask.box(), mask.data(), mask.stride(), paint, rop2);
+}
+
 void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied) {
   if (mask.empty()) return;
   for_each_run(c, mask.box(), [&](int x0, int x1, int y) {
@@ -120,12 +113,7 @@ void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied) {
       for (int i = 0; i < n; ++i) {
         const uint32_t a = cov[x0 + i - mask.box().left];
         if (a == 0) continue;
-        uint32_t src = premultiplied;
-        if (a != 255) {
-          src = 0;
-          for (int shift = 0; shift < 32; shift += 8) src |= mul255((premultiplied >> shift) & 0xFF, a) << shift;
-        }
-        px[i] = over(src, px[i]);
+        px[i] = over(a == 255 ? premultiplied : scale4(premultiplied, a), px[i]);
       }
     });
   });

@@ -19,6 +19,32 @@ inline uint32_t mul255(uint32_t x, uint32_t y) {
   return (t + (t >> 8)) >> 8;
 }
 
+// Four 8-bit channels times k / 255 (rounded), two channels per 32-bit multiply.
+inline uint32_t scale4(uint32_t v, uint32_t k) {
+  uint32_t rb = (v & 0x00FF00FFu) * k + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((v >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Channel-wise a + b, each channel capped at 255.
+inline uint32_t add4(uint32_t a, uint32_t b) {
+  uint32_t rb = (a & 0x00FF00FFu) + (b & 0x00FF00FFu);
+  rb |= 0x01000100u - ((rb >> 8) & 0x00010001u);
+  uint32_t ag = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu);
+  ag |= 0x01000100u - ((ag >> 8) & 0x00010001u);
+  return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+}
+
+// Premultiplied source-over of all four channels (a colour above its alpha saturates).
+inline uint32_t over(uint32_t src, uint32_t dst) {
+  const uint32_t sa = src >> 24;
+  if (sa == 255) return src;
+  if (src == 0) return dst;
+  return add4(src, scale4(dst, 255 - sa));
+}
+
 // The mix mode (R2_*) of a pen or brush value with a pixel: bit k of (mode - 1) is the result
 // for pen bit P and pixel bit D with k = 2P + D.
 inline uint32_t apply_rop2(int mode, uint32_t pen, uint32_t dst) {

@@ -62,6 +62,8 @@ class Mask {
 
   bool empty() const { return !surface_; }
   const RECT& box() const { return box_; }
+  const uint8_t* data() const { return data_; }
+  int stride() const { return stride_; }
   // Coverage of row y, starting at column box().left.
   const uint8_t* row(int y) const { return data_ + (y - box_.top) * stride_; }
 
@@ -79,6 +81,8 @@ void fill_pixels(Canvas& c, const RectList& pixels, const Paint& paint, int rop2
 // The same for the covered pixels of a mask: with R2_COPYPEN partial coverage mixes the colour
 // into the pixel (alpha byte 0); other mix modes take pixels of coverage 128 and up.
 void fill_mask(Canvas& c, const Mask& mask, const Paint& paint, int rop2);
+// The same for coverage bytes over `box` (row y starts at data + (y - box.top) * stride).
+void fill_coverage(Canvas& c, const RECT& box, const uint8_t* data, int stride, const Paint& paint, int rop2);
 // Source-over of a premultiplied colour through the mask's coverage (real alpha).
 void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied);
 // One pixel by the mix mode, when it lies in the area.
