@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 

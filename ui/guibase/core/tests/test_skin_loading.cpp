@@ -14,6 +14,7 @@
 #include "testing/support.h"
 #include "ui/guibase/core/du_cursor.h"
 #include "ui/guibase/core/du_font.h"
+#include "ui/guibase/core/du_image.h"
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/exports.h"
@@ -197,8 +198,12 @@ TEST_F(SkinLoading, BoldFontsStayBoldOnlyWhereTheFaceExists) {
   ASSERT_NE(bold, nullptr);
   ASSERT_NE(face_only, nullptr);
   // The screen offers the face (an alias of the layer's fonts): bold stays bold.
+  const FONTENUMPROCW find_face = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) |= std::u16string(font->lfFaceName).find(u"微软雅黑") != std::u16string::npos;
+    return 1;
+  };
   bool offered = false;
-  for (const std::u16string& face : EnumScreenFontFaces()) offered |= face.find(u"微软雅黑") != std::u16string::npos;
+  EnumFontsW(nullptr, nullptr, find_face, reinterpret_cast<LPARAM>(&offered));
   ASSERT_TRUE(offered);
   EXPECT_EQ(bold->GetWeight(), 700);
   EXPECT_EQ(font_weight(bold), 700);

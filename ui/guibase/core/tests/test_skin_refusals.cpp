@@ -73,7 +73,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
                     args);
 }
 
-// A zip whose config.xml declares 4 GiB (a Zip64 size) over a few deflated bytes.
+// A zip whose config.xml declares 4 GiB (0xFFFFFFFF in its headers, 4 GiB in the Zip64 field)
+// over a few deflated bytes. Refused before anything is allocated either way.
 void zip_declaring_4gib(const std::string& archive, const std::string& config) {
   const std::string file = archive + ".config";
   vexo::testing::write_file(file, config);
@@ -163,7 +164,7 @@ const std::vector<Refusal>& refusals() {
        "config.xml: no such entry"},
       {"declared size 4 GiB", Mode::kZipMemory,
        [](auto&, auto& skin, auto&) { zip_declaring_4gib(skin + ".zip", utf16_file(kGood)); }, false,
-       "declares 4294967296 bytes"},
+       "above the limit of 67108864"},
       {"truncated archive", Mode::kZipFile,
        [](auto&, auto& skin, auto& picture) {
          zip_entries(skin + ".zip", {{"config.xml", utf16_file(kGood)}, {"img/nine.png", picture}});
