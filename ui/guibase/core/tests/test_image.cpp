@@ -159,17 +159,17 @@ TEST_F(Images, RecolouringFollowsTheIntegerFormulasWithoutAccumulating) {
     const std::string expected = skin_test::python(
         kRecolorReference,
         {work.file("pixels"), std::to_string(s.hue), std::to_string(s.saturation), std::to_string(s.lightness)});
-    EXPECT_EQ(hex(pixels_of(image.get())), expected);
+    const std::string recoloured = pixels_of(image.get());
+    EXPECT_EQ(hex(recoloured), expected);
+    for (size_t i = 0; i < recoloured.size(); i += 4) {
+      for (int c = 0; c < 3; ++c) ASSERT_LE(static_cast<uint8_t>(recoloured[i + c]), static_cast<uint8_t>(recoloured[i + 3]));
+    }
   }
   // Back to no shift: the same as the first Recolor (0, 0, 0), and the exact colours restored.
   ASSERT_EQ(image->Recolor(0, 0, 0), 1);
   const std::string restored = pixels_of(image.get());
   EXPECT_EQ(restored.substr(0, 32), original.substr(0, 32));
   EXPECT_EQ(hex(restored), skin_test::python(kRecolorReference, {work.file("pixels"), "0", "0", "0"}));
-  // No colour above its alpha.
-  for (size_t i = 0; i < restored.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) EXPECT_LE(static_cast<uint8_t>(restored[i + c]), static_cast<uint8_t>(restored[i + 3]));
-  }
   Image empty(static_cast<duImage*>(manager_->CreateResObj(u"e", DU_RES_IMAGE)));
   EXPECT_EQ(empty->PrepareRecolor(), 0);
 }

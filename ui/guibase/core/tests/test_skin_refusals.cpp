@@ -165,6 +165,27 @@ const std::vector<Refusal>& refusals() {
       {"declared size 4 GiB", Mode::kZipMemory,
        [](auto&, auto& skin, auto&) { zip_declaring_4gib(skin + ".zip", utf16_file(kGood)); }, false,
        "above the limit of 67108864"},
+      {"entry with a wrong CRC", Mode::kZipFile,
+       [](auto&, auto& skin, auto&) {
+         zip_entries(skin + ".zip", {{"config.xml", utf16_file(kGood)}});
+         skin_test::python(R"(
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+for signature, at in ((b'PK\x03\x04', 14), (b'PK\x01\x02', 16)):
+    i = data.find(signature)
+    crc = struct.unpack_from('<I', data, i + at)[0]
+    struct.pack_into('<I', data, i + at, crc ^ 1)
+open(sys.argv[1], 'wb').write(data)
+)",
+                           {skin + ".zip"});
+       },
+       false, "fails its CRC check"},
+      {"config.xml above 64 MiB", Mode::kFolder,
+       [](auto&, auto& skin, auto&) {
+         write(skin + "/config.xml", utf16_file(kGood));
+         std::filesystem::resize_file(skin + "/config.xml", (std::uintmax_t{65} << 20));
+       },
+       false, "68157440 bytes, above the limit of 67108864"},
       {"truncated archive", Mode::kZipFile,
        [](auto&, auto& skin, auto& picture) {
          zip_entries(skin + ".zip", {{"config.xml", utf16_file(kGood)}, {"img/nine.png", picture}});

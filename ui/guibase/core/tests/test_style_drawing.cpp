@@ -40,14 +40,15 @@ const Placement kPlacements[] = {
     {u"border", {100, 60, 150, 90}}, {u"line", {160, 5, 195, 40}},
 };
 
-// The same picture composed by PIL: pieces of the PNGs cropped, resized (uniform pieces, so the
+// PIL reads our picture from its PNG and compares it, within 1 per channel, with the same
+// picture composed by PIL: pieces of the PNGs cropped, resized (uniform pieces, so the
 // resampling does not matter) and alpha-composited; the dashed border walked clockwise around
 // the rectangle from its top-left corner, three pixels on, one off. Grey mode turns every piece
 // into the grey of its premultiplied colours, as the grey copies do.
 constexpr char kComposer[] = R"(
 import sys
 from PIL import Image, ImageDraw
-skin, out, gray = sys.argv[1], sys.argv[2], sys.argv[3] == '1'
+skin, out, gray = sys.argv[1], sys.argv[2], sys.argv[3] == '1'  # out: our picture, as PNG
 W, H = 200, 120
 canvas = Image.new('RGBA', (W, H), (200, 200, 200, 255))
 def load(name):
@@ -104,11 +105,11 @@ draw.line([160, 5, 194, 5], fill=grey((0, 0, 255)))
 draw.line([194, 5, 194, 39], fill=grey((0, 128, 0)))
 for k in range(20):
     draw.point((160 + k, 5 + k), fill=grey((128, 0, 128)))
-out_bytes = bytearray()
-for r, g, b, a in canvas.getdata():
-    out_bytes += bytes((b, g, r, a))
-open(out, 'wb').write(out_bytes)
-canvas.save(out + '.png')
+actual = Image.open(out).convert('RGBA')
+bad = [(x, y, actual.getpixel((x, y)), canvas.getpixel((x, y))) for y in range(H) for x in range(W)
+       if max(abs(a - b) for a, b in zip(actual.getpixel((x, y)), canvas.getpixel((x, y)))) > 1]
+print(len(bad), bad[:6])
+canvas.save(out + '.pil.png')
 )";
 
 class StyleDrawing : public ::testing::Test {
@@ -128,8 +129,8 @@ class StyleDrawing : public ::testing::Test {
     return static_cast<duStyleGroup*>(skin_->GetResManager()->GetResObj(name, DU_RES_STYLEGROUP));
   }
 
-  // Draws every placement (grey or not) and compares with PIL's picture within 1 per channel.
-  // With VEXO_GUIBASE_PNG_DIR set, both pictures are left there to look at.
+  // Draws every placement (grey or not), saves the section as PNG and has PIL compare it with
+  // its own picture. With VEXO_GUIBASE_PNG_DIR set, both pictures are left there to look at.
   void compare_with_pil(bool gray) {
     gdi_test::Surface surface(kWidth, kHeight, kBackground);
     for (const Placement& p : kPlacements) {
@@ -142,27 +143,14 @@ class StyleDrawing : public ::testing::Test {
       }
     }
     vexo::testing::TempDir work;
-    const std::string expected_file = work.file("expected");
-    skin_test::python(kComposer, {dir_->file("skin"), expected_file, gray ? "1" : "0"});
-    const std::string expected = vexo::testing::read_file(expected_file);
-    const std::string actual = surface.bytes();
-    ASSERT_EQ(actual.size(), expected.size());
-    int mismatches = 0;
-    std::string first;
-    for (size_t i = 0; i < actual.size(); ++i) {
-      if (std::abs(static_cast<uint8_t>(actual[i]) - static_cast<uint8_t>(expected[i])) > 1) {
-        if (mismatches++ < 8) {
-          first += " (" + std::to_string(i / 4 % kWidth) + "," + std::to_string(i / 4 / kWidth) + ")[" +
-                   std::to_string(i % 4) + "] " + std::to_string(static_cast<uint8_t>(actual[i])) + "/" +
-                   std::to_string(static_cast<uint8_t>(expected[i]));
-        }
-      }
-    }
-    EXPECT_EQ(mismatches, 0) << first;
+    const std::string picture = work.file("styles.png");
+    ASSERT_TRUE(vexo::save_bitmap(surface.bitmap(), u16(picture)));
+    const std::string verdict = skin_test::python(kComposer, {dir_->file("skin"), picture, gray ? "1" : "0"});
+    EXPECT_EQ(verdict.substr(0, 2), "0 ") << verdict;
     if (const char* keep = std::getenv("VEXO_GUIBASE_PNG_DIR")) {
       const std::string stem = std::string(keep) + (gray ? "/styles_gray" : "/styles");
-      vexo::save_bitmap(surface.bitmap(), u16(stem + ".png"), true);
-      vexo::testing::write_file(stem + "_pil.png", vexo::testing::read_file(expected_file + ".png"));
+      vexo::testing::write_file(stem + ".png", vexo::testing::read_file(picture));
+      vexo::testing::write_file(stem + "_pil.png", vexo::testing::read_file(picture + ".pil.png"));
     }
   }
 
