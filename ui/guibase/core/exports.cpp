@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/com/com.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "ui/guibase/core/du_services.h"
@@ -15,9 +16,12 @@ namespace {
 // The pseudo folder of a skin loaded from a zip image in memory.
 constexpr char16_t kMemoryFolder[] = u"Memory\\";
 
-// What every loader does first. (The COM initialisation of the calling thread that the loaders
-// also owe comes with the platform's COM layer.)
-void prepare_load() { vexo::guibase::register_menu_window_class(); }
+// What every loader does first: the popup menu class, and COM on the calling thread (never
+// taken back: the hosts' threads keep it for their lives).
+void prepare_load() {
+  vexo::guibase::register_menu_window_class();
+  CoInitialize(nullptr);
+}
 
 // A manager loaded by `load`, or null (the half-loaded manager destroyed).
 template <class Load>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/window/window.h"
 #include "testing/support.h"
@@ -18,21 +19,17 @@ using skin_test::u16;
 
 namespace {
 
-constexpr HRESULT kENotImpl = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT kENoInterface = static_cast<HRESULT>(0x80004002u);
-constexpr GUID kIUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr GUID kIDispatch = {0x00020400, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kOther = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
 TEST(EngineObjects, TheHeadAnswersItsInterfacesAndReleaseNeverFrees) {
   duImage* image = new duImage;
-  for (const GUID& iid : {kIUnknown, kIDispatch, IID_duObject}) {
+  for (const GUID& iid : {IID_IUnknown, IID_IDispatch, IID_duObject}) {
     void* out = nullptr;
     EXPECT_EQ(image->QueryInterface(iid, &out), S_OK);
-    EXPECT_EQ(out, static_cast<duObject*>(image));
+    EXPECT_EQ(out, static_cast<void*>(static_cast<duObject*>(image)));
   }
   void* out = image;
-  EXPECT_EQ(image->QueryInterface(kOther, &out), kENoInterface);
+  EXPECT_EQ(image->QueryInterface(kOther, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(image->AddRef(), 2u);
   EXPECT_EQ(image->AddRef(), 3u);
@@ -40,10 +37,10 @@ TEST(EngineObjects, TheHeadAnswersItsInterfacesAndReleaseNeverFrees) {
   EXPECT_EQ(image->Release(), 1u);
   image->SetFileName(u"still here");  // Release freed nothing (ASan would say so)
   UINT count = 0;
-  EXPECT_EQ(image->GetTypeInfoCount(&count), kENotImpl);
-  EXPECT_EQ(image->GetTypeInfo(0, 0, nullptr), kENotImpl);
-  EXPECT_EQ(image->GetIDsOfNames(kOther, nullptr, 0, 0, nullptr), kENotImpl);
-  EXPECT_EQ(image->Invoke(0, kOther, 0, 0, nullptr, nullptr, nullptr, nullptr), kENotImpl);
+  EXPECT_EQ(image->GetTypeInfoCount(&count), E_NOTIMPL);
+  EXPECT_EQ(image->GetTypeInfo(0, 0, nullptr), E_NOTIMPL);
+  EXPECT_EQ(image->GetIDsOfNames(kOther, nullptr, 0, 0, nullptr), E_NOTIMPL);
+  EXPECT_EQ(image->Invoke(0, kOther, 0, 0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
   image->Destroy();
 }
 
@@ -76,6 +73,21 @@ TEST(EngineObjects, ClassNamesAndResourceTypes) {
     EXPECT_EQ(item->GetStyleType(), i.type);
     EXPECT_EQ(item->GetResManager(), manager.get());
     item->Destroy();
+  }
+}
+
+TEST(EngineObjects, EveryLoaderInitialisesComOnItsThread) {
+  for (int loader = 0; loader < 3; ++loader) {
+    HRESULT again = E_FAIL;
+    std::thread([&] {
+      if (loader == 0) LoadStyleW(nullptr);
+      if (loader == 1) LoadStyleZipW(u"");
+      if (loader == 2) LoadStyleZipMemory(nullptr, 0);
+      again = CoInitialize(nullptr);  // a second initialisation of the thread
+      CoUninitialize();
+      CoUninitialize();
+    }).join();
+    EXPECT_EQ(again, S_FALSE) << loader;
   }
 }
 
