@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/files/files.h"
@@ -53,13 +54,14 @@ int enum_face(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM param) {
   return 1;
 }
 
-}  // namespace
-
-std::vector<std::u16string> EnumScreenFontFaces() {
+// The face names the screen offers (EnumFontsW without a face name).
+std::vector<std::u16string> screen_font_faces() {
   std::vector<std::u16string> faces;
   EnumFontsW(nullptr, nullptr, enum_face, reinterpret_cast<LPARAM>(&faces));
   return faces;
 }
+
+}  // namespace
 
 duWindowManager::duWindowManager() = default;
 
@@ -233,7 +235,7 @@ int duWindowManager::LoadSkin(LPCWSTR path) {
   if (res_manager_ != nullptr) res_manager_->Destroy();
   res_manager_ = resources;
   vexo::guibase::state().keyword_set = keyword_set;
-  ApplyFontWeightRule(EnumScreenFontFaces());
+  ApplyFontWeightRule(screen_font_faces());
   return 1;
 }
 

@@ -130,6 +130,3 @@ class VEXO_EXPORT duWindowManager final : public duObject {
   std::map<HWND, duCtrlManager*> windows_;  // attached windows in ascending handle order
   std::string last_file_error_;
 };
-
-// The face names the screen offers (EnumFontsW without a face name).
-std::vector<std::u16string> EnumScreenFontFaces();

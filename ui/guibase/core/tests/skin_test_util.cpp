@@ -15,6 +15,7 @@
 #include "ui/guibase/core/du_style_base.h"
 #include "ui/guibase/core/du_style_group.h"
 #include "ui/guibase/core/du_window_manager.h"
+#include "ui/guibase/core/exports.h"
 
 namespace skin_test {
 
@@ -64,6 +65,12 @@ with zipfile.ZipFile(archive, 'w', zipfile.ZIP_DEFLATED) as z:
 }
 
 std::u16string u16(const std::string& utf8) { return vexo::utf8_to_u16(utf8).value(); }
+
+std::string utf16_file(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return bytes;
+}
 
 std::string utf8(const std::u16string& text) { return vexo::u16_to_utf8(text).value(); }
 
@@ -146,5 +153,24 @@ std::string summary(duWindowManager* manager) {
   }
   return out.str();
 }
+
+vexo::testing::TempDir* SkinSuite::dir_ = nullptr;
+duWindowManager* SkinSuite::skin_ = nullptr;
+
+void SkinSuite::SetUpTestSuite() {
+  dir_ = new vexo::testing::TempDir;
+  make_skin(folder());
+  skin_ = LoadStyleW(u16(folder() + "/config.xml").c_str());
+  ASSERT_NE(skin_, nullptr);
+}
+
+void SkinSuite::TearDownTestSuite() {
+  ReleaseStyle(skin_);
+  skin_ = nullptr;
+  delete dir_;
+  dir_ = nullptr;
+}
+
+std::string SkinSuite::folder() { return dir_->file("skin"); }
 
 }  // namespace skin_test

@@ -3,6 +3,8 @@
 // a loaded skin (templates, resources in index order, image pixels) to compare loads with.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ void zip_folder(const std::string& folder, const std::string& archive, const std
 void pyzip_folder(const std::string& folder, const std::string& archive);
 
 std::u16string u16(const std::string& utf8);
+// The bytes of a config.xml holding `text`: the byte-order mark FF FE, then UTF-16LE.
+std::string utf16_file(const std::u16string& text);
 std::string utf8(const std::u16string& text);
 
 // Collects the engine's debug lines while it lives.
@@ -55,5 +59,19 @@ std::string summary(duWindowManager* manager);
 
 // The resource names of a type in GetResObjByIndex order.
 std::vector<std::u16string> names(duResManager* resources, int type);
+
+// A suite sharing one test skin, written once, and the skin loaded from its folder.
+class SkinSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  // The skin's folder (without a trailing '/').
+  static std::string folder();
+  static duWindowManager* skin() { return skin_; }
+
+ private:
+  static vexo::testing::TempDir* dir_;
+  static duWindowManager* skin_;
+};
 
 }  // namespace skin_test

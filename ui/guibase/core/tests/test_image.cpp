@@ -174,25 +174,10 @@ TEST_F(Images, RecolouringFollowsTheIntegerFormulasWithoutAccumulating) {
   EXPECT_EQ(empty->PrepareRecolor(), 0);
 }
 
-class SkinImages : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new vexo::testing::TempDir;
-    skin_test::make_skin(dir_->file("skin"));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static vexo::testing::TempDir* dir_;
-};
-
-vexo::testing::TempDir* SkinImages::dir_ = nullptr;
+class SkinImages : public skin_test::SkinSuite {};
 
 TEST_F(SkinImages, GifFramesEqualPilsComposedFramesWithDelaysInMs) {
-  duWindowManager* skin = LoadStyleW(u16(dir_->file("skin/config.xml")).c_str());
-  ASSERT_NE(skin, nullptr);
-  auto* anim = static_cast<duImage*>(skin->GetResManager()->GetResObj(u"anim", DU_RES_IMAGE));
+  auto* anim = static_cast<duImage*>(skin()->GetResManager()->GetResObj(u"anim", DU_RES_IMAGE));
   ASSERT_NE(anim, nullptr);
   ASSERT_EQ(anim->GetFrameCount(), 4);
   EXPECT_EQ(anim->GetWidth(), 16);
@@ -214,7 +199,7 @@ for frame in ImageSequence.Iterator(im):
         out += bytes(((b * a + 127) // 255, (g * a + 127) // 255, (r * a + 127) // 255, a))
     print(frame.info.get('duration', 0), out.hex())
 )",
-                                                  {dir_->file("skin/img/anim.gif")});
+                                                  {folder() + "/img/anim.gif"});
   std::istringstream lines(reference);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -227,13 +212,12 @@ for frame in ImageSequence.Iterator(im):
   }
   const int delays[] = {anim->GetFrameDelay(0), anim->GetFrameDelay(1), anim->GetFrameDelay(2), anim->GetFrameDelay(3)};
   EXPECT_EQ(std::vector<int>(delays, delays + 4), (std::vector<int>{100, 200, 100, 50}));
-  ReleaseStyle(skin);
 }
 
 TEST_F(SkinImages, StillPicturesFromFilesMemoryAndIcons) {
   Manager manager(new duResManager(nullptr));
   Image image(static_cast<duImage*>(manager->CreateResObj(u"i", DU_RES_IMAGE)));
-  ASSERT_EQ(image->LoadFromFile(u16(dir_->file("skin/img/nine.png")).c_str()), 1);
+  ASSERT_EQ(image->LoadFromFile(u16(folder() + "/img/nine.png").c_str()), 1);
   EXPECT_EQ(image->GetFrameCount(), 1);
   EXPECT_EQ(image->GetFrameBitmap(0), nullptr);
   EXPECT_EQ(image->GetFrameDelay(0), 0);
@@ -245,7 +229,7 @@ TEST_F(SkinImages, StillPicturesFromFilesMemoryAndIcons) {
   EXPECT_EQ(centre[2], 0);
   EXPECT_EQ(centre[3], 128);
 
-  const std::string bytes = vexo::testing::read_file(dir_->file("skin/img/tile.png"));
+  const std::string bytes = vexo::testing::read_file(folder() + "/img/tile.png");
   ASSERT_EQ(image->LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())), 1);
   EXPECT_EQ(image->GetWidth(), 30);
   EXPECT_EQ(image->GetHeight(), 20);
@@ -255,12 +239,12 @@ TEST_F(SkinImages, StillPicturesFromFilesMemoryAndIcons) {
   EXPECT_EQ(image->GetBits(), nullptr);
   EXPECT_EQ(image->LoadFromMemory(nullptr, 5), 0);
   EXPECT_EQ(image->LoadFromFile(u""), 0);
-  EXPECT_EQ(image->LoadFromFile(u16(dir_->file("skin/missing.png")).c_str()), 0);
+  EXPECT_EQ(image->LoadFromFile(u16(folder() + "/missing.png").c_str()), 0);
   EXPECT_EQ(image->LoadFromStream(nullptr), 0);
   EXPECT_EQ(image->CreateBlank(0, 3), 0);
 
   HCURSOR cursor = static_cast<HCURSOR>(
-      LoadImageW(nullptr, u16(dir_->file("skin/cur/hand.cur")).c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
+      LoadImageW(nullptr, u16(folder() + "/cur/hand.cur").c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
   ASSERT_NE(cursor, nullptr);
   ASSERT_EQ(image->LoadFromIcon(cursor), 1);
   DestroyCursor(cursor);

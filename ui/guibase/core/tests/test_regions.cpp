@@ -69,40 +69,25 @@ for y in range(H):
 print('\n'.join(''.join(row) for row in grid))
 )";
 
-class Regions : public ::testing::Test {
+class Regions : public skin_test::SkinSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new vexo::testing::TempDir;
-    skin_test::make_skin(dir_->file("skin"));
-    skin_ = LoadStyleW(u16(dir_->file("skin/config.xml")).c_str());
-  }
-  static void TearDownTestSuite() {
-    ReleaseStyle(skin_);
-    delete dir_;
-    dir_ = nullptr;
-  }
   static duRgn* rgn(const char16_t* name) {
-    return static_cast<duRgn*>(skin_->GetResManager()->GetResObj(name, DU_RES_RGN));
+    return static_cast<duRgn*>(skin()->GetResManager()->GetResObj(name, DU_RES_RGN));
   }
   static duImageStyle* outline_item() {
-    auto* group = static_cast<duStyleGroup*>(skin_->GetResManager()->GetResObj(u"outline", DU_RES_STYLEGROUP));
+    auto* group = static_cast<duStyleGroup*>(skin()->GetResManager()->GetResObj(u"outline", DU_RES_STYLEGROUP));
     return static_cast<duImageStyle*>(group->GetStyle(0));
   }
   static std::vector<std::string> expected(const std::string& mode, int w, int h) {
     std::vector<std::string> rows;
     std::string line;
     std::istringstream out(skin_test::python(
-        kMappedMask, {dir_->file("skin/img/mask.png"), mode, std::to_string(w), std::to_string(h)}));
+        kMappedMask, {folder() + "/img/mask.png", mode, std::to_string(w), std::to_string(h)}));
     while (std::getline(out, line)) rows.push_back(line);
     return rows;
   }
 
-  static vexo::testing::TempDir* dir_;
-  static duWindowManager* skin_;
 };
-
-vexo::testing::TempDir* Regions::dir_ = nullptr;
-duWindowManager* Regions::skin_ = nullptr;
 
 TEST_F(Regions, ArcedRectanglesTable) {
   HRGN half = rgn(u"half")->GetRegion(100, 40);
@@ -165,7 +150,7 @@ TEST_F(Regions, StyleOutlinesFollowThePaintMode) {
 }
 
 TEST_F(Regions, MissingPiecesGiveNoRegion) {
-  duResManager* resources = skin_->GetResManager();
+  duResManager* resources = skin()->GetResManager();
   auto* other = static_cast<duRgn*>(resources->CreateResObj(u"r", DU_RES_RGN));
   other->SetShape(u"ellipse");
   EXPECT_EQ(other->GetRegion(10, 10), nullptr);

@@ -33,22 +33,7 @@ using Skin = std::unique_ptr<duWindowManager, Release>;
 
 Skin load_folder(const std::string& folder) { return Skin(LoadStyleW(u16(folder + "/config.xml").c_str())); }
 
-class SkinLoading : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new vexo::testing::TempDir;
-    skin_test::make_skin(folder());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static std::string folder() { return dir_->file("skin"); }
-
-  static vexo::testing::TempDir* dir_;
-};
-
-vexo::testing::TempDir* SkinLoading::dir_ = nullptr;
+class SkinLoading : public skin_test::SkinSuite {};
 
 TEST_F(SkinLoading, FolderHoldsTheTemplatesAndResourcesInNameOrder) {
   Skin skin = load_folder(folder());
@@ -258,9 +243,7 @@ TEST_F(SkinLoading, AFailedReloadKeepsTheOldSkin) {
   std::filesystem::create_directories(work.file("notheme"));
   std::filesystem::create_directories(work.file("broken"));
   const auto write_utf16 = [](const std::string& file, const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    vexo::testing::write_file(file, bytes);
+    vexo::testing::write_file(file, skin_test::utf16_file(text));
   };
   write_utf16(work.file("notheme/config.xml"), u"<vexogui><vexocontrol/></vexogui>");
   write_utf16(work.file("broken/config.xml"), u"<vexogui><theme></vexogui>");

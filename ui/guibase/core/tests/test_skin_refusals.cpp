@@ -17,14 +17,9 @@
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using skin_test::u16;
+using skin_test::utf16_file;
 
 namespace {
-
-std::string utf16_file(const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-  return bytes;
-}
 
 // A skin that loads (directui keywords, like the skin loaded before the refusals) with one
 // image "x" read from `value`.

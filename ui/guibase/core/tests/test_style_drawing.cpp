@@ -112,21 +112,10 @@ print(len(bad), bad[:6])
 canvas.save(out + '.pil.png')
 )";
 
-class StyleDrawing : public ::testing::Test {
+class StyleDrawing : public skin_test::SkinSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new vexo::testing::TempDir;
-    skin_test::make_skin(dir_->file("skin"));
-    skin_ = LoadStyleW(u16(dir_->file("skin/config.xml")).c_str());
-  }
-  static void TearDownTestSuite() {
-    ReleaseStyle(skin_);
-    delete dir_;
-    dir_ = nullptr;
-  }
-
   static duStyleGroup* group(const char16_t* name) {
-    return static_cast<duStyleGroup*>(skin_->GetResManager()->GetResObj(name, DU_RES_STYLEGROUP));
+    return static_cast<duStyleGroup*>(skin()->GetResManager()->GetResObj(name, DU_RES_STYLEGROUP));
   }
 
   // Draws every placement (grey or not), saves the section as PNG and has PIL compare it with
@@ -145,7 +134,7 @@ class StyleDrawing : public ::testing::Test {
     vexo::testing::TempDir work;
     const std::string picture = work.file("styles.png");
     ASSERT_TRUE(vexo::save_bitmap(surface.bitmap(), u16(picture)));
-    const std::string verdict = skin_test::python(kComposer, {dir_->file("skin"), picture, gray ? "1" : "0"});
+    const std::string verdict = skin_test::python(kComposer, {folder(), picture, gray ? "1" : "0"});
     EXPECT_EQ(verdict.substr(0, 2), "0 ") << verdict;
     if (const char* keep = std::getenv("VEXO_GUIBASE_PNG_DIR")) {
       const std::string stem = std::string(keep) + (gray ? "/styles_gray" : "/styles");
@@ -154,17 +143,12 @@ class StyleDrawing : public ::testing::Test {
     }
   }
 
-  static vexo::testing::TempDir* dir_;
-  static duWindowManager* skin_;
 };
-
-vexo::testing::TempDir* StyleDrawing::dir_ = nullptr;
-duWindowManager* StyleDrawing::skin_ = nullptr;
 
 TEST_F(StyleDrawing, GroupsEqualThePictureComposedByPil) { compare_with_pil(false); }
 
 TEST_F(StyleDrawing, GreyDrawingEqualsPilsGreyAndLeavesTheGroupAsItWas) {
-  duResManager* resources = skin_->GetResManager();
+  duResManager* resources = skin()->GetResManager();
   const int images = resources->GetResObjCount(DU_RES_IMAGE);
   compare_with_pil(true);
   EXPECT_EQ(resources->GetResObjCount(DU_RES_IMAGE), images);  // the grey copies are gone again
@@ -176,7 +160,7 @@ TEST_F(StyleDrawing, GreyDrawingEqualsPilsGreyAndLeavesTheGroupAsItWas) {
 }
 
 TEST_F(StyleDrawing, TheStateSelectsItemsDrawnInListOrder) {
-  duResManager* resources = skin_->GetResManager();
+  duResManager* resources = skin()->GetResManager();
   std::unique_ptr<duStyleGroup, void (*)(duStyleGroup*)> g(
       static_cast<duStyleGroup*>(resources->CreateResObj(u"states", DU_RES_STYLEGROUP)),
       [](duStyleGroup* p) { p->Destroy(); });
