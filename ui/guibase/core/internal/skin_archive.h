@@ -1,6 +1,6 @@
 // A skin packed as a zip archive, from a file or from a zip image in memory (minizip over zlib,
 // with a memory ioapi of our own for images). Entries are found by name without regard to case
-// (ASCII letters) and extracted whole into memory; nothing of an archive is written to disk.
+// (ASCII letters) and extracted whole into memory; no entry is extracted to disk.
 //
 // Archives are outside input: an entry's declared size is bounded (kMaxSkinFileSize) before
 // anything is allocated, and an extraction counts only when it yields exactly the declared
