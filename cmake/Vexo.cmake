@@ -27,7 +27,7 @@ if(VEXO_WERROR)
 endif()
 add_compile_options(${VEXO_WARNINGS})
 
-# Sources every executable of the build gets (the leak-report exceptions of an ASan build).
+# Sources every executable of the build gets (the report exceptions of a sanitizer build).
 set(VEXO_EXECUTABLE_SOURCES "")
 if(VEXO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -36,6 +36,7 @@ if(VEXO_SANITIZE STREQUAL "address")
 elseif(VEXO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  set(VEXO_EXECUTABLE_SOURCES ${PROJECT_SOURCE_DIR}/testing/sanitizer/tsan_suppressions.cpp)
 endif()
 if(VEXO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)

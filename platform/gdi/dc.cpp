@@ -39,17 +39,6 @@ std::optional<RectList> region_copy(HRGN region) {
   return r ? std::optional<RectList>(r->rects) : std::optional<RectList>(RectList());
 }
 
-// Runs fn on the DC and returns its result, or `bad` for a bad handle.
-template <class R, class Fn>
-R with_dc(HDC hdc, R bad, Fn fn) {
-  auto dc = lookup_as<DeviceContext>(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return bad;
-  }
-  return fn(*dc);
-}
-
 }  // namespace
 
 HDC create_surface_dc(HBITMAP surface, POINT origin, HRGN visible) {

@@ -121,7 +121,6 @@ Line with_end_ellipsis(const LOGFONTW& font, const Line& line, int max_width) {
 
 struct Layout {
   std::vector<Line> lines;
-  std::vector<int> widths;
   int line_height = 0;
 };
 
@@ -148,8 +147,7 @@ Layout lay_out(const LOGFONTW& font, std::u16string_view text, const RECT& rect,
   if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) {
     for (Line& line : layout.lines) line = with_end_ellipsis(font, line, std::max(max_width, 0));
   }
-  layout.line_height = measure_text(font, u"x").height;
-  for (const Line& line : layout.lines) layout.widths.push_back(measure_text(font, line.text).width);
+  layout.line_height = text_metrics(font).tmHeight;
   return layout;
 }
 
@@ -174,7 +172,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   const vexo::gdi::Layout layout = vexo::gdi::lay_out(font, std::u16string_view(text, n), *rect, format);
   const int height = layout.line_height * static_cast<int>(layout.lines.size());
   if (format & DT_CALCRECT) {
-    const int widest = layout.widths.empty() ? 0 : *std::max_element(layout.widths.begin(), layout.widths.end());
+    int widest = 0;
+    for (const vexo::gdi::Line& line : layout.lines) widest = std::max(widest, vexo::gdi::measure_text(font, line.text).width);
     rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
     return height;
@@ -191,16 +190,12 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   if (canvas) {
     const RECT clip = canvas->to_bitmap(*rect);
     for (size_t i = 0; i < layout.lines.size(); ++i) {
-      int x = rect->left;
-      if (format & DT_CENTER) {
-        x = rect->left + (rect->right - rect->left - layout.widths[i]) / 2;
-      } else if (format & DT_RIGHT) {
-        x = rect->right - layout.widths[i];
-      }
       vexo::gdi::TextLine line;
+      line.align = format & (DT_CENTER | DT_RIGHT);
+      line.align_width = rect->right - rect->left;
       line.text = layout.lines[i].text;
       line.underline_at = layout.lines[i].underline_at;
-      const POINT at = canvas->to_bitmap(x, top + static_cast<int>(i) * layout.line_height);
+      const POINT at = canvas->to_bitmap(rect->left, top + static_cast<int>(i) * layout.line_height);
       line.x = at.x;
       line.y = at.y;
       line.color = dc->text_color;

@@ -47,20 +47,6 @@ Coverage turned(const Coverage& in, int turns, int* dx, int* dy) {
   return out;
 }
 
-RECT intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-template <class R, class Fn>
-R with_dc(HDC hdc, R bad, Fn fn) {
-  auto dc = lookup_as<DeviceContext>(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return bad;
-  }
-  return fn(*dc);
-}
-
 size_t length_of(LPCWSTR text, int count) {
   if (count >= 0) return static_cast<size_t>(count);
   size_t n = 0;
@@ -76,7 +62,14 @@ int draw_text_line(Canvas& c, const LOGFONTW& font, const TextLine& line) {
   const Coverage flat = rasterize_text(font, line.text, line.underline_at);
   const int turns = quarter_turns(font.lfEscapement);
   int dx = 0, dy = 0;
+  if (line.align & DT_CENTER) {
+    dx = (line.align_width - flat.width) / 2;
+  } else if (line.align & DT_RIGHT) {
+    dx = line.align_width - flat.width;
+  }
+  const int shift = dx;
   const Coverage cov = turned(flat, turns, &dx, &dy);
+  dx += shift;
   RECT box{line.x + dx, line.y + dy, line.x + dx + cov.width, line.y + dy + cov.height};
   if (line.clip) box = intersect(box, *line.clip);
   if (box.right <= box.left || box.bottom <= box.top) return flat.width;

@@ -6,12 +6,6 @@
 namespace vexo::gdi {
 namespace {
 
-RECT intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top) return RECT{0, 0, 0, 0};
-  return r;
-}
-
 bool is_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // mix of a colour into a pixel by coverage, alpha byte 0
@@ -24,6 +18,12 @@ uint32_t mix(uint32_t color, uint32_t dst, uint32_t cov) {
 }
 
 }  // namespace
+
+RECT intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return RECT{0, 0, 0, 0};
+  return r;
+}
 
 std::optional<Canvas> Canvas::of(DeviceContext& dc) {
   Canvas c;
@@ -87,8 +87,16 @@ void fill_coverage(Canvas& c, const RECT& box, const uint8_t* data, int stride, 
   for_each_run(c, box, [&](int x0, int x1, int y) {
     const uint8_t* cov = data + static_cast<ptrdiff_t>(y - box.top) * stride;
     with_span(c.px, y, x0, x1, [&](uint32_t* px, int n) {
+      const uint8_t* a_row = cov + (x0 - box.left);
+      if (!paint.pattern && rop2 == R2_COPYPEN) {
+        for (int i = 0; i < n; ++i) {
+          const uint32_t a = a_row[i];
+          if (a) px[i] = a == 255 ? paint.color : mix(paint.color, px[i], a);
+        }
+        return;
+      }
       for (int i = 0; i < n; ++i) {
-        const uint32_t a = cov[x0 + i - box.left];
+        const uint32_t a = a_row[i];
         if (a == 0) continue;
         const uint32_t value = paint.at(x0 + i, y);
         if (rop2 == R2_COPYPEN) {

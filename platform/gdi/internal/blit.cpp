@@ -56,6 +56,16 @@ BlitMap BlitMap::make(const RECT& dst, const RECT& src, int src_width, int src_h
   m.same_width = dst.right - dst.left == src.right - src.left;
   m.cols = axis_map(dst.right - dst.left, src.left, src.right - src.left, src_width, &m.covers_source);
   m.rows = axis_map(dst.bottom - dst.top, src.top, src.bottom - src.top, src_height, &m.covers_source);
+  for (int i = 0; i < static_cast<int>(m.cols.size());) {
+    if (m.cols[i] < 0) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < static_cast<int>(m.cols.size()) && m.cols[end] >= 0) ++end;
+    m.runs.push_back({dst.left + i, dst.left + end});
+    i = end;
+  }
   return m;
 }
 
@@ -65,26 +75,20 @@ void blit_runs(Canvas& c, const BlitSource& s, const BlitMap& m,
   for_each_run(c, m.dst, [&](int x0, int x1, int y) {
     const int sy = m.rows[y - m.dst.top];
     if (sy < 0) return;
-    // Split the run where source columns are missing.
-    int x = x0;
-    while (x < x1) {
-      while (x < x1 && m.cols[x - m.dst.left] < 0) ++x;
-      int end = x;
-      while (end < x1 && m.cols[end - m.dst.left] >= 0) ++end;
-      if (end == x) break;
+    for (const auto& [first, last] : m.runs) {
+      const int x = std::max(x0, first), end = std::min(x1, last);
+      if (end <= x) continue;
       const int n = end - x;
-      const int first = m.cols[x - m.dst.left];
-      const bool direct = s.px.bpp == 32 && c.px.bpp == 32 && m.same_width;
+      const int col = m.cols[x - m.dst.left];
       const uint32_t* src_values;
-      if (direct) {
-        src_values = reinterpret_cast<const uint32_t*>(s.px.row(sy)) + first;
+      if (s.px.bpp == 32 && c.px.bpp == 32 && m.same_width) {
+        src_values = reinterpret_cast<const uint32_t*>(s.px.row(sy)) + col;
       } else {
         values.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) values[i] = s.value(m.cols[x + i - m.dst.left], sy, c.px.bpp);
         src_values = values.data();
       }
       with_span(c.px, y, x, end, [&](uint32_t* px, int count) { op(px, src_values, count); });
-      x = end;
     }
   });
 }

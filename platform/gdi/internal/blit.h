@@ -36,6 +36,7 @@ struct BlitMap {
   std::vector<int> rows;
   bool covers_source = true;  // every source pixel of the rectangle lies inside the bitmap
   bool same_width = true;     // columns map one to one (not scaled)
+  std::vector<std::pair<int, int>> runs;  // destination columns [first, last) whose source exists
 
   static BlitMap make(const RECT& dst, const RECT& src, int src_width, int src_height);
 };

@@ -171,6 +171,18 @@ std::shared_ptr<T> lookup_as(HGDIOBJ h) {
 // Frees the handle when `may_remove` accepts the object; returns it, or nullptr.
 std::shared_ptr<GdiObject> remove(HGDIOBJ h, bool (*may_remove)(const GdiObject&));
 
+// Runs fn on the DC of a handle and returns its result, or `bad` (last error
+// ERROR_INVALID_HANDLE) for a handle that is not a live DC.
+template <class R, class Fn>
+R with_dc(HDC hdc, R bad, Fn fn) {
+  auto dc = std::dynamic_pointer_cast<DeviceContext>(lookup(hdc));
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return bad;
+  }
+  return fn(*dc);
+}
+
 // The default objects of a new DC (stock, shared, never deleted).
 HGDIOBJ default_bitmap_handle();
 

@@ -88,6 +88,9 @@ void blend_mask(Canvas& c, const Mask& mask, uint32_t premultiplied);
 // One pixel by the mix mode, when it lies in the area.
 void plot(Canvas& c, int x, int y, uint32_t value, int rop2);
 
+// The common part of two rectangles; all zero when they do not meet.
+RECT intersect(const RECT& a, const RECT& b);
+
 // Calls fn(x0, x1, y) for every run of pixels of `rect` that lies in the area.
 void for_each_run(const Canvas& c, RECT rect, const std::function<void(int, int, int)>& fn);
 

@@ -14,6 +14,8 @@ struct TextLine {
   std::vector<size_t> underline_at;  // mnemonic underlines (UTF-16 positions)
   int x = 0;                         // bitmap coordinates of the cell's top left (the
   int y = 0;                         //   reference point the escapement turns around)
+  UINT align = DT_LEFT;              // DT_CENTER or DT_RIGHT: the cell is placed in the
+  int align_width = 0;               //   align_width pixels from x by its own width
   COLORREF color = 0;
   bool opaque = false;               // fill the cell with the DC's background colour first
   const RECT* clip = nullptr;        // bitmap coordinates, or none

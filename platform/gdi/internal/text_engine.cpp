@@ -154,12 +154,26 @@ class Engine {
 
   FcConfig* config() const { return config_; }
 
+  // Cached metrics of a font, or null. Require: mu held.
+  const TEXTMETRICW* cached_metrics(const LOGFONTW& f) {
+    auto it = metrics_.find(key_of(f));
+    return it == metrics_.end() ? nullptr : &it->second;
+  }
+  void cache_metrics(const LOGFONTW& f, const TEXTMETRICW& tm) {
+    if (metrics_.size() >= 512) metrics_.clear();
+    metrics_[key_of(f)] = tm;
+  }
+
  private:
-  using Key = std::tuple<std::string, LONG, LONG, BYTE>;
+  using Key = std::tuple<std::string, LONG, LONG, BYTE, BYTE, BYTE>;
+
+  static Key key_of(const LOGFONTW& f) {
+    return Key{face_utf8(f), f.lfHeight, f.lfWeight, f.lfItalic, f.lfUnderline, f.lfStrikeOut};
+  }
 
   // The Pango description of a LOGFONTW, cached. Require: mu held.
   const PangoFontDescription* description(const LOGFONTW& f) {
-    const Key key{face_utf8(f), f.lfHeight, f.lfWeight, f.lfItalic};
+    const Key key = key_of(f);
     auto it = descriptions_.find(key);
     if (it != descriptions_.end()) return it->second.get();
     if (descriptions_.size() >= 512) descriptions_.clear();
@@ -192,6 +206,7 @@ class Engine {
   PangoContext* context_;
   PangoLayout* layout_;
   std::map<Key, std::shared_ptr<PangoFontDescription>> descriptions_;
+  std::map<Key, TEXTMETRICW> metrics_;
 };
 
 Engine& engine() {
@@ -256,6 +271,7 @@ bool family_installed(const char* family) {
 TEXTMETRICW text_metrics(const LOGFONTW& font) {
   Engine& e = engine();
   std::lock_guard<std::mutex> lock(e.mu);
+  if (const TEXTMETRICW* cached = e.cached_metrics(font)) return *cached;
   TEXTMETRICW tm{};
   PangoLayout* layout = e.layout(font, "x");
   const TextRun x = run_of(layout);
@@ -280,6 +296,7 @@ TEXTMETRICW text_metrics(const LOGFONTW& font) {
   tm.tmStruckOut = font.lfStrikeOut;
   tm.tmPitchAndFamily = VARIABLE_PITCH | FF_SWISS | 0x04;  // TMPF_TRUETYPE
   tm.tmCharSet = GB2312_CHARSET;
+  e.cache_metrics(font, tm);
   return tm;
 }
 

@@ -2,7 +2,7 @@
 // escapement, ellipses, word breaks between ideographs, prefixes, background modes, and pixels
 // that neither repeated drawing nor the user's fontconfig settings change.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/tests/gdi_test_util.h"
+#include "platform/gdi/tests/text_sample.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -285,27 +286,10 @@ TEST(GdiText, EnumFontsListsFamiliesAndInstalledAliases) {
   EXPECT_EQ(seen, std::vector<std::u16string>{u"宋体"});
 }
 
-// The picture every rendering test below compares.
-std::string render_sample() {
-  Surface s(160, 60, 0xFFFFFFFFu);
-  Font font(s.dc(), -14, u"微软雅黑", 0, FW_BOLD);
-  SetBkMode(s.dc(), TRANSPARENT);
-  RECT r{2, 2, 158, 58};
-  DrawTextW(s.dc(), u"普通测试账号 Quote 12.50 &Buy", -1, &r, DT_WORDBREAK);
-  return s.bytes();
-}
-
 TEST(GdiText, OutputIsTheSameEveryTime) {
-  const std::string first = render_sample();
-  EXPECT_EQ(render_sample(), first);
+  const std::string first = gdi_test::render_text_sample();
+  EXPECT_EQ(gdi_test::render_text_sample(), first);
   EXPECT_NE(first.find_first_not_of('\xff'), std::string::npos);
-}
-
-// Run by the next test in a child process with hostile fontconfig settings: writes its picture.
-TEST(GdiTextChild, WritesTheSample) {
-  const char* out = std::getenv("VEXO_GDI_SAMPLE_OUT");
-  if (!out) GTEST_SKIP() << "run by UserFontSettingsDoNotChangeThePixels";
-  vexo::testing::write_file(out, render_sample());
 }
 
 TEST(GdiText, UserFontSettingsDoNotChangeThePixels) {
@@ -321,15 +305,16 @@ TEST(GdiText, UserFontSettingsDoNotChangeThePixels) {
   ::mkdir((dir.path() + "/.config/fontconfig").c_str(), 0700);
   vexo::testing::write_file(dir.path() + "/.config/fontconfig/fonts.conf", conf);
   vexo::testing::write_file(dir.file("fonts.conf"), conf);
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string out = dir.file("sample");
+  const std::string sample = vexo::testing::bin_dir() + "/vexo_gdi_text_sample";
+  const std::string plain = dir.file("plain"), hostile = dir.file("hostile");
+  ASSERT_EQ(vexo::testing::run({sample, plain}).exit_code, 0);
   vexo::testing::RunResult r = vexo::testing::run(
       {"/usr/bin/env", "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path() + "/.config",
-       "FONTCONFIG_FILE=" + dir.file("fonts.conf"), "VEXO_GDI_SAMPLE_OUT=" + out, self,
-       "--gtest_filter=GdiTextChild.WritesTheSample"});
+       "FONTCONFIG_FILE=" + dir.file("fonts.conf"), sample, hostile});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(vexo::testing::read_file(out), render_sample());
+  const std::string ours = gdi_test::render_text_sample();
+  EXPECT_EQ(vexo::testing::read_file(plain), ours) << "another process draws the same";
+  EXPECT_EQ(vexo::testing::read_file(hostile), ours) << "whatever the user's font settings";
 }
 
 }  // namespace
