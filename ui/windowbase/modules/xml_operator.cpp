@@ -122,7 +122,7 @@ void vexoReadXmlFile(LPCWSTR file, LPCWSTR, IXMLDOMDocument2Ptr& document, IXMLD
   document = loaded;
 }
 
-void vexoGetChildByName(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR xpath) {
+void vexoGetChildByName(const IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR xpath) {
   element.reset();
   std::optional<std::u16string> expression = wide_of(xpath);
   if (!document || !expression) return;
@@ -132,7 +132,7 @@ void vexoGetChildByName(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& elemen
   if (FAILED(node->QueryInterface(IID_IXMLDOMElement, element.out_void()))) element.reset();
 }
 
-void vexoGetElementsByTagName(IXMLDOMDocument2Ptr& document, IXMLDOMNodeListPtr& list, LPCSTR tag) {
+void vexoGetElementsByTagName(const IXMLDOMDocument2Ptr& document, IXMLDOMNodeListPtr& list, LPCSTR tag) {
   list.reset();
   std::optional<std::u16string> name = wide_of(tag);
   if (!document || !name) return;
@@ -140,7 +140,7 @@ void vexoGetElementsByTagName(IXMLDOMDocument2Ptr& document, IXMLDOMNodeListPtr&
   if (FAILED(document->getElementsByTagName(query.get(), list.out()))) list.reset();
 }
 
-void vexoGetChildNodes(IXMLDOMElementPtr& element, IXMLDOMNodeListPtr& list, LONG& count) {
+void vexoGetChildNodes(const IXMLDOMElementPtr& element, IXMLDOMNodeListPtr& list, LONG& count) {
   if (!element) return;
   IXMLDOMNodeListPtr children;
   LONG n = 0;
@@ -153,12 +153,12 @@ void vexoGetChildNodes(IXMLDOMElementPtr& element, IXMLDOMNodeListPtr& list, LON
   count = n;
 }
 
-void vexoGetChildNodeByIndex(IXMLDOMNodeListPtr& list, IXMLDOMNodePtr& node, LONG index) {
+void vexoGetChildNodeByIndex(const IXMLDOMNodeListPtr& list, IXMLDOMNodePtr& node, LONG index) {
   node.reset();
   if (!list || list->get_item(index, node.out()) != S_OK) node.reset();
 }
 
-void vexoGetNodeByName(IXMLDOMNodePtr& node, IXMLDOMNodePtr& found, LPCWSTR name) {
+void vexoGetNodeByName(const IXMLDOMNodePtr& node, IXMLDOMNodePtr& found, LPCWSTR name) {
   found.reset();
   if (!node || !name) return;
   IXMLDOMNodeListPtr children;
@@ -180,21 +180,21 @@ void vexoGetNodeByName(IXMLDOMNodePtr& node, IXMLDOMNodePtr& found, LPCWSTR name
   }
 }
 
-void vexoGetNodeName(IXMLDOMNodePtr& node, std::string& name) {
+void vexoGetNodeName(const IXMLDOMNodePtr& node, std::string& name) {
   name.clear();
   Bstr text;
   if (!node || FAILED(node->get_nodeName(text.out()))) return;
   name = vexo::u16_to_gbk(text.text(), vexo::OnInvalid::replace).value_or(std::string());
 }
 
-void vexoGetNodeText(IXMLDOMNodePtr& node, LPWSTR buffer, int size) {
+void vexoGetNodeText(const IXMLDOMNodePtr& node, LPWSTR buffer, int size) {
   copy_out(u"", buffer, size);
   Bstr text;
   if (!node || FAILED(node->get_text(text.out()))) return;
   copy_out(text.text(), buffer, size);
 }
 
-void vexoAppendNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& parent, IXMLDOMElementPtr& created,
+void vexoAppendNode(const IXMLDOMDocument2Ptr& document, const IXMLDOMElementPtr& parent, IXMLDOMElementPtr& created,
                     LPCSTR name) {
   created.reset();
   std::optional<std::u16string> tag = wide_of(name);
@@ -208,7 +208,7 @@ void vexoAppendNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& parent, IX
   created = element;
 }
 
-void vexoAppendAttrNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR name, LPCSTR value) {
+void vexoAppendAttrNode(const IXMLDOMDocument2Ptr& document, const IXMLDOMElementPtr& element, LPCSTR name, LPCSTR value) {
   std::optional<std::u16string> attribute_name = wide_of(name), text = wide_of(value);
   if (!document || !element || !attribute_name || !text) return;
   Bstr bstr_name(*attribute_name), bstr_text(*text);
@@ -221,7 +221,7 @@ void vexoAppendAttrNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& elemen
   element->setAttributeNode(attribute.get(), replaced.out());
 }
 
-void vexoSetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPCWSTR value) {
+void vexoSetAttribute(const IXMLDOMElementPtr& element, LPCWSTR name, LPCWSTR value) {
   if (!element || !name || !value) return;
   Bstr bstr_name(name), bstr_value(value);
   VARIANT v;
@@ -230,7 +230,7 @@ void vexoSetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPCWSTR value) {
   element->setAttribute(bstr_name.get(), v);
 }
 
-void vexoGetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPWSTR buffer, int size) {
+void vexoGetAttribute(const IXMLDOMElementPtr& element, LPCWSTR name, LPWSTR buffer, int size) {
   copy_out(u"", buffer, size);
   if (!element || !name) return;
   Bstr bstr_name(name);
@@ -242,7 +242,7 @@ void vexoGetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPWSTR buffer, i
   VariantClear(&value);
 }
 
-void vexoGetAttrNode(IXMLDOMElementPtr& element, IXMLDOMNodePtr& found, LPCWSTR text, LPCWSTR) {
+void vexoGetAttrNode(const IXMLDOMElementPtr& element, IXMLDOMNodePtr& found, LPCWSTR text, LPCWSTR) {
   found.reset();
   if (!element || !text) return;
   IXMLDOMNamedNodeMapPtr attributes;

@@ -74,46 +74,46 @@ VEXO_EXPORT void vexoReadXmlFile(LPCWSTR file, LPCWSTR unused, IXMLDOMDocument2P
                                  IXMLDOMElementPtr& root);
 
 // The first element the XPath expression selects in the document; empty when none.
-VEXO_EXPORT void vexoGetChildByName(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR xpath);
+VEXO_EXPORT void vexoGetChildByName(const IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR xpath);
 
 // Every element of the document with that tag name, in document order.
-VEXO_EXPORT void vexoGetElementsByTagName(IXMLDOMDocument2Ptr& document, IXMLDOMNodeListPtr& list, LPCSTR tag);
+VEXO_EXPORT void vexoGetElementsByTagName(const IXMLDOMDocument2Ptr& document, IXMLDOMNodeListPtr& list, LPCSTR tag);
 
 // The element's child nodes and their number; an empty element pointer leaves both outputs as
 // they are.
-VEXO_EXPORT void vexoGetChildNodes(IXMLDOMElementPtr& element, IXMLDOMNodeListPtr& list, LONG& count);
+VEXO_EXPORT void vexoGetChildNodes(const IXMLDOMElementPtr& element, IXMLDOMNodeListPtr& list, LONG& count);
 
 // The list's item at `index`; empty when out of range.
-VEXO_EXPORT void vexoGetChildNodeByIndex(IXMLDOMNodeListPtr& list, IXMLDOMNodePtr& node, LONG index);
+VEXO_EXPORT void vexoGetChildNodeByIndex(const IXMLDOMNodeListPtr& list, IXMLDOMNodePtr& node, LONG index);
 
 // The first child of `node` that is not a comment and whose name equals `name` exactly; empty
 // when none.
-VEXO_EXPORT void vexoGetNodeByName(IXMLDOMNodePtr& node, IXMLDOMNodePtr& found, LPCWSTR name);
+VEXO_EXPORT void vexoGetNodeByName(const IXMLDOMNodePtr& node, IXMLDOMNodePtr& found, LPCWSTR name);
 
 // The node's name in the ANSI code page (characters it lacks become '?').
-VEXO_EXPORT void vexoGetNodeName(IXMLDOMNodePtr& node, std::string& name);
+VEXO_EXPORT void vexoGetNodeName(const IXMLDOMNodePtr& node, std::string& name);
 
 // The text of the node and everything below it, cut to `size` characters with the terminator.
-VEXO_EXPORT void vexoGetNodeText(IXMLDOMNodePtr& node, LPWSTR buffer, int size);
+VEXO_EXPORT void vexoGetNodeText(const IXMLDOMNodePtr& node, LPWSTR buffer, int size);
 
 // Creates the element `name` and appends it as the parent's last child (`created`).
-VEXO_EXPORT void vexoAppendNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& parent,
+VEXO_EXPORT void vexoAppendNode(const IXMLDOMDocument2Ptr& document, const IXMLDOMElementPtr& parent,
                                 IXMLDOMElementPtr& created, LPCSTR name);
 
 // Puts an attribute node `name` with the text `value` on the element, replacing one of that name.
-VEXO_EXPORT void vexoAppendAttrNode(IXMLDOMDocument2Ptr& document, IXMLDOMElementPtr& element, LPCSTR name,
+VEXO_EXPORT void vexoAppendAttrNode(const IXMLDOMDocument2Ptr& document, const IXMLDOMElementPtr& element, LPCSTR name,
                                     LPCSTR value);
 
 // Sets (or adds) the attribute `name` to `value`.
-VEXO_EXPORT void vexoSetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPCWSTR value);
+VEXO_EXPORT void vexoSetAttribute(const IXMLDOMElementPtr& element, LPCWSTR name, LPCWSTR value);
 
 // The attribute's value, cut to `size` characters with the terminator; empty when the element has
 // no such attribute.
-VEXO_EXPORT void vexoGetAttribute(IXMLDOMElementPtr& element, LPCWSTR name, LPWSTR buffer, int size);
+VEXO_EXPORT void vexoGetAttribute(const IXMLDOMElementPtr& element, LPCWSTR name, LPWSTR buffer, int size);
 
 // The first attribute node of the element whose text equals `text` exactly; empty when none.
 // `unused` is not read.
-VEXO_EXPORT void vexoGetAttrNode(IXMLDOMElementPtr& element, IXMLDOMNodePtr& found, LPCWSTR text,
+VEXO_EXPORT void vexoGetAttrNode(const IXMLDOMElementPtr& element, IXMLDOMNodePtr& found, LPCWSTR text,
                                  LPCWSTR unused);
 
 }  // namespace vexoXmlOperator
