@@ -74,8 +74,7 @@ class VEXO_EXPORT vexoMenu {
   // with uwpEnv.menuFlagMask.
   void AppendMenuW(LPCWSTR text, UINT id, UINT iconResource, UINT flags);
   // Appends an item without the separator flag and attaches `sub` (made with new; the menu owns
-  // it from now on) to it. 0 when `sub` is already attached elsewhere (the item stays, without a
-  // sub-menu), else 1.
+  // it from now on) to it. 0, appending nothing, when `sub` is already attached elsewhere; else 1.
   int AppendPopup(LPCWSTR text, vexoMenu* sub, UINT id, UINT iconResource, UINT flags);
   // Attaches `sub` to an item (null detaches); a sub-menu attached before is detached and handed
   // back to the caller. 0 for an unknown item, a separator, or a `sub` attached elsewhere.

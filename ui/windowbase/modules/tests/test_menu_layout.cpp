@@ -1,0 +1,226 @@
+// The popup menu's items and layout: tab expansion, the command icons, widths from measured
+// captions, heights, placement on the work area and the item operations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/font.h"
+#include "platform/gdi/icon.h"
+#include "ui/windowbase/modules/internal/menu_layout.h"
+#include "ui/windowbase/modules/library_start.h"
+#include "ui/windowbase/modules/tests/windowbase_test_util.h"
+#include "ui/windowbase/modules/uwp_env.h"
+#include "ui/windowbase/modules/vexo_menu.h"
+
+namespace {
+
+using vexo::windowbase::expand_menu_tabs;
+using vexo::windowbase::menu_icon_for;
+using vexo::windowbase::place_menu;
+
+TEST(MenuTabs, TabsBecomeSpacesToTheNextStopOfTheFirstTab) {
+  struct Case {
+    std::u16string caption, want;
+  };
+  const Case cases[] = {
+      {u"Copy\tCtrl+C", u"Copy" + std::u16string(12, u' ') + u"Ctrl+C"},
+      {u"12345678901234567890\tF5", u"12345678901234567890" + std::u16string(12, u' ') + u"F5"},
+      {u"ab\tc\td", u"ab" + std::u16string(14, u' ') + u"c" + std::u16string(14, u' ') + u"d"},
+      {u"\tleading", u"\tleading"},
+      {u"\tleading\tand more", u"\tleading\tand more"},
+      {u"no tab", u"no tab"},
+      {u"0123456789abcdef\tX", u"0123456789abcdef" + std::u16string(16, u' ') + u"X"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand_menu_tabs(c.caption), c.want) << wb_test::utf8(c.caption);
+}
+
+TEST(MenuIcons, CommandIdsChooseTheirIconsAndCheckMarksWin) {
+  const UINT table[27] = {32824, 32821, 32823, 32818, 32832, 32825, 32831, 32822, 32819,
+                          32820, 32826, 32827, 32830, 32829, 32826, 32819, 32829, 32828,
+                          32830, 32827, 32827, 32827, 32831, 32827, 32827, 32832, 32828};
+  for (UINT i = 0; i < 27; ++i) {
+    EXPECT_EQ(menu_icon_for(0xFF1101 + i, false), table[i]) << std::hex << 0xFF1101 + i;
+    EXPECT_EQ(menu_icon_for(0xFF1101 + i, true), 6044u);
+  }
+  for (UINT id : {0u, 5u, 0xFF1100u, 0xFF111Cu, 0xFFFFFFFFu}) {
+    EXPECT_EQ(menu_icon_for(id, false), 0u) << std::hex << id;
+    EXPECT_EQ(menu_icon_for(id, true), 6044u);
+  }
+}
+
+TEST(MenuPlacement, MenusStayOnTheWorkArea) {
+  const RECT work{0, 0, 1920, 1040};
+  struct Case {
+    const char* name;
+    POINT at;
+    int cx, cy;
+    bool submenu;
+    int parent_cx;
+    POINT want;
+    int armed;
+  };
+  const Case cases[] = {
+      {"fits", {100, 100}, 120, 200, false, 0, {100, 100}, 1},
+      {"past the right edge", {1850, 100}, 120, 200, false, 0, {1796, 100}, 1},
+      {"sub-menu past the right edge", {1850, 100}, 120, 200, true, 200, {1532, 100}, 1},
+      {"past the bottom opens upwards", {100, 1000}, 120, 200, false, 0, {100, 800}, 1},
+      {"sub-menu past the bottom", {100, 1000}, 120, 200, true, 150, {100, 800}, 1},
+      {"right at the bottom edge", {100, 840}, 120, 200, false, 0, {100, 840}, 1},
+      {"left of the screen", {-30, 100}, 120, 200, false, 0, {0, 100}, 1},
+      {"above the screen", {100, -50}, 120, 200, false, 0, {100, 0}, 0},
+      {"taller than the screen", {100, 100}, 120, 1100, false, 0, {100, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    int armed = 1;
+    const POINT got = place_menu(c.at, c.cx, c.cy, work, c.submenu, c.parent_cx, &armed);
+    EXPECT_EQ(got.x, c.want.x) << c.name;
+    EXPECT_EQ(got.y, c.want.y) << c.name;
+    EXPECT_EQ(armed, c.armed) << c.name;
+  }
+}
+
+int caption_width(const std::u16string& caption) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, SharedFonts.menuFont);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+TEST(MenuLayout, WidthFollowsTheWidestMeasuredCaption) {
+  const std::u16string w10 = u"f-";
+  const std::u16string w200(13, u'口');
+  const std::u16string w210 = std::u16string(22, u'0') + u"xxx";
+  ASSERT_EQ(caption_width(w10), 10);
+  ASSERT_EQ(caption_width(w200), 200);
+  ASSERT_EQ(caption_width(w210), 210);
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> captions;
+    int cx;
+  };
+  const Case cases[] = {
+      {"one caption of 10 pixels", {w10}, 100},
+      {"first caption of 200 pixels", {w200}, 290},
+      {"then one of 210 pixels", {w200, w210}, 290},
+      {"210 first", {w210, w200}, 300},
+      {"grows by the later caption", {w10, w200}, 290},
+  };
+  for (const Case& c : cases) {
+    vexoMenu menu;
+    for (const std::u16string& caption : c.captions) menu.AppendMenuW(caption.c_str(), 1, 0, 0);
+    int cx = 0, cy = 0;
+    menu.GetMenuCXY(cx, cy);
+    EXPECT_EQ(cx, c.cx) << c.name;
+    EXPECT_EQ(menu.cx, c.cx) << c.name;
+  }
+}
+
+TEST(MenuLayout, HeightsAndRectanglesStackTheItems) {
+  vexoMenu menu;
+  menu.AppendMenuW(u"f-", 1, 0, 0);
+  menu.AppendMenuW(u"", 0, 0, vexoMenu::kItemSeparator);
+  menu.AppendMenuW(u"fi", 2, 0, 0);
+  int cx = 0, cy = 0;
+  menu.GetMenuCXY(cx, cy);
+  EXPECT_EQ(cy, 1 + 27 + 5 + 27 + 1);
+  struct Case {
+    int item;
+    RECT want;
+  };
+  for (const Case& c : {Case{0, {1, 1, 99, 28}}, Case{1, {1, 28, 99, 33}}, Case{2, {1, 33, 99, 60}}}) {
+    const RECT& r = menu.items[c.item].rect;
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<LONG>{c.want.left, c.want.top, c.want.right, c.want.bottom}))
+        << c.item;
+  }
+  EXPECT_EQ(uwpEnv.menuTextHeight, 18);
+}
+
+TEST(MenuItems, AppendMasksFlagsCutsCaptionsAndLoadsIcons) {
+  vexoMenu menu;
+  menu.AppendMenuW(nullptr, 1, 0, 0);
+  const std::u16string long_caption(80, u'长');
+  menu.AppendMenuW(long_caption.c_str(), 2, 6044, 0x8 | 0x1 | 0x800 | 0x4000);
+  ASSERT_EQ(menu.items.size(), 2u);
+  EXPECT_EQ(std::u16string(menu.items[0].text), u"( Empty )");
+  EXPECT_EQ(menu.items[0].icon, nullptr);
+  EXPECT_EQ(std::u16string(menu.items[1].text), long_caption.substr(0, 63));
+  EXPECT_EQ(menu.items[1].flags, 0x801u);
+  EXPECT_NE(menu.items[1].icon, nullptr);
+}
+
+TEST(MenuItems, DataWordsAreApartFromIcons) {
+  vexoMenu menu;
+  menu.AppendMenuW(u"a", 0x100, 6044, 0);
+  menu.AppendMenuW(u"b", 0x200, 0, 0);
+  const HICON icon = menu.items[0].icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(menu.SetMenuData(0x100, 77, 0), 1);
+  EXPECT_EQ(menu.SetMenuData(1, 88, vexoMenu::kByPosition), 1);
+  UINT data = 0;
+  EXPECT_EQ(menu.GetMenuData(0, &data, vexoMenu::kByPosition), 1);
+  EXPECT_EQ(data, 77u);
+  EXPECT_EQ(menu.GetMenuData(0x200, &data, 0), 1);
+  EXPECT_EQ(data, 88u);
+  // The icon is still the item's and still an icon.
+  EXPECT_EQ(menu.items[0].icon, icon);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  struct Unknown {
+    int item;
+    UINT by;
+  };
+  for (const Unknown& u : {Unknown{0x300, 0}, Unknown{2, vexoMenu::kByPosition}, Unknown{-1, vexoMenu::kByPosition}}) {
+    EXPECT_EQ(menu.SetMenuData(u.item, 1, u.by), 0);
+    EXPECT_EQ(menu.GetMenuData(u.item, &data, u.by), 0);
+    EXPECT_EQ(menu.SetMenuIcon(static_cast<UINT>(u.item), 6044, u.by), 0);
+  }
+  EXPECT_EQ(menu.SetMenuIcon(0x200, 32818, 0), 1);
+  EXPECT_NE(menu.items[1].icon, nullptr);
+  EXPECT_EQ(menu.SetMenuIcon(0x200, 0, 0), 1);
+  EXPECT_EQ(menu.items[1].icon, nullptr);
+  vexoMenu empty;
+  EXPECT_EQ(empty.SetMenuData(0, 1, vexoMenu::kByPosition), 0);
+}
+
+TEST(MenuItems, SubMenusAttachOnceAndDetach) {
+  vexoMenu menu;
+  menu.AppendMenuW(u"separator", 0, 0, vexoMenu::kItemSeparator);
+  auto* sub = new vexoMenu;
+  sub->AppendMenuW(u"inner", 5, 0, 0);
+  EXPECT_EQ(menu.AppendPopup(u"pop", sub, 0xFFFFFFFF, 0, vexoMenu::kItemSeparator), 1);
+  ASSERT_EQ(menu.items.size(), 2u);
+  EXPECT_EQ(menu.items[1].flags, vexoMenu::kItemPopup);
+  EXPECT_EQ(sub->parentMenu, &menu);
+  EXPECT_EQ(sub->GetState(vexoMenu::kStateAttached), 1);
+  // Attached elsewhere: refused.
+  vexoMenu other;
+  other.AppendMenuW(u"x", 1, 0, 0);
+  EXPECT_EQ(other.SetSubMenu(0, sub, vexoMenu::kByPosition), 0);
+  EXPECT_EQ(other.AppendPopup(u"y", sub, 2, 0, 0), 0);
+  EXPECT_EQ(other.items.size(), 1u);
+  // A separator takes no sub-menu.
+  auto* spare = new vexoMenu;
+  EXPECT_EQ(menu.SetSubMenu(0, spare, vexoMenu::kByPosition), 0);
+  // Replacing detaches the old one, which goes back to the caller.
+  EXPECT_EQ(menu.SetSubMenu(1, spare, vexoMenu::kByPosition), 1);
+  EXPECT_EQ(sub->parentMenu, nullptr);
+  EXPECT_EQ(sub->GetState(vexoMenu::kStateAttached), 0);
+  EXPECT_EQ(menu.items[1].subMenu, spare);
+  EXPECT_EQ(menu.SetSubMenu(1, nullptr, vexoMenu::kByPosition), 1);
+  EXPECT_EQ(menu.items[1].flags & vexoMenu::kItemPopup, 0u);
+  delete sub;
+  delete spare;
+  menu.SetState(0x3, 1);
+  EXPECT_EQ(menu.GetState(0x2), 1);
+  menu.SetState(0x1, 0);
+  EXPECT_EQ(menu.GetState(0x1), 0);
+}
+
+}  // namespace
