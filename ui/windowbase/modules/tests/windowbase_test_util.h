@@ -78,6 +78,12 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
 
   HDC dc() const { return dc_; }
+  // Writes pixel (x, y) as `colour` (COLORREF).
+  void set(int x, int y, COLORREF colour) {
+    DIBSECTION ds{};
+    GetObjectW(bitmap_, sizeof ds, &ds);
+    static_cast<uint32_t*>(ds.dsBm.bmBits)[static_cast<size_t>(y) * width_ + x] = rgb_of(colour);
+  }
   // The pixels (0x00RRGGBB); the bitmap stays selected.
   std::vector<uint32_t> pixels() const { return pixels_of(bitmap_); }
   uint32_t at(int x, int y) const { return pixels()[static_cast<size_t>(y) * width_ + x]; }
