@@ -93,6 +93,7 @@ class TestModule : public vexoModuleWnd {
 vexoModuleWnd* make_a(LPCWSTR) { return new TestModule("A"); }
 vexoModuleWnd* make_b(LPCWSTR) { return new TestModule("B"); }
 vexoModuleWnd* make_none(LPCWSTR) { return nullptr; }
+vexoModuleWnd* make_base(LPCWSTR) { return new vexoModuleWnd; }
 
 LRESULT CALLBACK plain_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_PAINT) {
@@ -336,6 +337,20 @@ TEST_F(ModuleWindow, BufferedPaintLeavesVisibleChildrenUntouched) {
   EXPECT_EQ(rgb(125, 35), 0xFF0000u);
   EXPECT_EQ(rgb(25, 25), 0xFF0000u);
   EXPECT_EQ(rgb(10, 10), 0x00FF00u);
+}
+
+TEST_F(ModuleWindow, TheBaseModulePaintsItsBackground) {
+  ASSERT_EQ(uwpMyRegister(u"@BaseModule", make_base, 10, 10), 1);
+  HWND module = make_module(30, 40, 80, 50, WS_CHILD | WS_VISIBLE, u"@BaseModule");
+  vexo::testing::run_until_idle();
+  const vexo::display::Picture image = vexo::testing::window_image(host_);
+  ASSERT_EQ(image.width, 600);
+  // Module at (30, 40) in the host, 80 x 50.
+  EXPECT_EQ(image.at(30, 40) & 0xFFFFFF, wb_test::rgb_of(vexoModuleWnd::kDefaultBackground));
+  EXPECT_EQ(image.at(109, 89) & 0xFFFFFF, wb_test::rgb_of(vexoModuleWnd::kDefaultBackground));
+  EXPECT_EQ(image.at(110, 89) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(SendMessageW(module, WM_COMMAND, 1, 0), 0);
+  DestroyWindow(module);
 }
 
 TEST_F(ModuleWindow, MousePointsUnderCaptureAreSigned) {
