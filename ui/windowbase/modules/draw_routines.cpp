@@ -8,49 +8,15 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "ui/windowbase/modules/internal/memory_dc.h"
 #include "ui/windowbase/modules/library_start.h"
 
 namespace {
 
-// A memory DC with `bitmap` selected for the life of the object; ok() is false when the bitmap
-// cannot be selected (not a bitmap, or selected elsewhere).
-class SelectedBitmap {
- public:
-  explicit SelectedBitmap(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
-    if (dc_ && bitmap) old_ = SelectObject(dc_, bitmap);
-  }
-  ~SelectedBitmap() {
-    if (old_) SelectObject(dc_, old_);
-    if (dc_) DeleteDC(dc_);
-  }
-  SelectedBitmap(const SelectedBitmap&) = delete;
-  SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-
-  bool ok() const { return old_ != nullptr; }
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
-};
+using vexo::windowbase::MemoryDC;
 
 // COLORREF 0x00BBGGRR as the 32-bit pixel value 0x00RRGGBB (bytes blue, green, red, alpha).
 uint32_t pixel_of(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-// A top-down 32-bit DIB section; *bits receives its pixels.
-HBITMAP make_dib(int width, int height, uint32_t** bits) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* raw = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
-  *bits = static_cast<uint32_t*>(raw);
-  return bitmap;
-}
 
 // One piece of a nine-grid: the source rectangle stretched onto the destination rectangle.
 struct Piece {
@@ -78,6 +44,26 @@ void nine_pieces(int x, int y, int w, int h, int left, int top, int right, int b
 }
 
 bool drawable(const Piece& p) { return p.w > 0 && p.h > 0 && p.sw > 0 && p.sh > 0; }
+
+// Draws the nine pieces: opaque stretches, or with `transparent` the eight border pieces leave
+// the destination where their source pixel has that colour. The centre only with `fill`.
+void draw_nine_grid(HDC dc, int x, int y, int w, int h, int left, int top, int right, int bottom, HBITMAP bitmap,
+                    int frame, int fw, int fh, const COLORREF* transparent, bool fill) {
+  MemoryDC source(bitmap);
+  if (!source.ok()) return;
+  Piece pieces[9];
+  nine_pieces(x, y, w, h, left, top, right, bottom, frame, fw, fh, pieces);
+  for (int i = 0; i < 9; ++i) {
+    const Piece& p = pieces[i];
+    const bool centre = i == 4;
+    if ((centre && !fill) || !drawable(p)) continue;
+    if (transparent && !centre) {
+      TransparentBlt(dc, p.x, p.y, p.w, p.h, source.dc(), p.sx, p.sy, p.sw, p.sh, *transparent);
+    } else {
+      StretchBlt(dc, p.x, p.y, p.w, p.h, source.dc(), p.sx, p.sy, p.sw, p.sh, SRCCOPY);
+    }
+  }
+}
 
 }  // namespace
 
@@ -109,39 +95,21 @@ void vexoFillRect(HDC dc, COLORREF color, int left, int top, int right, int bott
 }
 
 void vexoDrawBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h) {
-  SelectedBitmap source(bitmap);
+  MemoryDC source(bitmap);
   if (source.ok()) BitBlt(dc, x, y, w, h, source.dc(), 0, 0, SRCCOPY);
 }
 
 void vexoDrawNineGrid(HDC dc, int x, int y, int w, int h, int left, int top, int right, int bottom,
                       HBITMAP bitmap, int frame, int frameWidth, int frameHeight, int fillCentre) {
-  SelectedBitmap source(bitmap);
-  if (!source.ok()) return;
-  Piece pieces[9];
-  nine_pieces(x, y, w, h, left, top, right, bottom, frame, frameWidth, frameHeight, pieces);
-  for (int i = 0; i < 9; ++i) {
-    const Piece& p = pieces[i];
-    if ((i == 4 && !fillCentre) || !drawable(p)) continue;
-    StretchBlt(dc, p.x, p.y, p.w, p.h, source.dc(), p.sx, p.sy, p.sw, p.sh, SRCCOPY);
-  }
+  draw_nine_grid(dc, x, y, w, h, left, top, right, bottom, bitmap, frame, frameWidth, frameHeight, nullptr,
+                 fillCentre != 0);
 }
 
 void vexoDrawNineGridTransparent(HDC dc, int x, int y, int w, int h, int left, int top, int right,
                                  int bottom, HBITMAP bitmap, int frame, int frameWidth, int frameHeight,
                                  COLORREF transparent, int fillCentre) {
-  SelectedBitmap source(bitmap);
-  if (!source.ok()) return;
-  Piece pieces[9];
-  nine_pieces(x, y, w, h, left, top, right, bottom, frame, frameWidth, frameHeight, pieces);
-  for (int i = 0; i < 9; ++i) {
-    const Piece& p = pieces[i];
-    if (!drawable(p)) continue;
-    if (i == 4) {
-      if (fillCentre) StretchBlt(dc, p.x, p.y, p.w, p.h, source.dc(), p.sx, p.sy, p.sw, p.sh, SRCCOPY);
-      continue;
-    }
-    TransparentBlt(dc, p.x, p.y, p.w, p.h, source.dc(), p.sx, p.sy, p.sw, p.sh, transparent);
-  }
+  draw_nine_grid(dc, x, y, w, h, left, top, right, bottom, bitmap, frame, frameWidth, frameHeight, &transparent,
+                 fillCentre != 0);
 }
 
 void vexoDrawIconSilhouette(HDC dc, int x, int y, HICON icon, int w, int h, COLORREF color) {
@@ -149,8 +117,8 @@ void vexoDrawIconSilhouette(HDC dc, int x, int y, HICON icon, int w, int h, COLO
   HBITMAP mask_bitmap = CreateCompatibleBitmap(dc, w, h);
   HBITMAP color_bitmap = CreateCompatibleBitmap(dc, w, h);
   if (mask_bitmap && color_bitmap) {
-    SelectedBitmap mask(mask_bitmap);
-    SelectedBitmap paint(color_bitmap);
+    MemoryDC mask(mask_bitmap);
+    MemoryDC paint(color_bitmap);
     // The mask: opaque pixels black, transparent ones white.
     DrawIconEx(mask.dc(), 0, 0, icon, w, h, 0, nullptr, DI_MASK);
     // The colour where the icon is opaque, white elsewhere.
@@ -169,11 +137,11 @@ HBITMAP vexoRecolorBitmap(HBITMAP source, int n, const COLORREF* from, const COL
   BITMAP info;
   if (GetObjectW(source, sizeof info, &info) != sizeof info) return nullptr;
   uint32_t* bits = nullptr;
-  HBITMAP copy = make_dib(info.bmWidth, info.bmHeight, &bits);
+  HBITMAP copy = vexo::windowbase::make_dib32(info.bmWidth, info.bmHeight, &bits);
   if (!copy) return nullptr;
   {
-    SelectedBitmap src(source);
-    SelectedBitmap dst(copy);
+    MemoryDC src(source);
+    MemoryDC dst(copy);
     if (!src.ok() || !dst.ok()) {
       DeleteObject(copy);
       return nullptr;
@@ -219,7 +187,7 @@ HBITMAP vexoMakeRoundedGradientBitmap(int width, int height, COLORREF outside, C
                                       int vertical) {
   if (width <= 0 || height <= 0) return nullptr;
   uint32_t* bits = nullptr;
-  HBITMAP bitmap = make_dib(width, height, &bits);
+  HBITMAP bitmap = vexo::windowbase::make_dib32(width, height, &bits);
   if (!bitmap) return nullptr;
   // The ramp is built for this call, as long as the bitmap needs.
   const int length = vertical ? height : width;

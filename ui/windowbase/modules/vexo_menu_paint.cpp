@@ -5,6 +5,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/user/paint.h"
 #include "ui/windowbase/modules/draw_routines.h"
+#include "ui/windowbase/modules/internal/memory_dc.h"
 #include "ui/windowbase/modules/internal/menu_effects.h"
 #include "ui/windowbase/modules/library_start.h"
 #include "ui/windowbase/modules/uwp_env.h"
@@ -15,39 +16,11 @@ namespace {
 constexpr COLORREF kIconColumnColor = 0xC4CAD5;
 constexpr COLORREF kTransparentWhite = 0xFFFFFF;
 
-// A memory DC with a bitmap of width x height compatible with `reference`, freed with the object.
-class MemoryCanvas {
- public:
-  MemoryCanvas(HDC reference, int width, int height)
-      : dc_(CreateCompatibleDC(reference)), bitmap_(CreateCompatibleBitmap(reference, width, height)) {
-    if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
-  }
-  ~MemoryCanvas() {
-    if (old_) SelectObject(dc_, old_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  MemoryCanvas(const MemoryCanvas&) = delete;
-  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
-
-  bool ok() const { return old_ != nullptr; }
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_ = nullptr;
-};
+using vexo::windowbase::MemoryDC;
 
 void draw_transparent(HDC dc, HBITMAP bitmap, int x, int y, int w, int h) {
-  HDC source = CreateCompatibleDC(dc);
-  if (!source) return;
-  HGDIOBJ old = bitmap ? SelectObject(source, bitmap) : nullptr;
-  if (old) {
-    TransparentBlt(dc, x, y, w, h, source, 0, 0, w, h, kTransparentWhite);
-    SelectObject(source, old);
-  }
-  DeleteDC(source);
+  MemoryDC source(bitmap);
+  if (source.ok()) TransparentBlt(dc, x, y, w, h, source.dc(), 0, 0, w, h, kTransparentWhite);
 }
 
 }  // namespace
@@ -55,7 +28,7 @@ void draw_transparent(HDC dc, HBITMAP bitmap, int x, int y, int w, int h) {
 void vexoMenu::OnPaint(HWND hwnd, HDC dc) {
   if (!(state & kStateHighlight) && popItem == -1 && curItem == -1 && !items.empty()) {
     // The first paint: the whole menu is drawn aside and put on the screen with the effect.
-    MemoryCanvas whole(dc, cx, cy);
+    MemoryDC whole(dc, cx, cy);
     if (!whole.ok()) return;
     state |= kStateHighlight;
     OnPaint(hwnd, whole.dc());
@@ -105,7 +78,7 @@ void vexoMenu::DrawItem(HDC dc, int index) {
   tagMENUITEMPRO& item = items[index];
   const int w = item.rect.right - item.rect.left, h = item.rect.bottom - item.rect.top;
   if (w <= 0 || h <= 0) return;
-  MemoryCanvas canvas(dc, w, h);
+  MemoryDC canvas(dc, w, h);
   if (!canvas.ok()) return;
   // What is under the item shows through the transparent corners of the highlight frame.
   BitBlt(canvas.dc(), 0, 0, w, h, dc, item.rect.left, item.rect.top, SRCCOPY);
@@ -124,13 +97,8 @@ void vexoMenu::DrawItemBody(const tagDRAWITEMSTRUCTPRO& d) {
     vexoFillRect(d.dc, uwpEnv.menuBkColor, leftWidth - 1, r.top, r.right, r.bottom);
   }
   if (d.flags & kItemSeparator) {
-    if (HDC source = CreateCompatibleDC(d.dc)) {
-      if (HGDIOBJ old = SharedImages.menuSeparatorBitmap ? SelectObject(source, SharedImages.menuSeparatorBitmap) : nullptr) {
-        StretchBlt(d.dc, 2, 1, r.right - r.left - 4, 2, source, 0, 0, 8, 2, SRCCOPY);
-        SelectObject(source, old);
-      }
-      DeleteDC(source);
-    }
+    MemoryDC strip(SharedImages.menuSeparatorBitmap);
+    if (strip.ok()) StretchBlt(d.dc, 2, 1, r.right - r.left - 4, 2, strip.dc(), 0, 0, 8, 2, SRCCOPY);
     return;
   }
   HGDIOBJ old_font = SelectObject(d.dc, SharedFonts.menuFont);

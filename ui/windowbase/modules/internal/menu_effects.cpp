@@ -3,49 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 #include "platform/gdi/draw.h"
 #include "platform/kernel/kernel.h"
+#include "ui/windowbase/modules/internal/memory_dc.h"
 
 namespace vexo::windowbase {
 namespace {
-
-// A top-down 32-bit DIB section in its own memory DC, freed with the object.
-class PixelCanvas {
- public:
-  PixelCanvas(int width, int height) : dc_(CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<uint8_t*>(bits);
-    if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
-  }
-  ~PixelCanvas() {
-    if (old_) SelectObject(dc_, old_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  PixelCanvas(const PixelCanvas&) = delete;
-  PixelCanvas& operator=(const PixelCanvas&) = delete;
-
-  bool ok() const { return old_ != nullptr; }
-  HDC dc() const { return dc_; }
-  uint8_t* bits() const { return bits_; }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint8_t* bits_ = nullptr;
-};
 
 // Lowers the step count until `length` / (steps * divisor_steps) is at least 1 (divisor_steps:
 // steps again for the band effects, else 1).
@@ -65,7 +30,7 @@ void grow(int s, int limit, DWORD pause, const std::function<void(int)>& step) {
 
 void cross_fade(const RECT& r, HDC dst, HDC src, int steps, int duration) {
   const int w = r.right - r.left, h = r.bottom - r.top;
-  PixelCanvas old_pixels(w, h), new_pixels(w, h), mix(w, h);
+  MemoryDC old_pixels(MemoryDC::Dib{}, w, h), new_pixels(MemoryDC::Dib{}, w, h), mix(MemoryDC::Dib{}, w, h);
   if (!old_pixels.ok() || !new_pixels.ok() || !mix.ok()) return;
   BitBlt(old_pixels.dc(), 0, 0, w, h, dst, r.left, r.top, SRCCOPY);
   BitBlt(new_pixels.dc(), 0, 0, w, h, src, 0, 0, SRCCOPY);
