@@ -47,6 +47,7 @@ constexpr COLORREF kC1 = 0x0000F0, kC2 = 0x00F000, kC3 = 0xF00000, kC4 = 0x00A0A
 TEST(RoundedGradientBitmap, VerticalRowsBorderAndCorners) {
   HBITMAP bitmap = vexoMakeRoundedGradientBitmap(20, 10, kOutside, kBorder, 0, kC1, kC2, kC3, kC4, 0, 1);
   ASSERT_TRUE(bitmap);
+  ASSERT_TRUE(vexo::save_bitmap(bitmap, wb_test::u16(wb_test::picture_dir() + "/rounded_20x10.png")));
   int w = 0, h = 0;
   const std::vector<uint32_t> px = wb_test::pixels_of(bitmap, &w, &h);
   ASSERT_EQ(w, 20);
@@ -91,6 +92,7 @@ TEST(RoundedGradientBitmap, SplitHorizontalSquareAndLongSides) {
   for (const Case& c : {Case{12, 6, 4, split_ramp}, Case{12, 6, 11, reversed}}) {
     HBITMAP bitmap = vexoMakeRoundedGradientBitmap(c.width, c.height, kOutside, kBorder, c.split, kC1, kC2, kC3, kC4, 1, 0);
     ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(vexo::save_bitmap(bitmap, wb_test::u16(wb_test::picture_dir() + "/square_split_" + std::to_string(c.split) + ".png")));
     const std::vector<uint32_t> px = wb_test::pixels_of(bitmap);
     for (int x = 1; x <= 10; ++x) EXPECT_EQ(px[2 * 12 + x], rgb_of(c.columns[x - 1])) << c.split << " " << x;
     // Square: the corners keep the frame.
