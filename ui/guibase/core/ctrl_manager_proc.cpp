@@ -219,8 +219,12 @@ LRESULT duCtrlManager::HandleCaptured(UINT msg, WPARAM w, LPARAM l) {
 }
 
 void duCtrlManager::TrackHover(UINT msg, WPARAM w, LPARAM l) {
-  const int x = GET_X_LPARAM(l);
-  const int y = GET_Y_LPARAM(l);
+  POINT point{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  // The wheel carries a screen point; taken as a client point it would "move" the pointer onto
+  // whatever lies at those client coordinates.
+  if (msg == WM_MOUSEWHEEL) ScreenToClient(hwnd_, &point);
+  const int x = point.x;
+  const int y = point.y;
   if (tooltip_ != nullptr) {
     MSG relayed{hwnd_, msg, w, l, 0, POINT{x, y}};
     SendMessageW(tooltip_, vexo::guibase::kTtmRelayEvent, 0, reinterpret_cast<LPARAM>(&relayed));
