@@ -108,6 +108,10 @@ void Probe::OnCreate() {
 
 void Probe::OnInit() { Record("init"); }
 
+HWND make_host(DWORD style, DWORD ex_style) {
+  return CreateWindowExW(ex_style, host_class(), u"", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 void register_probe() { vexo::guibase::register_plugin_class({"probe", create_probe, nullptr, nullptr}); }
 
 vexo::testing::TempDir* ElementTest::dir_ = nullptr;
@@ -161,7 +165,7 @@ void ElementTest::settle() {
 }
 
 HWND ElementTest::attach(const char16_t* template_name, DWORD ex_style) {
-  HWND hwnd = CreateWindowExW(ex_style, host_class(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd = make_host(WS_POPUP, ex_style);
   EXPECT_NE(hwnd, nullptr);
   EXPECT_EQ(WindowManager_Attach(skin_, hwnd, template_name), 1) << utf8(template_name);
   ShowWindow(hwnd, SW_SHOW);

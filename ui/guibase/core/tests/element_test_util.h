@@ -62,6 +62,9 @@ class Probe : public duPlugin {
 // Registers the probe class under the keyword "probe" (once per process).
 void register_probe();
 
+// A host window of the recording class "VexoSkinHost" at (0, 0), 10 x 10, not attached.
+HWND make_host(DWORD style = WS_POPUP, DWORD ex_style = 0);
+
 // What a host window does beyond recording: an answer for a message, or nothing for the default.
 using Behaviour = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 

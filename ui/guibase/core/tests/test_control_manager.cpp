@@ -27,9 +27,6 @@ namespace {
 
 class ControlManager : public element_test::ElementTest {
  protected:
-  HWND plain_window() {
-    return CreateWindowExW(0, u"VexoSkinHost", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  }
   duWindowManager* load_copy() {
     return LoadStyleW(vexo::utf8_to_u16(folder() + "/config.xml").value().c_str());
   }
@@ -37,7 +34,7 @@ class ControlManager : public element_test::ElementTest {
 
 TEST_F(ControlManager, AttachRefusals) {
   HWND hwnd = attach(u"session");
-  HWND other = plain_window();
+  HWND other = element_test::make_host();
   EXPECT_EQ(WindowManager_Attach(nullptr, other, u"session"), 0);
   EXPECT_EQ(WindowManager_Attach(skin(), other, nullptr), 0);
   EXPECT_EQ(WindowManager_Attach(skin(), other, u"Session"), 0) << "template names are case-sensitive";
@@ -54,8 +51,7 @@ TEST_F(ControlManager, AttachRefusals) {
 }
 
 TEST_F(ControlManager, AttachRestylesAndSubclassesTheWindow) {
-  HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME, u"VexoSkinHost", u"", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
-                              0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd = element_test::make_host(WS_POPUP | WS_CAPTION | WS_THICKFRAME, WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME);
   const LONG_PTR procedure = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
   ASSERT_EQ(WindowManager_Attach(skin(), hwnd, u"session"), 1);
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
@@ -71,7 +67,7 @@ TEST_F(ControlManager, AttachRestylesAndSubclassesTheWindow) {
 }
 
 TEST_F(ControlManager, FailedAttachAtTheLayerStepLeavesNothingLive) {
-  HWND hwnd = plain_window();
+  HWND hwnd = element_test::make_host();
   const LONG_PTR procedure = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
   const int alive = Probe::alive();
@@ -163,7 +159,7 @@ TEST_F(ControlManager, HostTimersCommandsAndKeysReachThePreviousProcedure) {
 TEST_F(ControlManager, ReleasedSkinLeavesAttachedWindowsDrawingNothing) {
   duWindowManager* copy = load_copy();
   ASSERT_NE(copy, nullptr);
-  HWND hwnd = CreateWindowExW(0, u"VexoSkinHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd = element_test::make_host(WS_POPUP | WS_VISIBLE);
   ASSERT_EQ(WindowManager_Attach(copy, hwnd, u"zorder"), 1);
   settle();
   duPlugin* a = element(hwnd, u"a");
@@ -182,7 +178,7 @@ TEST_F(ControlManager, ReleasedSkinLeavesAttachedWindowsDrawingNothing) {
 TEST_F(ControlManager, ElementsOfAReloadedSkinStillClone) {
   duWindowManager* copy = load_copy();
   ASSERT_NE(copy, nullptr);
-  HWND hwnd = CreateWindowExW(0, u"VexoSkinHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd = element_test::make_host(WS_POPUP | WS_VISIBLE);
   ASSERT_EQ(WindowManager_Attach(copy, hwnd, u"names"), 1);
   ASSERT_EQ(copy->ReloadStyle(vexo::utf8_to_u16(folder() + "/config.xml").value().c_str()), 1);
   duPlugin* row = element(hwnd, u"row");
