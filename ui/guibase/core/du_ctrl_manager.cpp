@@ -101,8 +101,15 @@ int duCtrlManager::Attach(HWND hwnd, tinyxml2::XMLElement* window_template) {
     hwnd_ = nullptr;
     return 0;
   }
-  zorder_->FindTopDown([this](duPlugin* plugin) { return AddPluginName(plugin), false; });
-  zorder_->FindTopDown([](duPlugin* plugin) { return plugin->OnInit(), false; });
+  // Names first, then OnInit, each from the highest layer down and each layer last to first:
+  // of two elements with one name, the one on top is registered.
+  std::vector<duPlugin*> top_down;
+  zorder_->FindTopDown([&top_down](duPlugin* plugin) {
+    top_down.push_back(plugin);
+    return false;
+  });
+  for (duPlugin* plugin : top_down) AddPluginName(plugin);
+  for (duPlugin* plugin : top_down) plugin->OnInit();
 
   SetClassLongPtrW(hwnd, GCL_STYLE, static_cast<LONG_PTR>(GetClassLongPtrW(hwnd, GCL_STYLE) | kClassStyles));
   SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & kStyleKeep) | kStyleAdd);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/icon.h"
+#include "platform/text/text.h"
 #include "shared/messages.h"
 #include "shared/skin_events.h"
 #include "ui/guibase/core/du_ctrl_manager.h"
@@ -175,6 +176,50 @@ TEST_F(InputSessions, AlwaysHotLayoutTracksThePointerOverItsArea) {
   EXPECT_EQ(Plugin_GetState(hot), 2);
   mouse(Mouse::kMove, 95, 130);
   EXPECT_EQ(Plugin_GetState(hot), 1);
+}
+
+// A host's event table: the first row whose code matches and whose pattern matches the
+// element's name is called, and its result is the answer.
+struct Router {
+  int single(duPlugin* plugin, intptr_t x, intptr_t) {
+    calls.push_back("single " + vexo::u16_to_utf8(plugin->GetName()).value() + " " + std::to_string(x));
+    return 1;
+  }
+  int root(duPlugin*, intptr_t, intptr_t) {
+    calls.push_back("root in");
+    return 2;
+  }
+  int down(duPlugin* plugin, intptr_t, intptr_t) {
+    calls.push_back("down " + vexo::u16_to_utf8(plugin->GetName()).value());
+    return 3;
+  }
+  std::vector<std::string> calls;
+};
+
+const tagSkinEventEntry<Router> kRoutes[] = {
+    {u"?", DUM_MOUSEIN, &Router::single},
+    {u"se*n", DUM_MOUSEIN, &Router::root},
+    {u"*", DUM_MOUSELDOWN, &Router::down},
+    {u"*", DUM_MOUSELDOWN, &Router::single},
+    {nullptr, 0, nullptr},
+};
+
+TEST_F(InputSessions, EventTableRoutesByCodeAndNamePattern) {
+  Router router;
+  std::vector<LRESULT> answers;
+  set_behaviour(hwnd_, [&](HWND, UINT msg, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (msg != WM_VEXO_SKIN_EVENT) return std::nullopt;
+    auto* plugin = reinterpret_cast<duPlugin*>(w);
+    answers.push_back(route_skin_event(&router, kRoutes, plugin, plugin->GetName(),
+                                       reinterpret_cast<const duNotifyInfo*>(l), MatchString));
+    return answers.back();
+  });
+  mouse(Mouse::kMove, 30, 30);
+  mouse(Mouse::kMove, 95, 30);
+  click(95, 30);
+  EXPECT_EQ(router.calls, (Log{"single a 30", "root in", "down session"}));
+  EXPECT_EQ(answers, (std::vector<LRESULT>{1, 0, 2, 3, 0})) << "a's leave and the release match no row";
+  EXPECT_EQ(route_skin_event(&router, kRoutes, nullptr, u"x", nullptr, MatchString), 0);
 }
 
 }  // namespace

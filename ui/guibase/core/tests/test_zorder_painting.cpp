@@ -186,4 +186,25 @@ TEST_F(ZorderPainting, LayeredRedrawUpdatesTheLayeredPicture) {
   EXPECT_EQ(pixel(hwnd, 155, 45) >> 24, 0u) << "b alone covered it";
 }
 
+TEST_F(ZorderPainting, DrawByStyleDrawsANamedGroupOfTheElementsSkin) {
+  HWND hwnd = attach(u"zorder");
+  duPlugin* a = element(hwnd, u"a");
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT rect{1, 1, 3, 3};
+  EXPECT_EQ(DrawByStyle(a, u"blue", dc, &rect, 1, u"", 255), 1);
+  EXPECT_EQ(bits[5], 0xFF283CC8u);
+  EXPECT_EQ(bits[0], 0u);
+  EXPECT_EQ(DrawByStyle(a, u"nosuchstyle", dc, &rect, 1, u"", 255), 0);
+  EXPECT_EQ(DrawByStyle(a, u"blue", nullptr, &rect, 1, u"", 255), 0);
+  EXPECT_EQ(DrawByStyle(nullptr, u"blue", dc, &rect, 1, u"", 255), 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+}
+
 }  // namespace
