@@ -189,7 +189,12 @@ bool HeadlessDisplay::screen_image(Picture* out) {
   out->width = p.width;
   out->height = p.height;
   out->pixels.resize(static_cast<size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y) std::memcpy(out->pixels.data() + static_cast<size_t>(y) * p.width, p.row(y), static_cast<size_t>(p.width) * 4);
+  for (int y = 0; y < p.height; ++y) {
+    // A screen DC draws with alpha 0 (as every COLORREF drawing does); the screen is opaque.
+    const auto* row = reinterpret_cast<const uint32_t*>(p.row(y));
+    uint32_t* out_row = out->pixels.data() + static_cast<size_t>(y) * p.width;
+    for (int x = 0; x < p.width; ++x) out_row[x] = row[x] | kOpaque;
+  }
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/region.h"
 #include "platform/window/window.h"
 #include "shared/export.h"
 

@@ -1,5 +1,7 @@
-// Windows, messages and timers of the platform layer (headless: a window is a record with a
-// procedure, a rectangle, a text, styles and properties; drawing is another layer's business).
+// Windows, messages and timers of the platform layer: a window is a record with a procedure, a
+// rectangle, a text, styles and properties. What windows look like and how input reaches them
+// (painting, frames, activation, pointer and keys, states) is the window manager's
+// (platform/user/user.h), which carries out ShowWindow, SetWindowPos and DefWindowProcW.
 //
 // Ownership and threads:
 // - A window belongs to the thread that created it; its procedure runs only on that thread.
@@ -13,7 +15,8 @@
 //   queues the call and blocks; the owner runs it inside any message loop (GetMessageW,
 //   PeekMessageW, a SendMessageW of its own, nested loops included).
 // - Retrieval order: messages sent from other threads (run at once), posted messages, queued
-//   input, WM_QUIT, then WM_TIMER of a due timer. Timers run on the platform clock
+//   input (made into messages by the window manager as it is retrieved), WM_QUIT, WM_PAINT of a
+//   window that needs painting, then WM_TIMER of a due timer. Timers run on the platform clock
 //   (platform/clock.h), so a virtual clock drives them in tests.
 // - Handles come from the kernel handle table: 32-bit values with a generation, so a destroyed
 //   window's handle stays dead even after a new window reuses its slot. Every function takes an

@@ -134,6 +134,16 @@ TEST(GdiObjects, GetObjectReportsTheTrueFormatOfEveryBitmap) {
   DIBSECTION ds{};
   GetObjectW(top_down, sizeof ds, &ds);
   EXPECT_EQ(ds.dsBm.bmBits, bits32);
+  // What a text routine reads of a DC's current bitmap: its real size, depth and pixels.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, compatible);
+  BITMAP current{};
+  ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof current, &current), static_cast<int>(sizeof current));
+  EXPECT_EQ(current.bmWidth, 7);
+  EXPECT_EQ(current.bmBitsPixel, 32);
+  EXPECT_NE(current.bmBits, nullptr);
+  SelectObject(dc, old);
+  DeleteDC(dc);
   GetObjectW(mono, sizeof ds, &ds);
   EXPECT_EQ(static_cast<uint8_t*>(ds.dsBm.bmBits)[2], 0x0F) << "CreateBitmap copies rows of 2-byte units";
   for (const auto& c : cases) EXPECT_TRUE(DeleteObject(c.bitmap));

@@ -336,4 +336,48 @@ TEST_F(Input, WithoutFocusKeysGoToTheActiveWindowAsSystemKeys) {
   (void)w;
 }
 
+TEST_F(Input, SetCursorAsksTheParentFirstThenTheClassCursor) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 400, 300);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top);
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  bool parent_decides = true;
+  Behaviours::get().set(top, [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_SETCURSOR || !parent_decides || reinterpret_cast<HWND>(w) != child) return std::nullopt;
+    SetCursor(hand);
+    return TRUE;
+  });
+  settle();
+  inject_mouse(Mouse::kMove, 150, 150);
+  run_until_idle();
+  EXPECT_EQ(Recorder::get().take({WM_SETCURSOR}),
+            (std::vector<Entry>{{child, WM_SETCURSOR, wp(child), hit_and(HTCLIENT, WM_MOUSEMOVE)},
+                                {top, WM_SETCURSOR, wp(child), hit_and(HTCLIENT, WM_MOUSEMOVE)}}));
+  EXPECT_EQ(GetCursor(), hand) << "the parent's answer ends it";
+  parent_decides = false;
+  inject_mouse(Mouse::kMove, 151, 150);
+  run_until_idle();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW)) << "then the class cursor";
+}
+
+TEST_F(Input, FocusComesBackWhenAWindowIsActivatedAgainAndNoActivateShowsLeaveItAlone) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  HWND edit = make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, a);
+  HWND b = make(WS_POPUP | WS_VISIBLE, 400, 100, 200, 200);
+  SetActiveWindow(a);
+  SetFocus(edit);
+  SetActiveWindow(b);
+  EXPECT_EQ(GetFocus(), b);
+  SetActiveWindow(a);
+  EXPECT_EQ(GetFocus(), edit);
+  HWND quiet = make(WS_POPUP, 700, 100, 50, 50);
+  ShowWindow(quiet, SW_SHOWNOACTIVATE);
+  SetWindowPos(quiet, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDFIRST), quiet);
+  ShowWindow(a, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), quiet) << "the next window in z-order takes it";
+  DestroyWindow(quiet);
+  EXPECT_EQ(GetActiveWindow(), b);
+}
+
 }  // namespace

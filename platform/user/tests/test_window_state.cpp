@@ -1,5 +1,6 @@
 // Window states and placement: the SC_MOVE and SC_SIZE loops, size limits, maximising to the
-// work area, minimising and restoring, the caption boxes, z-order bands and owners.
+// work area, minimising and restoring, the caption boxes, z-order bands and owners, and a plain
+// window that places itself, answers hit tests and drags itself like the skin's window element.
 #include <gtest/gtest.h>
 
 #include "platform/user/tests/user_test_util.h"
@@ -329,6 +330,149 @@ TEST_F(WindowState, DestroyingAWindowWhileItHoldsTheCaptureReleasesIt) {
   run_until_idle();
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A borderless window that behaves like the skin's top-level window element: it places itself
+// centred on the work area, answers the hit test with resizing borders of `border` pixels and
+// their cursors, limits its size, and drags itself from a caption strip `caption` pixels high.
+struct SkinFrame {
+  int caption = 0;
+  int border = 0;
+  POINT min{0, 0};
+  POINT max{0, 0};
+};
+
+LRESULT skin_hit_test(HWND h, const SkinFrame& f, LPARAM l) {
+  if (IsZoomed(h)) return HTCLIENT;
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  ScreenToClient(h, &p);
+  if (f.border == 0) return HTCLIENT;
+  RECT c;
+  GetClientRect(h, &c);
+  const bool top = p.y < f.border, left = p.x < f.border;
+  const bool right = p.x >= c.right - f.border, bottom = p.y >= c.bottom - f.border;
+  if (top && left) return HTTOPLEFT;
+  if (top && right) return HTTOPRIGHT;
+  if (bottom && left) return HTBOTTOMLEFT;
+  if (bottom && right) return HTBOTTOMRIGHT;
+  if (top) return HTTOP;
+  if (left) return HTLEFT;
+  if (right) return HTRIGHT;
+  if (bottom) return HTBOTTOM;
+  return HTCLIENT;
+}
+
+Behaviour skin_frame(SkinFrame f) {
+  return [f](HWND h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    switch (m) {
+      case WM_NCHITTEST:
+        return skin_hit_test(h, f, l);
+      case WM_SETCURSOR: {
+        LPCWSTR shape = nullptr;
+        switch (static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(l)))) {
+          case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
+          case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
+          case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+          case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+          default: return std::nullopt;
+        }
+        SetCursor(LoadCursorW(nullptr, shape));
+        return 0;
+      }
+      case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        RECT work;
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        info->ptMinTrackSize = f.min;
+        info->ptMaxSize = info->ptMaxTrackSize =
+            POINT{std::min<LONG>(f.max.x, work.right - work.left), std::min<LONG>(f.max.y, work.bottom - work.top)};
+        return 0;
+      }
+      case WM_LBUTTONDOWN: {
+        const POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        if (f.caption == 0 || p.y >= f.caption || IsZoomed(h)) return std::nullopt;
+        POINT s = p;
+        ClientToScreen(h, &s);
+        if (GetCapture() == h) ReleaseCapture();
+        SendMessageW(h, WM_SYSCOMMAND, SC_MOVE | 9, xy(s.x, s.y));
+        return 0;
+      }
+      default:
+        return std::nullopt;
+    }
+  };
+}
+
+// Makes the window and places it as the element does for x = y = -1.
+HWND skin_window(const SkinFrame& f, int width, int height) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  Behaviours::get().set(h, skin_frame(f));
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  SetWindowPos(h, nullptr, (work.right - work.left - width) / 2, (work.bottom - work.top - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  return h;
+}
+
+TEST_F(WindowState, SkinLikeWindowPlacesItselfAndAnswersHitCodesWithCursors) {
+  HWND w = skin_window(SkinFrame{0, 4, {0, 0}, {4000, 4000}}, 400, 300);
+  settle();
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{760, 370, 1160, 670})) << "centred on the 1920 x 1040 work area";
+  struct Case {
+    POINT client;
+    LRESULT hit;
+    LPCWSTR cursor;
+  } cases[] = {{{2, 2}, HTTOPLEFT, IDC_SIZENWSE}, {{100, 2}, HTTOP, IDC_SIZENS}, {{2, 100}, HTLEFT, IDC_SIZEWE},
+               {{398, 298}, HTBOTTOMRIGHT, IDC_SIZENWSE}, {{397, 150}, HTRIGHT, IDC_SIZEWE},
+               {{200, 150}, HTCLIENT, IDC_ARROW}};
+  for (const Case& c : cases) {
+    inject_mouse(Mouse::kMove, 760 + c.client.x, 370 + c.client.y);
+    run_until_idle();
+    auto log = Recorder::get().take({WM_SETCURSOR});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(log[0].l))), c.hit) << c.client.x << "," << c.client.y;
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.client.x << "," << c.client.y;
+  }
+  HWND plain = skin_window(SkinFrame{0, 0, {0, 0}, {4000, 4000}}, 400, 300);
+  settle();
+  EXPECT_EQ(SendMessageW(plain, WM_NCHITTEST, 0, xy(762, 372)), HTCLIENT) << "border size 0";
+}
+
+TEST_F(WindowState, SkinLikeWindowSizesWithinItsLimitsAndMaximisesToTheWorkArea) {
+  HWND w = skin_window(SkinFrame{30, 4, {300, 200}, {3000, 3000}}, 400, 300);
+  settle();
+  inject_mouse(Mouse::kLeftDown, 761, 500);  // left border
+  inject_mouse(Mouse::kMove, 961, 500);
+  inject_mouse(Mouse::kLeftUp, 961, 500);
+  run_until_idle();
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{860, 370, 1160, 670})) << "no narrower than minwidth";
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{0, 0, 1920, 1040})) << "maxwidth above the work area's";
+  EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, xy(1, 1)), HTCLIENT) << "maximised: no borders";
+  settle();
+  inject_mouse(Mouse::kLeftDown, 500, 10);
+  inject_mouse(Mouse::kMove, 600, 100);
+  inject_mouse(Mouse::kLeftUp, 600, 100);
+  run_until_idle();
+  EXPECT_TRUE(Recorder::get().take({WM_ENTERSIZEMOVE}).empty()) << "a maximised window is not dragged";
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{0, 0, 1920, 1040}));
+}
+
+TEST_F(WindowState, SkinLikeWindowDragsFromItsCaptionStripOnly) {
+  HWND w = skin_window(SkinFrame{30, 0, {0, 0}, {4000, 4000}}, 400, 300);
+  settle();
+  inject_mouse(Mouse::kLeftDown, 900, 410);  // y = 40: below the caption
+  inject_mouse(Mouse::kMove, 950, 450);
+  inject_mouse(Mouse::kLeftUp, 950, 450);
+  run_until_idle();
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{760, 370, 1160, 670}));
+  inject_mouse(Mouse::kLeftDown, 900, 380);  // y = 10
+  inject_mouse(Mouse::kMove, 950, 420);
+  inject_mouse(Mouse::kLeftUp, 950, 420);
+  run_until_idle();
+  EXPECT_EQ(window_rect(w), (std::vector<LONG>{810, 410, 1210, 710}));
+  EXPECT_EQ(Recorder::get().messages({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}),
+            (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
 }
 
 }  // namespace
