@@ -122,6 +122,7 @@ TEST_F(WindowElement, RegionFollowsTheSize) {
   HWND hwnd = attach(u"frame");
   SetWindowPos(hwnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   settle();
+  save_png(hwnd, "frame_region.png");
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   ASSERT_NE(GetWindowRgn(hwnd, region), ERROR);
   RECT box;
@@ -157,6 +158,7 @@ TEST_F(WindowElement, LayeredCaretBlinksAndPausesDuringAMove) {
   EXPECT_EQ(manager->CreateCaret(0, 16), 0);
   ASSERT_EQ(manager->CreateCaret(2, 16), 1);
   ASSERT_EQ(manager->SetCaretPos(100, 8), 1);
+  save_png(hwnd, "layered_caret.png");
   EXPECT_EQ(pixel(hwnd, 100, 8), kCaret) << "shown at once";
   EXPECT_EQ(pixel(hwnd, 101, 23), kCaret);
   EXPECT_EQ(pixel(hwnd, 102, 8), kBackground);
