@@ -3,8 +3,6 @@
 // cursor, hit test, dialog code) return it; the others go on to the previous procedure, so the
 // host's own timers, commands, keys and buttons still arrive. After every call that can reach
 // the host, a window that was destroyed meanwhile ends the message at once.
-#include <tinyxml2.h>
-
 #include "platform/gdi/icon.h"
 #include "platform/text/text.h"
 #include "platform/user/user.h"

@@ -156,8 +156,6 @@ class VEXO_EXPORT duCtrlManager {
   bool IsDestroyed() const { return destroyed_; }
   // The skin is being destroyed: forget it.
   void DetachWindowManager() { window_manager_ = nullptr; }
-  // For tests: the caret's position and blink phase in a layered window.
-  bool IsCaretDrawn() const { return caret_drawn_ != 0; }
 
  private:
   ~duCtrlManager();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/text/text.h"
 #include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/internal/ascii.h"
 #include "ui/guibase/core/internal/type_keywords.h"
-#include "platform/text/text.h"
 
 using vexo::guibase::is_live;
 using vexo::guibase::visible_rect_of;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the skin the element-model tests attach windows to: config.xml in UTF-16 with a
-byte-order mark (vexogui keywords) and a nine-part image drawn with PIL.
+byte-order mark (vexogui keywords) and a nine-part image drawn with PIL (by make_test_skin).
 
     make_element_skin.py FOLDER
 
@@ -17,7 +17,7 @@ Window templates:
 import os
 import sys
 
-from PIL import Image, ImageDraw
+from make_test_skin import nine_png
 
 # The nine pieces of nine.png (10 x 10 each), uniform colours RGBA; the centre half transparent.
 NINE = [
@@ -25,15 +25,6 @@ NINE = [
     [(255, 200, 0, 255), (0, 200, 200, 128), (200, 0, 200, 255)],
     [(128, 0, 0, 255), (0, 100, 0, 255), (60, 60, 60, 255)],
 ]
-
-
-def nine_png(path):
-    im = Image.new("RGBA", (30, 30))
-    draw = ImageDraw.Draw(im)
-    for row in range(3):
-        for col in range(3):
-            draw.rectangle([col * 10, row * 10, col * 10 + 9, row * 10 + 9], fill=NINE[row][col])
-    im.save(path)
 
 
 def zorder_window(name, layered):
@@ -169,7 +160,7 @@ def main():
     os.makedirs(os.path.join(folder, "img"), exist_ok=True)
     with open(os.path.join(folder, "config.xml"), "wb") as f:
         f.write(CONFIG.encode("utf-16"))
-    nine_png(os.path.join(folder, "img", "nine.png"))
+    nine_png(os.path.join(folder, "img", "nine.png"), NINE)
 
 
 if __name__ == "__main__":

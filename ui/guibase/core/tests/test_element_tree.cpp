@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "shared/skin_events.h"
 #include "ui/guibase/core/du_ctrl_manager.h"
+#include "ui/guibase/core/du_zorder_list.h"
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/tests/element_test_util.h"
@@ -167,6 +168,33 @@ TEST_F(ElementTree, SetParentRefusesMovesThatBreakTheTree) {
   EXPECT_EQ(children(p2), "k2 m1 k1 ");
   EXPECT_EQ(Plugin_SetParent(k2, p2, u"k1"), p2) << "within one parent";
   EXPECT_EQ(children(p2), "m1 k1 k2 ");
+}
+
+TEST_F(ElementTree, ElementsStayInTheirWindow) {
+  HWND other = attach(u"layouts");
+  duPlugin* lr = GetPluginByName(other, u"lr");
+  duPlugin* k1 = find(u"k1");
+  EXPECT_EQ(Plugin_SetParent(k1, lr, nullptr), nullptr) << "under an element of another window";
+  EXPECT_EQ(k1->GetParent(), find(u"p1"));
+  EXPECT_EQ(SetFocusPlugin(other, k1), 0) << "the focus of a window goes to its own elements";
+  EXPECT_EQ(GetFocusPlugin(other), nullptr);
+}
+
+TEST_F(ElementTree, DeletionFindsAnElementWhoseZorderChanged) {
+  duZorderList* list = GetCtrlManager(hwnd_)->GetZorderList();
+  auto count = [list] {
+    int n = 0;
+    for (int i = 0; i < list->GetLayerCount(); ++i) n += list->GetLayerSize(i);
+    return n;
+  };
+  const int before = count();
+  duPlugin* m1 = find(u"m1");
+  m1->SetZorder(40);
+  Plugin_Delete(m1);
+  EXPECT_EQ(count(), before - 1) << "no pointer to the deleted element stays in the layers";
+  for (int i = 0; i < list->GetLayerCount(); ++i) {
+    for (int j = 0; j < list->GetLayerSize(i); ++j) EXPECT_NE(list->GetLayerPlugin(i, j), m1);
+  }
 }
 
 TEST_F(ElementTree, HidingTheParentOfTheFocusElementDropsTheFocus) {
