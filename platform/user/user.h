@@ -22,7 +22,8 @@
 //   WM_NCLBUTTONDOWN    HTCAPTION: SC_MOVE; borders: SC_SIZE + edge; caption boxes: pressed until
 //                       the button comes up, then SC_CLOSE, SC_MAXIMIZE/SC_RESTORE or SC_MINIMIZE
 //                       when still over the box
-//   WM_NCLBUTTONDBLCLK  HTCAPTION of a WS_MAXIMIZEBOX window: SC_MAXIMIZE or SC_RESTORE
+//   WM_NCLBUTTONDBLCLK  HTCAPTION of a WS_MAXIMIZEBOX window: SC_MAXIMIZE or SC_RESTORE; elsewhere
+//                       as WM_NCLBUTTONDOWN (a quick second press on a box or border)
 //   WM_SYSKEYDOWN       Alt+F4: SC_CLOSE
 //   WM_SYSCOMMAND       SC_MOVE and SC_SIZE run the modal move/size loop (frame.h); SC_MINIMIZE,
 //                       SC_MAXIMIZE, SC_RESTORE show the window so; SC_CLOSE sends WM_CLOSE
