@@ -34,7 +34,7 @@ void append_bytes(std::string& out, const std::array<uint8_t, N>& bytes) {
 }
 template <class Record>
 void append_records(std::string& out, const std::vector<Record>& records) {
-  out.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+  if (!records.empty()) out.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
 }
 
 bool count_fits(int32_t count, int32_t capacity) {
@@ -98,7 +98,7 @@ CodeListFile ReadCodeListFile(std::string_view bytes) {
       break;
     }
     entry.records.resize(static_cast<size_t>(count));
-    std::memcpy(entry.records.data(), bytes.data() + at, static_cast<size_t>(count) * sizeof(tagStockBaseIndex));
+    if (count > 0) std::memcpy(entry.records.data(), bytes.data() + at, static_cast<size_t>(count) * sizeof(tagStockBaseIndex));
     at += static_cast<size_t>(count) * sizeof(tagStockBaseIndex);
     if (count > 0 && entry.records.back().list_index != 0 && entry.records.back().list_index != count - 1) {
       file.valid = false;
@@ -173,7 +173,7 @@ LastMarketFile ReadLastMarketFile(std::string_view bytes) {
       break;
     }
     entry.records.resize(static_cast<size_t>(count));
-    std::memcpy(entry.records.data(), bytes.data() + at, static_cast<size_t>(count) * sizeof(tagMARKETDATABase));
+    if (count > 0) std::memcpy(entry.records.data(), bytes.data() + at, static_cast<size_t>(count) * sizeof(tagMARKETDATABase));
     at += static_cast<size_t>(count) * sizeof(tagMARKETDATABase);
     file.entries.push_back(std::move(entry));
   }
@@ -273,7 +273,10 @@ EventPacket AppendEventPacket(std::string_view packet, EventBuffer& buffer) {
   if (header->version == -1) return EventPacket::restart;
   if (!header->stream.empty()) {
     const std::optional<std::string> records = inflate_bounded(header->stream, kMaxInflatedPart);
-    if (!records || buffer.records.size() + records->size() > kMaxEventBytes) return EventPacket::refused;
+    if (!records || records->size() % buffer.record_bytes != 0 ||
+        buffer.records.size() + records->size() > kMaxEventBytes) {
+      return EventPacket::refused;
+    }
     buffer.records += *records;
   }
   buffer.version = header->version;

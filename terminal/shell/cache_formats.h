@@ -156,8 +156,8 @@ struct EventPacketHeader {
 // A packet's header and stream; nullopt for fewer than 9 bytes, a negative compressed length or
 // one past the packet's end.
 std::optional<EventPacketHeader> ParseEventPacket(std::string_view packet);
-// Appends the packet's records (inflated within 1 MiB, all records within 10 MiB) and takes its
-// version. `refused` leaves the buffer as it was.
+// Appends the packet's records (inflated within 1 MiB to whole records, all records within
+// 10 MiB) and takes its version. `refused` leaves the buffer as it was.
 EventPacket AppendEventPacket(std::string_view packet, EventBuffer& buffer);
 
 // The groups of consecutive records with the same market and code, in buffer order.

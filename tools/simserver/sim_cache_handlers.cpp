@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -93,6 +94,7 @@ void answer_codelist(SimServer& server, CacheState& state, Session& session, con
   put32(answer, count);
   put32(answer, packed_length);
   answer += packed;
+  answer.resize(std::max<size_t>(answer.size(), 19), '\0');  // the client reads 19 bytes at least
   log_request(session, "cmd_codelist", "market " + std::to_string(market) + " client version " +
                                            std::to_string(get32(request.body, 1)) + ": " + std::to_string(count) +
                                            " codes" + (lie.empty() ? "" : ", lying (" + lie + ")"));
@@ -129,6 +131,7 @@ void answer_marketall(SimServer& server, CacheState& state, Session& session, co
   put32(answer, capacity);
   put32(answer, 0);
   answer += items;
+  answer.resize(std::max<size_t>(answer.size(), 22), '\0');  // the client reads 22 bytes at least
   log_request(session, "cmd_marketall", "market " + std::to_string(market) + ": " + std::to_string(count) +
                                             " snapshots" + (lie.empty() ? "" : ", lying (" + lie + ")"));
   server.reply(session, request.command, answer, request.reply_hwnd);
@@ -162,7 +165,9 @@ void answer_mastercode(SimServer& server, CacheState& state, Session& session, c
   }
   log_request(session, "cmd_mastercode", "parts sent:" + (sent.empty() ? std::string(" none") : sent) +
                                              (lie.empty() ? "" : ", lying (" + lie + ")"));
-  server.reply(session, request.command, header + parts, request.reply_hwnd);
+  std::string answer = header + parts;
+  answer.resize(std::max<size_t>(answer.size(), 81), '\0');  // the client reads 81 bytes at least
+  server.reply(session, request.command, answer, request.reply_hwnd);
 }
 
 // One answer packet of the seed or dividend commands.
@@ -171,7 +176,9 @@ std::string event_packet(int32_t version, bool more, const std::string& stream) 
   put32(packet, version);
   put8(packet, more ? 1 : 0);
   put32(packet, static_cast<int32_t>(stream.size()));
-  return packet + stream;
+  packet += stream;
+  packet.resize(std::max<size_t>(packet.size(), 10), '\0');  // the client reads 10 bytes at least
+  return packet;
 }
 
 // cmd_stockseed and 0x2000e. Lies: restart (version -1), length (the first packet announces

@@ -3,17 +3,20 @@
 //
 //   cmd_codelist 0x20001   request {u8 market, int32 version}; answer: u8 market, u8 kind 0,
 //                          int32 version, int32 capacity, int32 count, int32 packed length,
-//                          the packed list (always whole; the client decides by the version)
+//                          the packed list (always whole; the client decides by the version),
+//                          zero-padded to 19 bytes
 //   cmd_marketall 0x20005  request {u8 market, int32 first, int32 second version}; answer:
 //                          u8 market, int32 first (the code-list version), int32 second,
-//                          int32 count, int32 capacity, 4 zero bytes, count short price items
+//                          int32 count, int32 capacity, 4 zero bytes, count short price items,
+//                          zero-padded to 22 bytes
 //   cmd_mastercode 0x20009 request: int32 versions of parts 0 .. 2, 28 zero bytes; answer: the
 //                          three versions, 28 zero bytes, the three part lengths, 28 zero bytes,
-//                          then the zlib stream of each part whose version the client lacks
+//                          then the zlib stream of each part whose version the client lacks,
+//                          zero-padded to 81 bytes
 //   cmd_stockseed 0x2000a  request: int32 version; answers: int32 version (-1: start again),
 //   0x2000e (dividends)    u8 more packets follow, int32 compressed length, a zlib stream of
 //                          the records of every group newer than the client's version, at most
-//                          `packet_records` records a packet
+//                          `packet_records` records a packet, zero-padded to 10 bytes
 // A request of another length or of a market outside 0 .. 29 is logged and not answered.
 //
 // Lies (SimServer::set_lie, one answer each): codelist count|packed|capacity|garbage,

@@ -1,5 +1,6 @@
 #include "tools/simserver/sim_upgrade_handlers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,7 @@ void answer_package_list(SimServer& server, const UpgradeOptions& options, Sessi
   if (lie == "count") n += 100;
   std::string answer(reinterpret_cast<const char*>(&n), 4);
   answer += text;
+  answer.resize(std::max<size_t>(answer.size(), 5), '\0');  // the client reads 5 bytes at least
   log_request(session, "package list: " + std::to_string(text.size()) + " bytes" + (lie.empty() ? "" : ", lying (" + lie + ")"));
   server.reply(session, request.command, answer, request.reply_hwnd);
 }
