@@ -31,6 +31,7 @@ void logon(SimServer& server, Session& session, const Request& request, size_t a
     answer.assign(answer_size, '\0');
     const int32_t refusal = server.logon_refusal();
     std::memcpy(answer.data(), &refusal, sizeof refusal);
+    std::memcpy(answer.data() + 4, &server.options().server_version, 4);
     user.clear();
   }
   int32_t code;
@@ -109,6 +110,9 @@ std::string logon_answer(const Options& options, const std::string& request, siz
       answer.trade_id_date = 102030;
     }
   }
+  // An error answer carries the program version too: a client takes an answer without one as no
+  // answer at all.
+  answer.server_version = options.server_version;
   std::memcpy(bytes.data(), &answer, std::min(sizeof answer, answer_size));
   return bytes;
 }

@@ -16,7 +16,8 @@ void add_link_handlers(SimServer& server);
 
 // The log-on answer (answer_size bytes: 557, or 1242 for the type-3 log-on) to a request body,
 // as of the given moment. Error codes: 75 for a body shorter than the 113-byte record, 1 for an
-// unknown user, 3 for a wrong password digest; an error answer is all zero but its code.
+// unknown user, 3 for a wrong password digest; an error answer is all zero but its code and the
+// program version.
 // `user` receives the accepted user name (empty on an error). An accepted log-on carries the
 // versions of the options (program, updater, cache, each market's code list: today * 100 + its
 // running number), the trading time of every market (now), the agent code "SIM", the Base64
