@@ -100,6 +100,9 @@ TEST_F(LoginCaches, FirstLoginWritesTheFiveFilesAsTheServerHoldsThemAndASecondRe
   EXPECT_EQ(_dataFinance->getStockSeed2(1, "000001").size(), 3u);
   EXPECT_EQ(_dataFinance->getStockSeed2(1, "000005").size(), 250u);
   EXPECT_FALSE(exists("data")) << "a login ends by deleting the data folder";
+  tagMinuteDataBase bar;
+  EXPECT_EQ(_dataQuote->GetMinuteSnapShotByIndex(1, 13, bar), 1) << "every code has a minute snapshot";
+  EXPECT_EQ(_dataQuote->BinSearch(5, 20260105, -1), 2) << "the shipped calendar reaches every market";
 
   const std::vector<std::string> first = cache_bytes();
   TearDown();
@@ -180,6 +183,43 @@ TEST_F(LoginCaches, AnotherServerEmptiesTheSnapshotCachesAndIsRemembered) {
   EXPECT_TRUE(exists("cache/minute"));
   EXPECT_EQ(config("remote", "url"), "127.0.0.1");
   EXPECT_EQ(config("remote", "port"), std::to_string(other.port()));
+}
+
+TEST_F(LoginCaches, ANewCacheVersionEmptiesDataAndCacheAndIsWritten) {
+  login_ok();
+  write_file(home_ + "cache/market/SH600000.quote", "ticks");
+  vexo::testing::run({"/bin/mkdir", "-p", home_ + "data/SH600000/daily"});
+  ASSERT_EQ(server_->control("version cache 9"), "ok version 0");
+  TearDown();
+  init();
+  std::shared_ptr<CDlgLogin> dialog = CDlgLogin::Create(nullptr);
+  ASSERT_TRUE(dialog->PrepareLogon(u"test", u"test123"));
+  dialog->LoginWorker();
+  ASSERT_EQ(dialog->LoginSucceeded(), 1);
+  EXPECT_FALSE(exists("cache/market/SH600000.quote"));
+  EXPECT_TRUE(exists("cache/market"));
+  EXPECT_EQ(_localCacheVersion.load(), 9);
+  WCHAR cache[16] = {};
+  GetPrivateProfileStringW(u"version", u"cache", u"", cache, 16, (wide(home_) + u"update/version.cache").c_str());
+  EXPECT_EQ(narrow(cache), "9");
+}
+
+// The main frame's code-list writer: a whole list installed and its entry rewritten in place.
+TEST_F(LoginCaches, ACodeListAnswerOfTheDayRewritesItsMarketsEntry) {
+  login_ok();
+  const std::string before = file("cache/codelist.cache");
+  const char request[5] = {1, 0, 0, 0, 0};
+  unsigned long command = cmd_codelist, length = 0;
+  const char* body = _mySocket.send_command(command, const_cast<char*>(request), 5, 19, length, nullptr);
+  ASSERT_NE(body, nullptr);
+  const std::string answer(body, length);
+  _dataQuote->releaseCache(1);
+  ASSERT_EQ(_dataQuote->GetStockNumByIndex(1), 0);
+  ASSERT_TRUE(UpdateCodeListCache(answer, false));
+  EXPECT_EQ(_dataQuote->GetStockNumByIndex(1), 14);
+  EXPECT_TRUE(file("cache/codelist.cache") == before) << "the same list and version write the same entry";
+  EXPECT_FALSE(UpdateCodeListCache(answer.substr(0, 10), false));
+  EXPECT_EQ(python_check(), "ok\n");
 }
 
 // Each lying answer counts as no answer: the login goes on and every cache file stays as it was.

@@ -115,6 +115,19 @@ TEST_F(ServerListFetch, TheListedServerIsUsedAndADeadFirstLineFallsBackToTheNext
   }
 }
 
+TEST_F(ServerListFetch, ASuccessfulFetchReplacesTheListAndAFailedOneKeepsIt) {
+  write_file(pages_ + "/one.txt", line(1) + line(2));
+  write_file(pages_ + "/two.txt", line(3));
+  std::shared_ptr<CDlgLogin> dialog = CDlgLogin::Create(nullptr);
+  dialog->FetchServerList(wide(page_address("one.txt")));
+  EXPECT_EQ(_serverList.Count(), 2u);
+  dialog->FetchServerList(wide(page_address("two.txt")));
+  EXPECT_EQ(_serverList.Lines(), std::vector<std::u16string>{u"<1,srv,127.0.0.1,3"});
+  dialog->FetchServerList(wide(page_address("missing.txt")));
+  EXPECT_EQ(_serverList.Count(), 1u);
+  EXPECT_TRUE(dialog->ListDone());
+}
+
 TEST_F(ServerListFetch, TheTypedUserNamesTheListWhenNoneWasStored) {
   write_file(pages_ + "/test.txt", line(server_->port()));
   set_config("remote", "http_servernet", page_address("#USERID#.txt"));
