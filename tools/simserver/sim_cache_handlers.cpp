@@ -82,10 +82,18 @@ void answer_codelist(SimServer& server, CacheState& state, Session& session, con
   int32_t capacity = count == 0 ? 0 : count + 100;
   int32_t packed_length = length;
   const std::string lie = server.take_lie(request.command);
-  if (lie == "count") count = 6001, capacity = 7000;
-  if (lie == "packed") packed_length += 1000;
-  if (lie == "capacity") count = count + 1, capacity = count - 1;
-  if (lie == "garbage") packed.assign(packed.size() + 8, '\xff'), packed_length = static_cast<int32_t>(packed.size());
+  if (lie == "count") {
+    count = 6001;
+    capacity = 7000;
+  } else if (lie == "packed") {
+    packed_length += 1000;
+  } else if (lie == "capacity") {
+    capacity = count;
+    count += 1;
+  } else if (lie == "garbage") {
+    packed.assign(packed.size() + 8, '\xff');
+    packed_length = static_cast<int32_t>(packed.size());
+  }
   std::string answer;
   put8(answer, static_cast<uint8_t>(market));
   put8(answer, 0);
