@@ -13,6 +13,7 @@
 #include "data/datacache/return_data.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/config/profile.h"
+#include "platform/files/path.h"
 #include "platform/shell/internet.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
@@ -174,6 +175,11 @@ bool CDlgLogin::PrepareLogon(const std::u16string& user, const std::u16string& p
   const std::string name = ansi(user);
   if (name.size() > kMaxUserBytes) {
     Prompt(u"登录账户不能超过12个字节，请重新输入！");
+    return false;
+  }
+  // The name becomes the folder of the user's settings.
+  if (!vexo::is_safe_component(user)) {
+    Prompt(u"登录账户含有不能使用的字符，请重新输入！");
     return false;
   }
   std::memset(&m_connInfo, 0, sizeof m_connInfo);

@@ -54,8 +54,9 @@ class CDlgLogin : public std::enable_shared_from_this<CDlgLogin> {
 
   // --- Login click -------------------------------------------------------------------------------
   // Checks the typed user name and password (prompts "登录账户不能为空，请重新输入！",
-  // "登录密码不能为空，请重新输入！", or for a name of more than 12 ANSI bytes
-  // "登录账户不能超过12个字节，请重新输入！"), then clears the connection settings and fills
+  // "登录密码不能为空，请重新输入！", for a name of more than 12 ANSI bytes
+  // "登录账户不能超过12个字节，请重新输入！", for a name that cannot name the user's settings
+  // folder (a separator, "..", a control or wildcard character) "登录账户含有不能使用的字符，请重新输入！"), then clears the connection settings and fills
   // the log-on record of _mySocket (name, upper-case MD5 of the password's ANSI bytes,
   // "vexotrader", type 4) and the proxy settings of [proxy]. False (nothing filled) after a prompt.
   bool PrepareLogon(const std::u16string& user, const std::u16string& password);

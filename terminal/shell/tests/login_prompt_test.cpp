@@ -67,6 +67,8 @@ TEST_F(LoginPrompts, EachOutcomeShowsItsExactText) {
       {"test", "", {"登录密码不能为空，请重新输入！"}, 0},
       {"abcdefghijklm", "test123", {"登录账户不能超过12个字节，请重新输入！"}, 0},
       {"测试用户名字x", "test123", {"登录账户不能超过12个字节，请重新输入！"}, 0},
+      {"..", "test123", {"登录账户含有不能使用的字符，请重新输入！"}, 0},
+      {"a/b", "test123", {"登录账户含有不能使用的字符，请重新输入！"}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user + "/" + std::to_string(c.password.size()));
