@@ -24,8 +24,8 @@ std::optional<std::string> ReadWholeFile(const std::u16string& path, size_t limi
 bool ReplaceFile(const std::u16string& path, std::string_view bytes, bool executable) {
   const std::optional<std::string> native = vexo::native_path(path);
   if (!native) return false;
-  const std::string temp = *native + ".part";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, executable ? 0755 : 0644);
+  std::string temp = *native + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fchmod(fd, executable ? 0755 : 0644) == 0;
   for (size_t at = 0; ok && at < bytes.size();) {

@@ -1,6 +1,6 @@
-// Whole-file reads and replacing writes of the shell's files: a replacement is written to a
-// temporary file beside the target, flushed and renamed over it, so a failure or a crash leaves
-// the old file whole.
+// Whole-file reads and replacing writes of the shell's files: a replacement is written to a new
+// temporary file of its own beside the target, flushed and renamed over it, so a failure or a
+// crash leaves the old file whole.
 #pragma once
 
 #include <optional>

@@ -11,6 +11,22 @@
 
 tagUserLogonAnswer* _logonAnswer = nullptr;
 
+namespace {
+
+// The calendar fields of a local time.
+std::tm calendar_of(const SYSTEMTIME& t) {
+  std::tm out{};
+  out.tm_year = t.wYear - 1900;
+  out.tm_mon = t.wMonth - 1;
+  out.tm_mday = t.wDay;
+  out.tm_hour = t.wHour;
+  out.tm_min = t.wMinute;
+  out.tm_sec = t.wSecond;
+  return out;
+}
+
+}  // namespace
+
 bool LogonAnswerUsable(const tagUserLogonAnswer& answer) {
   return answer.server_version != 0 && answer.block_length >= 0 && answer.block_length <= kLogonBlockChars;
 }
@@ -34,13 +50,7 @@ bool EndDateNear(uint32_t end_date, const SYSTEMTIME& now) {
   end.tm_mon = static_cast<int>(end_date / 100 % 100) - 1;
   end.tm_mday = static_cast<int>(end_date % 100);
   end.tm_hour = 8;
-  std::tm local{};
-  local.tm_year = now.wYear - 1900;
-  local.tm_mon = now.wMonth - 1;
-  local.tm_mday = now.wDay;
-  local.tm_hour = now.wHour;
-  local.tm_min = now.wMinute;
-  local.tm_sec = now.wSecond;
+  std::tm local = calendar_of(now);
   // Both are local wall times: their difference is taken as if both were UTC.
   const long long span = static_cast<long long>(timegm(&end)) - static_cast<long long>(timegm(&local));
   if (span < 0) return false;
@@ -53,12 +63,7 @@ void SetServerDateTime(int32_t server_time) {
   if (localtime_r(&when, &local) == nullptr) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    local.tm_year = now.wYear - 1900;
-    local.tm_mon = now.wMonth - 1;
-    local.tm_mday = now.wDay;
-    local.tm_hour = now.wHour;
-    local.tm_min = now.wMinute;
-    local.tm_sec = now.wSecond;
+    local = calendar_of(now);
   }
   InterlockedExchange(&_vexoServerDate, (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
   InterlockedExchange(&_vexoServerTime, local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec);
