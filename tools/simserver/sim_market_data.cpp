@@ -191,7 +191,7 @@ MarketData make_market_data(const std::vector<CodeEntry>& codes, int32_t date) {
     }
   }
   data.snapshot_version.fill(1);
-  // Part 2: codes that ended before today, which the terminal leaves out.
+  // The third part: codes that ended before today, which the terminal leaves out.
   data.master[2].push_back(master_record(0, "600999", "DTSB", "20200101"));
   data.master[2].push_back(master_record(1, "000999", "DTSZ", "20210630"));
   data.master_version = {1, 1, 1};
