@@ -1,12 +1,11 @@
 #include "terminal/shell/file_replace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 
 std::optional<std::string> ReadWholeFile(const std::u16string& path, size_t limit) {
   const std::optional<std::string> native = vexo::native_path(path);
@@ -22,20 +21,8 @@ std::optional<std::string> ReadWholeFile(const std::u16string& path, size_t limi
 }
 
 bool ReplaceFile(const std::u16string& path, std::string_view bytes, bool executable) {
+  if (!vexo::replace_file_contents(path, bytes.data(), bytes.size())) return false;
+  if (!executable) return true;
   const std::optional<std::string> native = vexo::native_path(path);
-  if (!native) return false;
-  std::string temp = *native + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, executable ? 0755 : 0644) == 0;
-  for (size_t at = 0; ok && at < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) ok = false;
-    else at += static_cast<size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), native->c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
+  return native && chmod(native->c_str(), 0755) == 0;
 }
