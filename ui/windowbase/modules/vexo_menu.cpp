@@ -6,6 +6,8 @@
 #include "platform/text/text.h"
 #include "platform/user/paint.h"
 #include "ui/windowbase/modules/draw_routines.h"
+#include "ui/windowbase/modules/internal/menu_layout.h"
+#include "ui/windowbase/modules/internal/menu_source.h"
 #include "ui/windowbase/modules/library_start.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
@@ -42,6 +44,27 @@ void vexoMenu::Reset() {
   parentMenu = nullptr;
   state = 0;
   armed = 1;
+}
+
+void vexoMenu::MapMenuFrom(const vexo::windowbase::MenuSource& source) {
+  Reset();
+  constexpr UINT kPopupId = 0xFFFFFFFFu;
+  constexpr UINT kChecked = 0x008;
+  const int count = source.Count();
+  for (int position = 0; position < count; ++position) {
+    const std::u16string caption = vexo::windowbase::expand_menu_tabs(source.Caption(position));
+    const UINT id = source.Id(position);
+    const UINT state = source.State(position);
+    if (id == kPopupId) {
+      std::unique_ptr<vexo::windowbase::MenuSource> sub_source = source.SubMenu(position);
+      if (!sub_source) continue;
+      auto* sub = new vexoMenu;
+      sub->MapMenuFrom(*sub_source);
+      if (!AppendPopup(caption.c_str(), sub, id, 0, state)) delete sub;
+      continue;
+    }
+    AppendMenuW(caption.c_str(), id, vexo::windowbase::menu_icon_for(id, (state & kChecked) != 0), state);
+  }
 }
 
 int vexoMenu::FindItem(int item, UINT by) const {

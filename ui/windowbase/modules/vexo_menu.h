@@ -22,6 +22,9 @@
 #include "shared/export.h"
 
 class vexoMenu;
+namespace vexo::windowbase {
+class MenuSource;
+}
 
 // One item, in display order.
 struct tagMENUITEMPRO {
@@ -95,9 +98,12 @@ class VEXO_EXPORT vexoMenu {
   // 0 when the menu closed without a choice (Escape, a click outside, another window activated,
   // WM_QUIT) or its window could not be made. `flags` is not used.
   UINT TrackPopMenu(LONG x, LONG y, HWND owner, UINT flags);
-  // Rebuilds this menu from a Win32 menu: captions (tabs expanded), command ids, states, check
-  // marks and the command icons, sub-menus recursively. A null menu leaves this one empty.
-  void MapMenuFrom(HMENU menu);
+  // Rebuilds this menu from a Win32 menu read through `source` (internal/menu_source.h): the
+  // items and their icons go, the fields return to their initial values, then each position
+  // becomes an item with its caption (tabs expanded), command id and state; a checked item gets
+  // the check-mark icon, another the icon of its command id; a pop-up becomes a sub-menu mapped
+  // the same way (made with new, owned by this menu), a pop-up without a sub-menu is skipped.
+  void MapMenuFrom(const vexo::windowbase::MenuSource& source);
   // Close this level / every open sub-menu level below it / those, this level and its ancestors.
   void DestroyMenu();
   void DestroyAllPop();

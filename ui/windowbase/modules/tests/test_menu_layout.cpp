@@ -2,12 +2,14 @@
 // captions, heights, placement on the work area and the item operations.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/icon.h"
 #include "ui/windowbase/modules/internal/menu_layout.h"
+#include "ui/windowbase/modules/internal/menu_source.h"
 #include "ui/windowbase/modules/library_start.h"
 #include "ui/windowbase/modules/tests/windowbase_test_util.h"
 #include "ui/windowbase/modules/uwp_env.h"
@@ -221,6 +223,103 @@ TEST(MenuItems, SubMenusAttachOnceAndDetach) {
   EXPECT_EQ(menu.GetState(0x2), 1);
   menu.SetState(0x1, 0);
   EXPECT_EQ(menu.GetState(0x1), 0);
+}
+
+// A Win32 menu as a table: what the mapping reads of each position.
+struct SourceItem {
+  std::u16string caption;
+  UINT id;
+  UINT state;
+  std::vector<SourceItem> sub;
+  bool has_sub = false;
+};
+
+class TableSource : public vexo::windowbase::MenuSource {
+ public:
+  explicit TableSource(std::vector<SourceItem> items) : items_(std::move(items)) {}
+  int Count() const override { return static_cast<int>(items_.size()); }
+  std::u16string Caption(int position) const override { return items_[position].caption; }
+  UINT Id(int position) const override { return items_[position].id; }
+  UINT State(int position) const override { return items_[position].state; }
+  std::unique_ptr<MenuSource> SubMenu(int position) const override {
+    if (!items_[position].has_sub) return nullptr;
+    return std::make_unique<TableSource>(items_[position].sub);
+  }
+
+ private:
+  std::vector<SourceItem> items_;
+};
+
+constexpr UINT kPopup = 0xFFFFFFFF;
+
+TEST(MenuMapping, Win32ItemsBecomeItemsWithIconsAndSubMenus) {
+  const std::u16string long_caption(70, u'长');
+  const TableSource source({
+      {u"复制\tCtrl+C", 0xFF1101, 0},
+      {u"", 0, 0x800},
+      {u"已选", 42, 0x8},
+      {u"不可用", 0xFF1102, 0x1 | 0x2 | 0x4000},
+      // A pop-up's state carries its item count in the high byte: eight items set 0x800.
+      {u"周期", kPopup, 0x10 | (8 << 8),
+       {{u"1分钟", 0xFF1110, 0}, {u"更多", kPopup, 0x10 | (1 << 8), {{u"深处", 7, 0x8}}, true}}, true},
+      {u"无子菜单", kPopup, 0x10},
+      {long_caption, 9, 0},
+  });
+  vexoMenu menu;
+  menu.MapMenuFrom(source);
+  struct Want {
+    std::u16string text;
+    UINT id;
+    UINT flags;
+    bool icon;
+    bool sub;
+  };
+  const Want want[] = {
+      {u"复制" + std::u16string(14, u' ') + u"Ctrl+C", 0xFF1101, 0, true, false},
+      {u"", 0, 0x800, false, false},
+      {u"已选", 42, 0, true, false},
+      {u"不可用", 0xFF1102, 0x3, true, false},
+      {u"周期", kPopup, 0x10, false, true},
+      {long_caption.substr(0, 63), 9, 0, false, false},
+  };
+  ASSERT_EQ(menu.items.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const tagMENUITEMPRO& item = menu.items[i];
+    EXPECT_EQ(std::u16string(item.text), want[i].text) << i;
+    EXPECT_EQ(item.id, want[i].id) << i;
+    EXPECT_EQ(item.flags, want[i].flags) << i;
+    EXPECT_EQ(item.icon != nullptr, want[i].icon) << i;
+    EXPECT_EQ(item.subMenu != nullptr, want[i].sub) << i;
+  }
+  vexoMenu* periods = menu.items[4].subMenu;
+  ASSERT_NE(periods, nullptr);
+  EXPECT_EQ(periods->parentMenu, &menu);
+  EXPECT_EQ(periods->GetState(vexoMenu::kStateAttached), 1);
+  ASSERT_EQ(periods->items.size(), 2u);
+  EXPECT_NE(periods->items[0].icon, nullptr);
+  vexoMenu* deeper = periods->items[1].subMenu;
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(deeper->parentMenu, periods);
+  ASSERT_EQ(deeper->items.size(), 1u);
+  EXPECT_EQ(deeper->items[0].id, 7u);
+  EXPECT_NE(deeper->items[0].icon, nullptr);
+
+  // Mapping again starts afresh: the earlier items and sub-menus go (ASan sees any leak) and the
+  // fields return to their initial values.
+  menu.cx = 400;
+  menu.curItem = 3;
+  menu.popItem = 4;
+  menu.armed = 0;
+  menu.leftWidth = 40;
+  menu.SetState(vexoMenu::kStatePopOpen | vexoMenu::kStateHighlight, 1);
+  menu.MapMenuFrom(TableSource({{u"只有", 1, 0}}));
+  ASSERT_EQ(menu.items.size(), 1u);
+  EXPECT_EQ(std::u16string(menu.items[0].text), u"只有");
+  EXPECT_EQ((std::vector<int>{menu.cx, menu.cy, menu.curItem, menu.popItem, menu.armed, menu.leftWidth,
+                              menu.iconSize, menu.minItemHeight, static_cast<int>(menu.state)}),
+            (std::vector<int>{2, 2, -1, -1, 1, 28, 16, 27, 0}));
+  menu.MapMenuFrom(TableSource({}));
+  EXPECT_TRUE(menu.items.empty());
 }
 
 }  // namespace
