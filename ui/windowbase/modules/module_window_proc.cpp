@@ -5,6 +5,7 @@
 #include "platform/gdi/draw.h"
 #include "platform/gdi/region.h"
 #include "platform/user/user.h"
+#include "ui/windowbase/modules/internal/memory_dc.h"
 #include "ui/windowbase/modules/internal/module_list.h"
 
 namespace vexo::windowbase {
@@ -45,17 +46,11 @@ LRESULT on_size(vexoModuleWnd* module, HWND hwnd, WPARAM wParam, LPARAM lParam) 
 // Paint mode 1: OnPaint into a memory bitmap of the client size, then onto the window around
 // its visible children.
 void paint_buffered(vexoModuleWnd* module, HWND hwnd, HDC dc) {
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, module->m_width, module->m_height) : nullptr;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    SetBkMode(memory, TRANSPARENT);
-    module->OnPaint(memory);
-    copy_excluding_children(hwnd, dc, memory, module->m_width, module->m_height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  if (memory) DeleteDC(memory);
+  MemoryDC memory(dc, module->m_width, module->m_height);
+  if (!memory.ok()) return;
+  SetBkMode(memory.dc(), TRANSPARENT);
+  module->OnPaint(memory.dc());
+  copy_excluding_children(hwnd, dc, memory.dc(), module->m_width, module->m_height);
 }
 
 LRESULT on_paint(vexoModuleWnd* module, HWND hwnd) {
