@@ -14,6 +14,9 @@
 #include "ui/windowbase/modules/tests/windowbase_test_util.h"
 #include "ui/windowbase/modules/uwp_env.h"
 #include "ui/windowbase/modules/vexo_menu.h"
+#if __has_include("platform/user/menu.h")
+#include "platform/user/menu.h"
+#endif
 
 namespace {
 
@@ -321,5 +324,50 @@ TEST(MenuMapping, Win32ItemsBecomeItemsWithIconsAndSubMenus) {
   menu.MapMenuFrom(TableSource({}));
   EXPECT_TRUE(menu.items.empty());
 }
+
+#if __has_include("platform/user/menu.h")
+TEST(MenuMapping, ReadsAPlatformMenu) {
+  HMENU periods = CreatePopupMenu();
+  ASSERT_NE(periods, nullptr);
+  // Eight items: the pop-up's state word then has 0x800 in its count byte.
+  for (UINT i = 0; i < 8; ++i) ::AppendMenuW(periods, MF_STRING, 100 + i, (u"周期" + std::u16string(1, u'1' + i)).c_str());
+  HMENU menu = CreatePopupMenu();
+  ::AppendMenuW(menu, MF_STRING, 0xFF1101, u"复制\tCtrl+C");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING | MF_CHECKED, 42, u"已选");
+  ::AppendMenuW(menu, MF_STRING | MF_GRAYED, 43, u"不可用");
+  ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(periods), u"周期");
+  vexoMenu mapped;
+  mapped.MapMenuFrom(menu);
+  struct Want {
+    std::u16string text;
+    UINT id;
+    UINT flags;
+    bool icon;
+  };
+  const Want want[] = {
+      {u"复制" + std::u16string(14, u' ') + u"Ctrl+C", 0xFF1101, 0, true},
+      {u"", 0, 0x800, false},
+      {u"已选", 42, 0, true},
+      {u"不可用", 43, 0x1, false},
+      {u"周期", 0xFFFFFFFF, 0x10, false},
+  };
+  ASSERT_EQ(mapped.items.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(std::u16string(mapped.items[i].text), want[i].text) << i;
+    EXPECT_EQ(mapped.items[i].id, want[i].id) << i;
+    EXPECT_EQ(mapped.items[i].flags, want[i].flags) << i;
+    EXPECT_EQ(mapped.items[i].icon != nullptr, want[i].icon) << i;
+  }
+  const vexoMenu* sub = mapped.items[4].subMenu;
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(sub->items.size(), 8u);
+  EXPECT_EQ(sub->items[7].id, 107u);
+  EXPECT_EQ(std::u16string(sub->items[7].text), u"周期8");
+  DestroyMenu(menu);
+  mapped.MapMenuFrom(HMENU{});
+  EXPECT_TRUE(mapped.items.empty());
+}
+#endif
 
 }  // namespace
