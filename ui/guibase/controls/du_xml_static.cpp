@@ -138,17 +138,18 @@ void duXmlStatic::FillLines() {
   if (screen.dc() == nullptr) return;
   int64_t x = 0;       // width used on the current line
   int height = 0;      // running height of the current line
-  Line* line = nullptr;
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t line = kNone;  // index of the current line
   auto current = [&]() -> Line& {
-    if (line == nullptr) {
+    if (line == kNone) {
       lines_.push_back({0, {}});
-      line = &lines_.back();
+      line = lines_.size() - 1;
     }
-    return *line;
+    return lines_[line];
   };
   auto close = [&](int line_height) {
     current().height = line_height;
-    line = nullptr;
+    line = kNone;
   };
   for (size_t i = 0; i < segments_.size(); ++i) {
     const Segment& segment = segments_[i];
@@ -172,7 +173,7 @@ void duXmlStatic::FillLines() {
     // of a line makes no empty line.
     size_t pos = fitting_prefix(screen.dc(), text, width - used);
     int offset = 0;
-    if (pos > 0 || line != nullptr) {
+    if (pos > 0 || line != kNone) {
       offset = pos > 0 ? measure_line(screen.dc(), text.substr(0, pos)).cx : 0;
       current().pieces.push_back({i, 0, pos, 0, offset, segment.height});
       close(height);
@@ -186,7 +187,6 @@ void duXmlStatic::FillLines() {
       if (count == 0) count = next_char_end(rest, 0);
       const SIZE piece = measure_line(screen.dc(), rest.substr(0, count));
       lines_.push_back({piece.cy, {{i, pos, count, offset, piece.cx, piece.cy}}});
-      line = nullptr;
       offset += piece.cx;
       pos += count;
       x = pos < text.size() ? measure_line(screen.dc(), text.substr(pos)).cx : 0;
@@ -198,7 +198,7 @@ void duXmlStatic::FillLines() {
       x = 0;
     }
   }
-  if (line != nullptr && line->height == 0) line->height = height;
+  if (line != kNone && lines_[line].height == 0) lines_[line].height = height;
 }
 
 template <class Visit>
