@@ -90,6 +90,9 @@ class VEXO_EXPORT duButton : public duPlugin {
   virtual int GetGrayDisable();
   virtual void SetGrayDisable(int gray);
 
+  // The cross-fade's bookkeeping (read-only).
+  const vexo::guibase::ButtonFade& fade_state() const { return fade_state_; }
+
  protected:
   ~duButton() override = default;
 

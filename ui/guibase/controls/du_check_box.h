@@ -70,6 +70,9 @@ class VEXO_EXPORT duCheckBox : public duPlugin {
   virtual LPCWSTR GetToolTip();
   virtual void SetToolTip(LPCWSTR tooltip);
 
+  // The cross-fade's bookkeeping (read-only).
+  const vexo::guibase::ButtonFade& fade_state() const { return fade_state_; }
+
  protected:
   ~duCheckBox() override = default;
 

@@ -75,6 +75,9 @@ class VEXO_EXPORT duTabButton : public duPlugin {
   virtual LPCWSTR GetTabPage();
   virtual void SetTabPage(LPCWSTR page);
 
+  // The cross-fade's bookkeeping (read-only).
+  const vexo::guibase::ButtonFade& fade_state() const { return fade_state_; }
+
  protected:
   ~duTabButton() override = default;
 
