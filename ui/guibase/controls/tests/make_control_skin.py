@@ -98,6 +98,8 @@ FONTS = [
     '<font name="f16" height="16" fontface="微软雅黑"/>',
     '<font name="flink" height="14" fontface="微软雅黑"/>',
     '<font name="ftall" height="28" fontface="微软雅黑"/>',
+    # Lines of 16 pixels: a 12-pixel character height in WenQuanYi Zen Hei (the face "宋体").
+    '<font name="f16cell" height="12" fontface="宋体"/>',
 ]
 
 IMAGES = [
@@ -162,9 +164,10 @@ TABS = """\
 TEXTS = """\
       <static name="st" left="10" top="10" width="100" height="20" style="plain" text="静态文本" showtooltip="true"/>
       <static name="st_quiet" left="120" top="10" width="100" height="20" style="plain" text="无提示"/>
-      <staticex name="sx" left="10" top="40" width="200" height="100" font="f16" linespace="4"
+      <staticex name="sx" left="10" top="40" width="200" height="100" font="f16cell" linespace="4"
                 textcolor="RGB(0,0,0)" style="paper" text="ab&#10;cd"/>
       <staticex name="sx_nofont" left="220" top="40" width="90" height="100" textcolor="RGB(0,0,0)" style="paper"/>
+      <staticex name="sx_narrow" left="300" top="150" width="5" height="80" font="f16cell" text="中𠀀文"/>
       <xmlstatic name="xs" left="10" top="150" width="150" height="80" style="paper" cursor=""
                  text="&lt;text Font=&quot;f12&quot; Color=&quot;RGB(0,0,0)&quot;&gt;行情 &lt;text href=&quot;https://example.com&quot; Font=&quot;flink&quot;&gt;链接&lt;/text&gt;&lt;/text&gt;"/>
 """
