@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/gdi/font.h"
 #include "platform/gdi/icon.h"
 #include "platform/user/input.h"
 #include "platform/text/text.h"
@@ -43,23 +42,15 @@ std::u16string direct_text(const tinyxml2::XMLElement* element) {
 }
 
 // A font resource's font with underline set, owned by the caller (Destroy): the hot link's look.
-// Without a resource the default GUI font is underlined.
 duFont* underlined_copy(duFont* font) {
   auto* copy = new duFont;
-  if (font != nullptr) {
-    copy->SetHeight(font->GetHeight());
-    copy->SetWeight(font->GetWeight());
-    copy->SetItalic(font->GetItalic());
-    copy->SetStrikeout(font->GetStrikeout());
-    copy->SetFace(font->GetFace());
-    copy->SetUnderline(1);
-    copy->CreateHFont();
-  } else {
-    LOGFONTW description{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
-    description.lfUnderline = 1;
-    copy->SetHFont(CreateFontIndirectW(&description));
-  }
+  copy->SetHeight(font->GetHeight());
+  copy->SetWeight(font->GetWeight());
+  copy->SetItalic(font->GetItalic());
+  copy->SetStrikeout(font->GetStrikeout());
+  copy->SetFace(font->GetFace());
+  copy->SetUnderline(1);
+  copy->CreateHFont();
   return copy;
 }
 
@@ -282,10 +273,12 @@ void duXmlStatic::DrawObject(HDC dc) {
   }
   auto* paragraph_font = static_cast<duFont*>(GetResObj(font_, DU_RES_FONT));
   const int64_t hot_segment = HotLinkSegment();
+  // The hot link's pieces take an underlined copy of its font; a link without a font resource
+  // keeps the default GUI font as it is.
   duFont* underlined = nullptr;
   if (hot_segment >= 0) {
-    underlined = underlined_copy(
-        static_cast<duFont*>(GetResObj(segments_[static_cast<size_t>(hot_segment)].font.c_str(), DU_RES_FONT)));
+    auto* font = static_cast<duFont*>(GetResObj(segments_[static_cast<size_t>(hot_segment)].font.c_str(), DU_RES_FONT));
+    if (font != nullptr) underlined = underlined_copy(font);
   }
   ForEachPiece([&](int l, int p, const RECT& area) {
     const Piece& piece = lines_[static_cast<size_t>(l)].pieces[static_cast<size_t>(p)];

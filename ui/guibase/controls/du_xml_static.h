@@ -5,8 +5,9 @@
 // text in the paragraph's font and colour; an element "text" (any case) is a styled run in its
 // own "Font" and "Color" that is a link when its "href" is not empty; an element "br" (any case)
 // breaks the line. Runs wrap between characters (a surrogate pair is one character) at the
-// element's width; a link is underlined, on every line it spans, while the pointer is over it,
-// and a press on it sends DUM_XMLSTATICHREFCLICK with its href (valid during the call).
+// element's width; a link with a font resource is underlined, on every line it spans, while the
+// pointer is over it, and a press on it sends DUM_XMLSTATICHREFCLICK with its href (valid during
+// the call).
 //
 // Owned by its window's control manager like every element; it owns its segments and lines.
 // Markup that does not parse, or lacks the top-level "text", leaves the element as it was.

@@ -236,10 +236,12 @@ void ControlTest::repaint() {
 }
 
 uint32_t ControlTest::pixel(int x, int y) {
-  const vexo::display::Picture picture = vexo::testing::window_image(hwnd_);
-  if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return 0xDEADBEEF;
-  return picture.at(x, y);
+  const vexo::display::Picture all = picture();
+  if (x < 0 || y < 0 || x >= all.width || y >= all.height) return 0xDEADBEEF;
+  return all.at(x, y);
 }
+
+vexo::display::Picture ControlTest::picture() { return vexo::testing::window_image(hwnd_); }
 
 std::string ControlTest::save_png(const std::string& name) {
   const char* out = std::getenv("VEXO_TEST_OUTPUT");

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/testing.h"
 #include "shared/skin_events.h"
@@ -110,6 +111,8 @@ class ControlTest : public ::testing::Test {
 
   // The window's picture at a client point (0xAARRGGBB, premultiplied; 0xDEADBEEF outside).
   uint32_t pixel(int x, int y);
+  // The whole picture, for tests that scan many pixels.
+  vexo::display::Picture picture();
   // Saves the window's picture under `name` ($VEXO_TEST_OUTPUT when set, else a folder of the
   // test); returns the path.
   std::string save_png(const std::string& name);
