@@ -157,7 +157,12 @@ TEST_F(StaticText, WithoutAFontLinesAreMeasuredWithTheFontTheyAreDrawnWith) {
 
 TEST_F(StaticText, DrawnLinesKeepToTheirRows) {
   // sx shows "ab" in rows 40..55 and "cd" in rows 60..75; the 4 rows between stay paper.
-  save_png("staticex_lines.png");
+  expect_probes("staticex_lines.png", {{10, 40, kPaper, "sx top left"},
+                                       {100, 58, kPaper, "between the lines"},
+                                       {209, 139, kPaper, "sx bottom right"},
+                                       {211, 60, control_test::kWhite, "between sx and sx_nofont"},
+                                       {309, 139, kPaper, "sx_nofont"},
+                                       {159, 229, kPaper, "xs"}});
   const vexo::display::Picture shown = picture();
   auto inked = [&](int top, int bottom) {
     int n = 0;
@@ -231,7 +236,7 @@ TEST_F(StaticText, StaticDrawsItsTextWithItsStyle) {
     for (int x = 10; x < 110; ++x) inked += shown.at(x, y) != control_test::kWhite;
   }
   EXPECT_GT(inked, 20) << "the text item drew the text";
-  save_png("static.png");
+  expect_probes("static.png", {{10, 10, control_test::kWhite, "st's style"}, {109, 29, control_test::kWhite, "st"}});
 }
 
 // duXmlStatic in the "xs" element: (10,150)-(160,230), 150 wide, paper background.
