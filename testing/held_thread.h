@@ -47,9 +47,14 @@ class HeldThread {
   }
 
   // Test thread: waits until a thread is held (true), or the cap ran out.
-  bool wait_held() {
+  bool wait_held() { return wait_held_for(kHeldWaitCapMs); }
+  bool wait_held_for(int ms) {
     std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(kHeldWaitCapMs), [this] { return held_; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return held_; });
+  }
+  bool is_held() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return held_;
   }
 
   // CPU time (ns) the held thread has used since it entered hold(); call only while it is held.
@@ -157,6 +162,19 @@ inline int64_t advance_until_stopped(VirtualClock& clock, uint64_t step_ms,
     stopper.detach();  // the test fails; the stop keeps its own state alive
   }
   return stopped ? moved : -1;
+}
+
+// Moves `clock` forward in steps of step_ms, each time only once more timed waits block than
+// `before` (taken before the code under test started), until `held` holds a thread. True when it
+// does within the real-time cap.
+inline bool advance_until_held(VirtualClock& clock, uint64_t step_ms, size_t before, HeldThread& held) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldWaitCapMs);
+  while (!held.is_held()) {
+    if (std::chrono::steady_clock::now() > cap) return false;
+    if (timed_wait_count() > before) clock.advance(step_ms);
+    held.wait_held_for(1);
+  }
+  return true;
 }
 
 }  // namespace vexo::testing

@@ -56,6 +56,10 @@ vexoDataProcessor::vexoDataProcessor() {
   m_hReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_hSubscribeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_hDataReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_hRequestWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_hPublishWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_hIdleEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_hQueueRoom = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   InitializeCriticalSection(&m_csQueue);
   InitializeCriticalSection(&m_csSubItem);
   InitializeCriticalSection(&m_csRequest);
@@ -65,7 +69,8 @@ vexoDataProcessor::vexoDataProcessor() {
 vexoDataProcessor::~vexoDataProcessor() {
   StopDataProcessor();
   ClearAll();
-  for (HANDLE* event : {&m_hReplyEvent, &m_hSubscribeEvent, &m_hDataReady, &m_hRunGate}) {
+  for (HANDLE* event : {&m_hReplyEvent, &m_hSubscribeEvent, &m_hDataReady, &m_hRunGate,
+                        &m_hRequestWake, &m_hPublishWake, &m_hIdleEvent, &m_hQueueRoom}) {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
@@ -173,14 +178,16 @@ int32_t vexoDataProcessor::StartDataProcessor() {
   m_bReqThreadIdle = 0;
   m_bPublishIdle = 0;
 
+  m_reqLease = std::make_shared<vexo::ThreadLease>();
+  m_publishLease = std::make_shared<vexo::ThreadLease>();
   m_hStopReq = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (m_hStopReq != nullptr) {
-    m_hReqThread = CreateThread(nullptr, 0, _ThreadForReqSubQuote, this, CREATE_SUSPENDED, nullptr);
+    m_hReqThread = vexo::ThreadLease::start(m_reqLease, _ThreadForReqSubQuote, this, CREATE_SUSPENDED);
   }
   m_hStopPublish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (m_hStopPublish != nullptr) {
     m_hPublishThread =
-        CreateThread(nullptr, 0, _ThreadForPublishSubQuote, this, CREATE_SUSPENDED, nullptr);
+        vexo::ThreadLease::start(m_publishLease, _ThreadForPublishSubQuote, this, CREATE_SUSPENDED);
   }
   // Both threads or neither: a thread that runs alone could never be stopped properly.
   bool ok = m_hReqThread != nullptr && m_hPublishThread != nullptr;
@@ -195,16 +202,16 @@ int32_t vexoDataProcessor::StartDataProcessor() {
   return 1;
 }
 
-void vexoDataProcessor::WaitThreadEnd(HANDLE& thread, HANDLE stop_event, const char* who) {
-  if (thread == nullptr) return;
-  if (!vexo::stop_thread(thread, stop_event, 1000, who)) {
-    // There is no forced end, and a thread left running would use this object after it is
-    // gone: wait for it (it is inside the consumer's callback or a server wait).
-    write_log(u"data processor: a thread did not end within 1000 ms; waiting for it");
-    WaitForSingleObject(thread, INFINITE);
+void vexoDataProcessor::WaitThreadEnd(HANDLE& thread, HANDLE stop_event,
+                                      std::shared_ptr<vexo::ThreadLease>& lease, const char* who) {
+  if (thread != nullptr) {
+    // A thread held inside the consumer's callback or a message box is not waited for: once
+    // abandoned it ends after that call without touching this object.
+    if (!vexo::stop_thread(thread, stop_event, kStopWaitMs, who) && lease != nullptr) lease->abandon();
+    CloseHandle(thread);
+    thread = nullptr;
   }
-  CloseHandle(thread);
-  thread = nullptr;
+  lease.reset();
 }
 
 void vexoDataProcessor::CloseThreadPair() {
@@ -219,8 +226,8 @@ void vexoDataProcessor::CloseThreadPair() {
       *thread = nullptr;
     }
   }
-  WaitThreadEnd(m_hReqThread, m_hStopReq, "data processor request thread");
-  WaitThreadEnd(m_hPublishThread, m_hStopPublish, "data processor publish thread");
+  WaitThreadEnd(m_hReqThread, m_hStopReq, m_reqLease, "data processor request thread");
+  WaitThreadEnd(m_hPublishThread, m_hStopPublish, m_publishLease, "data processor publish thread");
   if (m_hReplyEvent != nullptr) ResetEvent(m_hReplyEvent);
   if (m_hSubscribeEvent != nullptr) ResetEvent(m_hSubscribeEvent);
   for (HANDLE* event : {&m_hStopReq, &m_hStopPublish, &m_hRunGate}) {
@@ -232,14 +239,20 @@ void vexoDataProcessor::CloseThreadPair() {
 int32_t vexoDataProcessor::StopDataProcessor() {
   if (m_bStarted.load() == 0) return 0;
   if (m_bSuspended.load() != 0) ResumeDataProcessor();
-  if (m_bPaused.load() == 0) PauseDataProcessor();
-  m_bPaused = 0;
+  // The threads go idle at their next step and end at the stop that follows at once: the
+  // pause's wait for their idle point is not needed.
+  m_bPauseRequest = 1;
   CloseThreadPair();
   m_bStarted = 0;
   m_bPaused = 0;
   m_bPauseRequest = 0;
   CancelSubQuoteItem();
   return 1;
+}
+
+void vexoDataProcessor::WakeThreads() {
+  SetEvent(m_hRequestWake);
+  SetEvent(m_hPublishWake);
 }
 
 // --- Suspend, pause, restart -------------------------------------------------------------------
@@ -268,22 +281,25 @@ int32_t vexoDataProcessor::PauseDataProcessor() {
   m_bReqThreadIdle = 0;
   m_bPublishIdle = 0;
   m_bPauseRequest = 1;
-  // Wake the request thread out of its waits for server answers.
+  // Wake the request thread out of its waits for server answers, and both out of their idle
+  // waits.
   SetEvent(m_hReplyEvent);
   SetEvent(m_hSubscribeEvent);
+  WakeThreads();
   // A thread counts as idle when it says so or has ended (the callback may have ended the
-  // publish thread). The wait is bounded: a thread held in the consumer's callback or a
-  // message box must not hang the consumer's window.
+  // publish thread); each tells the idle event. The wait is bounded: a thread held in the
+  // consumer's callback or a message box must not hang the consumer's window.
   const auto idle = [](const std::atomic<int32_t>& flag, HANDLE thread) {
     return flag.load() != 0 || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
   };
   const uint64_t start = GetTickCount64();
   while (!(idle(m_bReqThreadIdle, m_hReqThread) && idle(m_bPublishIdle, m_hPublishThread))) {
-    if (GetTickCount64() - start >= kPauseWaitMs) {
+    const uint64_t waited = GetTickCount64() - start;
+    if (waited >= kPauseWaitMs) {
       write_log(u"data processor: pause did not find both threads idle within %u ms", kPauseWaitMs);
       break;
     }
-    Sleep(1);
+    WaitForSingleObject(m_hIdleEvent, static_cast<DWORD>(kPauseWaitMs - waited));
   }
   ResetEvent(m_hReplyEvent);
   ResetEvent(m_hSubscribeEvent);
@@ -294,12 +310,14 @@ int32_t vexoDataProcessor::PauseDataProcessor() {
 
 int32_t vexoDataProcessor::ContinueDataProcessor() {
   if (m_bStarted.load() == 0 || m_bPaused.load() == 0) return 0;
-  EnterCriticalSection(&m_csPublished);
-  const int32_t date = m_nCurDate;
-  const int32_t day_kind = m_nCurDayKind;
-  const int32_t time = timestamp_to_himmssms(m_nCurTime);
-  const int32_t retreat = m_bRetreat;
-  LeaveCriticalSection(&m_csPublished);
+  int32_t date, day_kind, time, retreat;
+  {
+    vexo::CriticalSectionLock hold(m_csPublished);
+    date = m_nCurDate;
+    day_kind = m_nCurDayKind;
+    time = timestamp_to_himmssms(m_nCurTime);
+    retreat = m_bRetreat;
+  }
   UpdateDataProcessor(date, day_kind, time, retreat);
   m_bPaused = 0;
   return 1;
@@ -311,33 +329,36 @@ int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, in
   if (m_bSuspended.load() != 0) ResumeDataProcessor();
 
   Position restart{date, dayKind, himmssms_to_timestamp(time)};
-  EnterCriticalSection(&m_csPublished);
-  const Position current{m_nCurDate, m_nCurDayKind, m_nCurTime};
-  LeaveCriticalSection(&m_csPublished);
+  Position current;
+  {
+    vexo::CriticalSectionLock hold(m_csPublished);
+    current = Position{m_nCurDate, m_nCurDayKind, m_nCurTime};
+  }
   if (position_before(current, restart)) restart = current;
 
   ClearDataProcessor();
-  EnterCriticalSection(&m_csPublished);
-  m_nBeginDate = m_nCurDate = restart.nDate;
-  m_nBeginDayKind = m_nCurDayKind = restart.nDayKind;
-  m_nBeginTime = m_nCurTime = restart.nTime;
-  m_bRetreat = retreat;
-  LeaveCriticalSection(&m_csPublished);
-
-  EnterCriticalSection(&m_csRequest);
-  for (auto it = m_vecWorkRequest.begin(); it != m_vecWorkRequest.end();) {
-    tagCPlusSubscribeQuote* work = *it;
-    if (work->nBeginDate < restart.nDate && (work->nEndDate == 0 || work->nEndDate > restart.nDate)) {
-      work->nBeginDate = restart.nDate;
-    } else if (work->nEndDate != 0 && work->nEndDate < restart.nDate) {
-      SendDataProcessorOver(work);
-      delete work;
-      it = m_vecWorkRequest.erase(it);
-      continue;
-    }
-    ++it;
+  {
+    vexo::CriticalSectionLock hold(m_csPublished);
+    m_nBeginDate = m_nCurDate = restart.nDate;
+    m_nBeginDayKind = m_nCurDayKind = restart.nDayKind;
+    m_nBeginTime = m_nCurTime = restart.nTime;
+    m_bRetreat = retreat;
   }
-  LeaveCriticalSection(&m_csRequest);
+  {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    for (auto it = m_vecWorkRequest.begin(); it != m_vecWorkRequest.end();) {
+      tagCPlusSubscribeQuote* work = *it;
+      if (work->nBeginDate < restart.nDate && (work->nEndDate == 0 || work->nEndDate > restart.nDate)) {
+        work->nBeginDate = restart.nDate;
+      } else if (work->nEndDate != 0 && work->nEndDate < restart.nDate) {
+        SendDataProcessorOver(work);
+        delete work;
+        it = m_vecWorkRequest.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
 
   const std::string line = vexo::format_a(
       "update data processor :retreat= %d, beginDate= %d, beginTime= %d, curDate= %d, curTime= %d\n",
@@ -346,6 +367,7 @@ int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, in
   WriteDataInfoLog(line.c_str(), static_cast<uint32_t>(line.size()));
   m_bPauseRequest = 0;
   m_bPaused = 0;
+  WakeThreads();
   return 1;
 }
 
@@ -403,22 +425,39 @@ void vexoDataProcessor::ClearDataProcessor() {
   m_mapTempQuote.clear();
   m_nLastPublishCycles = -1;
   CancelSubQuoteItem();
-  EnterCriticalSection(&m_csQueue);
-  for (std::queue<ans_sub_quote_data>* queue : {&m_queuePublish, &m_queueHold}) {
-    while (!queue->empty()) {
-      ReleaseElementData(queue->front());
-      queue->pop();
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    for (std::queue<ans_sub_quote_data>* queue : {&m_queuePublish, &m_queueHold}) {
+      while (!queue->empty()) {
+        ReleaseElementData(queue->front());
+        queue->pop();
+      }
     }
+    ResetEvent(m_hDataReady);
+    // A producer waiting at the high water mark finds room.
+    m_bProducerWaiting = false;
+    SetEvent(m_hQueueRoom);
   }
-  LeaveCriticalSection(&m_csQueue);
   DropReplyAccumulation(false);
   DropReplyAccumulation(true);
-  EnterCriticalSection(&m_csQueue);
-  for (tagReadyReply& reply : m_vecReadyReply) kel_memory_release(reply.pData);
-  m_vecReadyReply.clear();
-  LeaveCriticalSection(&m_csQueue);
-  m_bLivePhase = 0;
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    for (tagReadyReply& reply : m_vecReadyReply) kel_memory_release(reply.pData);
+    m_vecReadyReply.clear();
+  }
+  SetLivePhase(false);
   ClearHistoryDataCache();
+}
+
+void vexoDataProcessor::SetLivePhase(bool live) {
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    m_bLivePhase = live ? 1 : 0;
+    // Everything is published only in the live phase; the publish thread says so once it finds
+    // the queue empty.
+    if (!live) m_bAllPublished = 0;
+  }
+  if (m_hPublishWake != nullptr) SetEvent(m_hPublishWake);
 }
 
 void vexoDataProcessor::ClearAll() {
@@ -501,11 +540,16 @@ int32_t vexoDataProcessor::SendDataProcessorOver(const tagCPlusSubscribeQuote* r
   marker.pData = nullptr;
   std::memcpy(marker.szName, request->szName, sizeof(marker.szName));
   marker.bOver = 1;
-  EnterCriticalSection(&m_csQueue);
-  m_queuePublish.push(marker);
-  if (m_hDataReady != nullptr) SetEvent(m_hDataReady);
-  LeaveCriticalSection(&m_csQueue);
+  vexo::CriticalSectionLock hold(m_csQueue);
+  PushPublishLocked(marker);
   return 0;
+}
+
+void vexoDataProcessor::PushPublishLocked(const ans_sub_quote_data& element) {
+  // The ready event is set while elements wait: the publish thread clears it when it finds the
+  // queue empty, so only the push that fills an empty queue has to set it.
+  if (m_queuePublish.empty() && m_hDataReady != nullptr) SetEvent(m_hDataReady);
+  m_queuePublish.push(element);
 }
 
 int32_t vexoDataProcessor::IsReturn() {
@@ -515,42 +559,48 @@ int32_t vexoDataProcessor::IsReturn() {
 }
 
 int32_t vexoDataProcessor::SetPublishDataQueue(std::queue<ans_sub_quote_data>* queue) {
-  EnterCriticalSection(&m_csQueue);
+  vexo::CriticalSectionLock hold(m_csQueue);
   m_pLiveQueue = queue;
-  LeaveCriticalSection(&m_csQueue);
   return 1;
 }
 
 int32_t vexoDataProcessor::PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element) {
   bool blocked = false;
   while (IsReturn() == 0) {
-    EnterCriticalSection(&m_csQueue);
-    const auto size = static_cast<int64_t>(m_queuePublish.size());
-    if (size >= m_nHighWater) {
-      blocked = true;
-    } else if (size <= m_nLowWater) {
-      blocked = false;
+    {
+      vexo::CriticalSectionLock hold(m_csQueue);
+      const auto size = static_cast<int64_t>(m_queuePublish.size());
+      if (size >= m_nHighWater) {
+        blocked = true;
+      } else if (size <= m_nLowWater) {
+        blocked = false;
+      }
+      if (!blocked) {
+        PushPublishLocked(element);
+        return 1;
+      }
+      // The publish thread sets the room event once it has taken the queue down to the low
+      // water mark.
+      m_bProducerWaiting = true;
+      ResetEvent(m_hQueueRoom);
     }
-    if (!blocked) {
-      m_queuePublish.push(element);
-      if (m_hDataReady != nullptr) SetEvent(m_hDataReady);
-      LeaveCriticalSection(&m_csQueue);
-      return 1;
-    }
-    LeaveCriticalSection(&m_csQueue);
-    Sleep(1);
+    const HANDLE wake[] = {m_hStopReq, m_hRequestWake, m_hQueueRoom};
+    WaitForMultipleObjects(3, wake, FALSE, INFINITE);
   }
   return 0;
 }
 
 int32_t vexoDataProcessor::PushLiveElement(ans_sub_quote_data& element) {
-  EnterCriticalSection(&m_csQueue);
-  std::queue<ans_sub_quote_data>* queue = m_pLiveQueue;
-  if (queue != nullptr) {
-    queue->push(element);
-    if (queue == &m_queuePublish && m_hDataReady != nullptr) SetEvent(m_hDataReady);
+  std::queue<ans_sub_quote_data>* queue = nullptr;
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    queue = m_pLiveQueue;
+    if (queue == &m_queuePublish) {
+      PushPublishLocked(element);
+    } else if (queue != nullptr) {
+      queue->push(element);
+    }
   }
-  LeaveCriticalSection(&m_csQueue);
   if (queue == nullptr) {
     ReleaseElementData(element);
     return 0;
@@ -560,20 +610,35 @@ int32_t vexoDataProcessor::PushLiveElement(ans_sub_quote_data& element) {
 
 // --- The request thread's loop -----------------------------------------------------------------
 
+bool vexoDataProcessor::HasLiveSubscriptions() {
+  vexo::CriticalSectionLock hold(m_csSubItem);
+  return !m_vecSubItem.empty() || !m_mapDailySub.empty();
+}
+
 int32_t vexoDataProcessor::HandleReqSubQuote() {
+  // Stop, or something to look at: a pause or restart, a reply to store.
+  const HANDLE wake[] = {m_hStopReq, m_hRequestWake};
   for (;;) {
     if (WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0) return 1;
-    if (m_bLivePhase.load() == 0 && m_bPauseRequest.load() == 0) {
-      m_bReqThreadIdle = 0;
-      RunHistoryPhase();
-    } else {
-      if (m_bLivePhase.load() != 0 && m_bPauseRequest.load() == 0) {
-        StoreReadyReplies();
-        Subscribe(0);
-      }
-      if (m_bPauseRequest.load() != 0) m_bReqThreadIdle = 1;
+    if (m_bPauseRequest.load() != 0) {
+      m_bReqThreadIdle = 1;
+      SetEvent(m_hIdleEvent);
+      WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+      continue;
     }
-    // One millisecond between passes, cut short by a stop.
-    WaitForSingleObject(m_hStopReq, 1);
+    m_bReqThreadIdle = 0;
+    if (m_bLivePhase.load() == 0) {
+      const int32_t completed = RunHistoryPhase();
+      // Abandoned inside a message box: the processor may be gone.
+      if (vexo::ThreadLease::abandoned_here()) return 0;
+      // A phase that failed is tried again on the next pass, one millisecond later.
+      if (completed == 0) WaitForMultipleObjects(2, wake, FALSE, 1);
+      continue;
+    }
+    StoreReadyReplies();
+    Subscribe(0);
+    // Subscriptions follow the clock, which no event announces: they are brought in line every
+    // millisecond while there are any. Without any, the thread waits for something to do.
+    WaitForMultipleObjects(2, wake, FALSE, HasLiveSubscriptions() ? 1 : INFINITE);
   }
 }

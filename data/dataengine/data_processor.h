@@ -57,6 +57,7 @@
 #include "data/dataengine/consumer_records.h"
 #include "data/dataengine/quote_condition.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/types.h"
 #include "shared/export.h"
 
@@ -193,8 +194,10 @@ class VEXO_EXPORT vexoDataProcessor {
   // data-ready event) is missing; -1 a thread or its stop event could not be made (nothing then
   // runs).
   int32_t StartDataProcessor();
-  // Stops both threads (each is given 1000 ms, then waited for without limit with a log line,
-  // since a thread left running would use the processor after it is gone). 0 when not started.
+  // Stops both threads: each is given kStopWaitMs. A thread still held then (inside the
+  // callback or a message box) is left running: it holds a ThreadLease on the processor that
+  // the stop abandons, so back from that call it ends without touching the processor again,
+  // which may be cleared, restarted or destroyed at once. 0 when not started.
   int32_t StopDataProcessor();
   // Suspend gate: both threads block at their next wait on the run gate. 0 in the wrong state.
   int32_t SuspendDataProcessor();
@@ -253,6 +256,8 @@ class VEXO_EXPORT vexoDataProcessor {
 
   // Most ms PauseDataProcessor waits for the threads to reach their idle point.
   static constexpr uint32_t kPauseWaitMs = 5000;
+  // Ms StopDataProcessor gives each thread to end.
+  static constexpr uint32_t kStopWaitMs = 1000;
   // Bytes of the lost-minute code list and wide characters of its text.
   static constexpr int32_t kLostListBytes = 30000;
   static constexpr int32_t kLostTextChars = 10000;
@@ -278,6 +283,10 @@ class VEXO_EXPORT vexoDataProcessor {
   // thread and of the queue producers asks it between steps.
   int32_t IsReturn();
   int32_t SetPublishDataQueue(std::queue<ans_sub_quote_data>* queue);
+  // Enters or leaves the live phase (m_bLivePhase) under m_csQueue; leaving clears the
+  // all-published flag. Wakes the publish thread, which posts the done notice once it finds the
+  // queue empty in the live phase.
+  void SetLivePhase(bool live);
   // Working copies of the requests (after AdjustStdSymbol), made at every start.
   void CpySubQuoteVector();
   // Reset of one run: queues drained (blocks given back), today-tick accumulation dropped,
@@ -481,7 +490,15 @@ class VEXO_EXPORT vexoDataProcessor {
   };
   template <class Record>
   int32_t ConvertRecord(ans_sub_quote_data& element, Record* out);
-  bool TakeElement(ans_sub_quote_data& element, ElementInfo& info);
+  // What the publish thread found at the queue's head.
+  enum class Taken { kEmpty, kDropped, kTaken };
+  Taken TakeElement(ans_sub_quote_data& element, ElementInfo& info);
+  // Outcomes of a publish step: go on; the callback returned -2 and the thread ends; the stop
+  // abandoned the thread while it was inside the callback, so it ends without touching the
+  // processor again.
+  static constexpr int32_t kPublishGoOn = 0;
+  static constexpr int32_t kPublishEnded = -1;
+  static constexpr int32_t kPublishAbandoned = -2;
   int32_t PublishElement(ans_sub_quote_data& element, const ElementInfo& info);
   // What the live intake needs of the request that wants a code, copied under m_csRequest.
   struct LiveRequest {
@@ -522,6 +539,24 @@ class VEXO_EXPORT vexoDataProcessor {
   void CollectMinuteWanted(int32_t date, int32_t dayKind, int32_t time,
                            std::vector<std::pair<std::string, std::string>>& wanted);
   void CloseThreadPair();
-  void WaitThreadEnd(HANDLE& thread, HANDLE stop_event, const char* who);
+  void WaitThreadEnd(HANDLE& thread, HANDLE stop_event, std::shared_ptr<vexo::ThreadLease>& lease,
+                     const char* who);
   void DeleteRequests();
+  // Pushes onto the publish queue and marks it ready when it was empty. Require: m_csQueue held.
+  void PushPublishLocked(const ans_sub_quote_data& element);
+  // Whether the live phase has subscriptions the clock moves (groups or daily subscriptions).
+  bool HasLiveSubscriptions();
+  // Wakes both threads to look at their state again (pause, restart, stop).
+  void WakeThreads();
+  // Hands a joined reply to the request thread, which stores it (consumer's thread).
+  void QueueReadyReply(const tagReadyReply& ready);
+
+  // The threads' leases on this object, one pair per run.
+  std::shared_ptr<vexo::ThreadLease> m_reqLease;
+  std::shared_ptr<vexo::ThreadLease> m_publishLease;
+  HANDLE m_hRequestWake = nullptr;   // auto reset: the request thread has something to look at
+  HANDLE m_hPublishWake = nullptr;   // auto reset: the publish thread has something to look at
+  HANDLE m_hIdleEvent = nullptr;     // auto reset: a thread reported itself idle, or ended
+  HANDLE m_hQueueRoom = nullptr;     // manual reset: a waiting history producer may push again
+  bool m_bProducerWaiting = false;   // m_csQueue: a producer waits at the high water mark
 };

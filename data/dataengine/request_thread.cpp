@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "base/memoryfactory/vexo_memory_pool.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/bar_readers.h"
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "data/dataengine/quote_cache_file.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/window/messagebox.h"
 #include "platform/text/text.h"
 #include "shared/record_io.h"
@@ -187,7 +189,11 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
     if (m_nPendingSubscribe.load() > 0 &&
         WaitForSingleObject(m_hSubscribeEvent, kReplyWaitMs) == WAIT_TIMEOUT) {
       write_log(u"data processor: the subscription answers did not all come");
-      MessageBoxW(nullptr, u"订阅今天数据等待超时！", u"提示", MB_OK);
+      // A stop does not wait for the user: abandoned here, the thread returns untouched.
+      if (!vexo::ThreadLease::outside(
+              [] { MessageBoxW(nullptr, u"订阅今天数据等待超时！", u"提示", MB_OK); })) {
+        return false;
+      }
     }
     return IsReturn() == 0;
   };
@@ -222,6 +228,11 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
           fetched_today.insert(std::to_string(s.kind) + s.code).second) {
         // Today's data of the code is fetched from the server into the bar files first.
         RequestTodayData(s.code, s.kind == 0 ? 0 : s.kind == 2 ? 100 : 1);
+        if (vexo::ThreadLease::abandoned_here()) {
+          // The processor may be gone: its blocks go straight back to the pool.
+          for (ReplayRecord& record : pending) vexo_memory_release(record.block);
+          return 0;
+        }
         if (IsReturn() != 0) {
           give_back(pending, 0);
           return 0;
@@ -307,14 +318,14 @@ int32_t vexoDataProcessor::RunHistoryPhase() {
   // The hand-over: what the live intake held follows the history, then it pushes directly. The
   // publish thread drops every held record at or before the code's last delivered position
   // (date, day kind and time compared), so night-session records after midnight stay.
-  EnterCriticalSection(&m_csQueue);
-  while (!m_queueHold.empty()) {
-    m_queuePublish.push(m_queueHold.front());
-    m_queueHold.pop();
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    while (!m_queueHold.empty()) {
+      PushPublishLocked(m_queueHold.front());
+      m_queueHold.pop();
+    }
+    m_pLiveQueue = covers_today ? &m_queuePublish : nullptr;
   }
-  m_pLiveQueue = covers_today ? &m_queuePublish : nullptr;
-  if (!m_queuePublish.empty() && m_hDataReady != nullptr) SetEvent(m_hDataReady);
-  LeaveCriticalSection(&m_csQueue);
-  m_bLivePhase = 1;
+  SetLivePhase(true);
   return 1;
 }

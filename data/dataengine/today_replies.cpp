@@ -21,6 +21,7 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "link/socketcomm/socket_answers.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/window/messagebox.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
@@ -64,7 +65,8 @@ int32_t vexoDataProcessor::RequestTodayData(const std::string& name, int32_t fre
   if (waited == WAIT_TIMEOUT) {
     write_log(u"data processor: no reply to the today request of %s",
               vexo::utf8_to_u16(name).value_or(u"?").c_str());
-    MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK);
+    // A stop does not wait for the user; the caller asks ThreadLease::abandoned_here() first.
+    vexo::ThreadLease::outside([] { MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK); });
   }
   return 1;
 }
@@ -75,6 +77,7 @@ int32_t vexoDataProcessor::RequestTodayData(const std::vector<tagCPlusSubscribeQ
     for (const std::string& name : vexo::dataengine::split_names(request->szCodes)) {
       if (IsReturn() != 0) return 0;
       RequestTodayData(name, request->nFrequency);
+      if (vexo::ThreadLease::abandoned_here()) return 0;
     }
   }
   return 1;
@@ -194,9 +197,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
         ready.nLength = length;
         if (ready.pData != nullptr) {
           std::memcpy(ready.pData, answer, static_cast<size_t>(length));
-          EnterCriticalSection(&m_csQueue);
-          m_vecReadyReply.push_back(ready);
-          LeaveCriticalSection(&m_csQueue);
+          QueueReadyReply(ready);
         }
       }
       release_answer(buffer);
@@ -222,9 +223,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
                                            vexoSocketAnswerLength(answer), ready);
       release_answer(buffer);
       if (joined == 1) {
-        EnterCriticalSection(&m_csQueue);
-        m_vecReadyReply.push_back(ready);
-        LeaveCriticalSection(&m_csQueue);
+        QueueReadyReply(ready);
       }
       // A complete reply, or a refused part that ended the reply: the request thread need not
       // wait any longer.
@@ -291,9 +290,7 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, intptr_t answer, tagAnsCPl
   if (out == nullptr) {
     // Stored by the request thread, which then queues the bar.
     ready.bLive = 1;
-    EnterCriticalSection(&m_csQueue);
-    m_vecReadyReply.push_back(ready);
-    LeaveCriticalSection(&m_csQueue);
+    QueueReadyReply(ready);
     return 1;
   }
   // The caller wants the record now: store on its thread.
@@ -338,6 +335,15 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
 }
 
 // --- Storing joined replies (request thread) ---------------------------------------------------
+
+void vexoDataProcessor::QueueReadyReply(const tagReadyReply& ready) {
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    m_vecReadyReply.push_back(ready);
+  }
+  // In the live phase the request thread may be waiting for something to do.
+  if (m_hRequestWake != nullptr) SetEvent(m_hRequestWake);
+}
 
 void vexoDataProcessor::StoreReadyReplies() {
   std::vector<tagReadyReply> ready;

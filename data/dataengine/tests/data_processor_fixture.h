@@ -74,7 +74,7 @@ class FeedProcessor : public vexoDataProcessor {
   // What the request thread does when its history phase is complete.
   void EnterLivePhase() {
     SetPublishDataQueue(&m_queuePublish);
-    m_bLivePhase = 1;
+    SetLivePhase(true);
   }
   size_t QueueSize() {
     EnterCriticalSection(&m_csQueue);
