@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/memoryfactory/vexo_memory_pool.h"
+#include "data/dataengine/collector_queue.h"
 #include "data/dataengine/data_prehandle.h"
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
@@ -191,6 +192,55 @@ TEST_F(ThreadStopTest, ProcessorRestartedWhileAnAbandonedThreadIsHeldRunsAlone) 
   release_and_expect_end();
   EXPECT_EQ(calls.seen(), 2) << "the abandoned thread delivered after its release";
   processor.StopDataProcessor();
+}
+
+// A reply whose digestion holds the scheduler thread, and replies that count themselves.
+class HoldingReply : public vexoMessege {
+ public:
+  explicit HoldingReply(HeldThread& held) : held_(held) {}
+  void Process() override { held_.hold(); }
+
+ private:
+  HeldThread& held_;
+};
+class CountedReply : public vexoMessege {
+ public:
+  CountedReply(std::mutex& mu, std::condition_variable& cv, int& count) : mu_(mu), cv_(cv), count_(count) {}
+  void Process() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++count_;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex& mu_;
+  std::condition_variable& cv_;
+  int& count_;
+};
+
+// The scheduler held inside a message past its exit's bound: the exit returns at its bound, and
+// the old thread, released, ends at its next check while a scheduler started again serves the
+// queues (once the old one has let go of the processing lock).
+TEST_F(ThreadStopTest, CollectorSchedulerHeldInAMessageIsLeftToEndOnItsOwn) {
+  ASSERT_EQ(vexoDataCollecterInit(), 1);
+  _recv_messege_queue_.Post(new HoldingReply(held_));
+  ASSERT_TRUE(held_.wait_held());
+  const int64_t moved = vexo::testing::advance_until_stopped(clock_, 100, [] { vexoDataCollecterExit(); });
+  EXPECT_GT(moved, 0) << "the exit did not return";
+  EXPECT_LE(moved, kCollectorExitWaitMs) << "the exit waited past its bound";
+
+  ASSERT_EQ(vexoDataCollecterInit(), 1);
+  std::mutex mu;
+  std::condition_variable cv;
+  int count = 0;
+  _recv_messege_queue_.Post(new CountedReply(mu, cv, count));
+  release_and_expect_end();
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(vexo::testing::kHeldWaitCapMs),
+                            [&] { return count == 1; }));
+  }
+  vexoDataCollecterExit();
 }
 
 }  // namespace
