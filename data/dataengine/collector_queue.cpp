@@ -67,14 +67,11 @@ void vexoMessegeQueue::Post(vexoMessege* message) {
 }
 
 vexoMessege* vexoMessegeQueue::Take(bool& taken) {
-  EnterCriticalSection(&m_csMessege);
+  vexo::CriticalSectionLock hold(m_csMessege);
   taken = !m_dequeMessege.empty();
-  vexoMessege* message = nullptr;
-  if (taken) {
-    message = m_dequeMessege.front();
-    m_dequeMessege.pop_front();
-  }
-  LeaveCriticalSection(&m_csMessege);
+  if (!taken) return nullptr;
+  vexoMessege* message = m_dequeMessege.front();
+  m_dequeMessege.pop_front();
   return message;
 }
 
@@ -90,21 +87,23 @@ bool vexoMessegeQueue::ProcessOne() {
 
 void vexoMessegeQueue::ClearQueue() {
   std::deque<vexoMessege*> dropped;
-  EnterCriticalSection(&m_csMessege);
-  dropped.swap(m_dequeMessege);
-  LeaveCriticalSection(&m_csMessege);
+  {
+    vexo::CriticalSectionLock hold(m_csMessege);
+    dropped.swap(m_dequeMessege);
+  }
   for (vexoMessege* message : dropped) delete message;
 }
 
 template <class Match>
 int vexoMessegeQueue::RemoveIf(Match match) {
   std::deque<vexoMessege*> dropped;
-  EnterCriticalSection(&m_csMessege);
-  auto keep = std::stable_partition(m_dequeMessege.begin(), m_dequeMessege.end(),
-                                    [&match](vexoMessege* m) { return m == nullptr || !match(*m); });
-  dropped.assign(keep, m_dequeMessege.end());
-  m_dequeMessege.erase(keep, m_dequeMessege.end());
-  LeaveCriticalSection(&m_csMessege);
+  {
+    vexo::CriticalSectionLock hold(m_csMessege);
+    auto keep = std::stable_partition(m_dequeMessege.begin(), m_dequeMessege.end(),
+                                      [&match](vexoMessege* m) { return m == nullptr || !match(*m); });
+    dropped.assign(keep, m_dequeMessege.end());
+    m_dequeMessege.erase(keep, m_dequeMessege.end());
+  }
   for (vexoMessege* message : dropped) delete message;
   return static_cast<int>(dropped.size());
 }
@@ -120,23 +119,18 @@ int vexoMessegeQueue::RemoveByCollector(vexoDataCollecter* collecter) {
 }
 
 int vexoMessegeQueue::Size() {
-  EnterCriticalSection(&m_csMessege);
-  const int size = static_cast<int>(m_dequeMessege.size());
-  LeaveCriticalSection(&m_csMessege);
-  return size;
+  vexo::CriticalSectionLock hold(m_csMessege);
+  return static_cast<int>(m_dequeMessege.size());
 }
 
 void vexoMessegeQueue::SetOwner(HWND window) {
-  EnterCriticalSection(&m_csMessege);
+  vexo::CriticalSectionLock hold(m_csMessege);
   m_hWnd = window;
-  LeaveCriticalSection(&m_csMessege);
 }
 
 HWND vexoMessegeQueue::Owner() {
-  EnterCriticalSection(&m_csMessege);
-  HWND window = m_hWnd;
-  LeaveCriticalSection(&m_csMessege);
-  return window;
+  vexo::CriticalSectionLock hold(m_csMessege);
+  return m_hWnd;
 }
 
 vexoMessegeQueue& _req_messege_queue_ = *new vexoMessegeQueue;

@@ -184,7 +184,7 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
   const Position pos = Kind::position(raw);
   int32_t result = 1;
   {
-    EnterCriticalSection(&m_csPublished);
+    vexo::CriticalSectionLock hold(m_csPublished);
     // Each request that asks for a code gets the code's records: the position is kept per
     // request name and code (a zero byte separates them, it cannot occur in either text).
     std::string key = Kind::kPrefix;
@@ -211,7 +211,6 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
       m_nCurDayKind = pos.nDayKind;
       m_nCurTime = pos.nTime;
     }
-    LeaveCriticalSection(&m_csPublished);
   }
   if (result == 0) {
     std::memset(out, 0, sizeof(Record));

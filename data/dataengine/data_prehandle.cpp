@@ -629,33 +629,32 @@ int32_t vexoDataPreHandle::OnReceive(uint32_t message, WPARAM wParam, LPARAM lPa
 vexoDataPreHandle* vexoCreateDataPreHandle(HWND window) {
   if (window == nullptr) return nullptr;
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
-  vexoDataPreHandle* handler = nullptr;
-  if (r.map.find(window) == r.map.end()) {
-    handler = new vexoDataPreHandle(window);
-    r.map[window] = handler;
-  }
-  LeaveCriticalSection(&r.cs);
+  vexo::CriticalSectionLock hold(r.cs);
+  if (r.map.find(window) != r.map.end()) return nullptr;
+  auto* handler = new vexoDataPreHandle(window);
+  r.map[window] = handler;
   return handler;
 }
 
 vexoDataPreHandle* vexoGetDataPreHandle(HWND window) {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
+  vexo::CriticalSectionLock hold(r.cs);
   auto it = r.map.find(window);
-  vexoDataPreHandle* handler = it == r.map.end() ? nullptr : it->second;
-  LeaveCriticalSection(&r.cs);
-  return handler;
+  return it == r.map.end() ? nullptr : it->second;
 }
 
 int32_t vexoCleanDataPreHandle(HWND window) {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
-  auto it = r.map.find(window);
-  vexoDataPreHandle* handler = it == r.map.end() ? nullptr : it->second;
-  if (handler) r.map.erase(it);
-  LeaveCriticalSection(&r.cs);
-  delete handler;  // outside the lock: the destructor waits for the thread
+  vexoDataPreHandle* handler = nullptr;
+  {
+    vexo::CriticalSectionLock hold(r.cs);
+    auto it = r.map.find(window);
+    if (it != r.map.end()) {
+      handler = it->second;
+      r.map.erase(it);
+    }
+  }
+  delete handler;  // outside the lock: the destructor waits (bounded) for the thread
   return handler ? 1 : 0;
 }
 
@@ -663,9 +662,10 @@ void vexoDataPreHandleInit() { registry(); }
 
 void vexoDataPreHandleExit() {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
   std::map<HWND, vexoDataPreHandle*> all;
-  all.swap(r.map);
-  LeaveCriticalSection(&r.cs);
+  {
+    vexo::CriticalSectionLock hold(r.cs);
+    all.swap(r.map);
+  }
   for (auto& [window, handler] : all) delete handler;
 }

@@ -141,9 +141,11 @@ class VEXO_EXPORT vexoDataProcessor {
   };
   // The minute intake's work block of one code (bars longer than one minute are built in it).
   struct tagMinuteBuild {
-    char* pBlock;                       // pool block of 327 bytes
+    char* pBlock;                       // pool block of kMinuteBuildBytes
     uint8_t bFirst;                     // first-bar flag
   };
+  // Bytes of a minute work block: a minute bar and room for the conversion's state.
+  static constexpr int32_t kMinuteBuildBytes = 327;
   // Daily history read ahead for one instrument (value of m_mapHistoryCache).
   struct tagHistoryCacheItem {
     char* pRecords;                     // pool block of nCount tagHistoryData in date order

@@ -176,10 +176,8 @@ int32_t vexoDataProcessor::JoinReplyPart(uint32_t command, const char* body, int
 
 intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) {
   const auto all_published = [this] {
-    EnterCriticalSection(&m_csQueue);
-    const int32_t all = m_bAllPublished.load();
-    LeaveCriticalSection(&m_csQueue);
-    return all != 0;
+    vexo::CriticalSectionLock hold(m_csQueue);
+    return m_bAllPublished.load() != 0;
   };
   if (m_bNotifyForReqOver.load() != 0 && all_published()) return -1;
 
@@ -244,11 +242,13 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
                                       static_cast<int32_t>(item.position()), instrument) != -1) {
         const std::string key =
             std::string(tick ? "tick_" : "minute_") + vexo::dataengine::instrument_name(instrument);
-        EnterCriticalSection(&m_csSubItem);
-        const bool awaited = m_setPendingSubscribe.erase(key) != 0;
-        m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
-        const bool all_came = awaited && m_setPendingSubscribe.empty();
-        LeaveCriticalSection(&m_csSubItem);
+        bool all_came = false;
+        {
+          vexo::CriticalSectionLock hold(m_csSubItem);
+          const bool awaited = m_setPendingSubscribe.erase(key) != 0;
+          m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
+          all_came = awaited && m_setPendingSubscribe.empty();
+        }
         if (all_came) SetEvent(m_hSubscribeEvent);
       }
       if (tick) {
@@ -313,11 +313,12 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
   if (vexoGetDailyData(&instrument, last, record, 1, count) != 0 || count < 1) return 0;
 
   const std::string name = vexo::dataengine::instrument_name(instrument);
-  EnterCriticalSection(&m_csSubItem);
-  for (auto& [key, sub] : m_mapDailySub) {
-    if (key.compare(key.find('\0') + 1, std::string::npos, name) == 0) sub.bDone = 1;
+  {
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    for (auto& [key, sub] : m_mapDailySub) {
+      if (key.compare(key.find('\0') + 1, std::string::npos, name) == 0) sub.bDone = 1;
+    }
   }
-  LeaveCriticalSection(&m_csSubItem);
 
   char field[sizeof(ans_sub_quote_data::szCode)] = {};
   std::memcpy(field, name.data(), std::min(name.size(), sizeof(field) - 1));
@@ -347,9 +348,10 @@ void vexoDataProcessor::QueueReadyReply(const tagReadyReply& ready) {
 
 void vexoDataProcessor::StoreReadyReplies() {
   std::vector<tagReadyReply> ready;
-  EnterCriticalSection(&m_csQueue);
-  ready.swap(m_vecReadyReply);
-  LeaveCriticalSection(&m_csQueue);
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    ready.swap(m_vecReadyReply);
+  }
   for (tagReadyReply& reply : ready) {
     switch (reply.nCommand) {
       case cmd_marketdata_processor: {
