@@ -15,9 +15,6 @@ namespace {
 
 using Position = vexoDataProcessor::tagPosition;
 
-// Daily bars sort after every intraday record of their date: 23:59:59.9 in tenths.
-constexpr int32_t kDailyDayKind = 4;
-constexpr int32_t kDailyTime = 863999;
 
 bool position_before(const Position& a, const Position& b) {
   if (a.nDate != b.nDate) return a.nDate < b.nDate;
@@ -119,7 +116,7 @@ struct DailyKind {
   static constexpr const char* kPrefix = "daily_";
   static constexpr bool kDaily = true;
   static Position position(const Raw& raw) {
-    return {static_cast<int32_t>(raw.date), kDailyDayKind, kDailyTime};
+    return {static_cast<int32_t>(raw.date), vexo::DAY_KIND_DAILY, vexo::dataengine::kDailyTime};
   }
   static void fill(tagAnsCPlusSubQuoteDaily& out, const Raw& raw, const tagStockBaseIndex& inst,
                    double scale) {

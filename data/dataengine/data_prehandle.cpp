@@ -71,7 +71,7 @@ int32_t pre_trade_date(int32_t market, int32_t date, int32_t n) {
 // Registry of the pre-handlers, alive from load to exit (never destroyed: threads may use it).
 struct Registry {
   CRITICAL_SECTION cs;
-  std::map<HWND, vexoDataPreHandle*> map;
+  std::map<HWND, std::unique_ptr<vexoDataPreHandle>> map;
   Registry() { InitializeCriticalSection(&cs); }
 };
 Registry& registry() {
@@ -631,41 +631,40 @@ vexoDataPreHandle* vexoCreateDataPreHandle(HWND window) {
   Registry& r = registry();
   vexo::CriticalSectionLock hold(r.cs);
   if (r.map.find(window) != r.map.end()) return nullptr;
-  auto* handler = new vexoDataPreHandle(window);
-  r.map[window] = handler;
-  return handler;
+  auto handler = std::make_unique<vexoDataPreHandle>(window);
+  vexoDataPreHandle* created = handler.get();
+  r.map.emplace(window, std::move(handler));
+  return created;
 }
 
 vexoDataPreHandle* vexoGetDataPreHandle(HWND window) {
   Registry& r = registry();
   vexo::CriticalSectionLock hold(r.cs);
   auto it = r.map.find(window);
-  return it == r.map.end() ? nullptr : it->second;
+  return it == r.map.end() ? nullptr : it->second.get();
 }
 
 int32_t vexoCleanDataPreHandle(HWND window) {
   Registry& r = registry();
-  vexoDataPreHandle* handler = nullptr;
+  std::unique_ptr<vexoDataPreHandle> handler;
   {
     vexo::CriticalSectionLock hold(r.cs);
     auto it = r.map.find(window);
-    if (it != r.map.end()) {
-      handler = it->second;
-      r.map.erase(it);
-    }
+    if (it == r.map.end()) return 0;
+    handler = std::move(it->second);
+    r.map.erase(it);
   }
-  delete handler;  // outside the lock: the destructor waits (bounded) for the thread
-  return handler ? 1 : 0;
+  // Deleted outside the lock: the destructor waits (bounded) for the thread.
+  handler.reset();
+  return 1;
 }
 
 void vexoDataPreHandleInit() { registry(); }
 
 void vexoDataPreHandleExit() {
   Registry& r = registry();
-  std::map<HWND, vexoDataPreHandle*> all;
-  {
-    vexo::CriticalSectionLock hold(r.cs);
-    all.swap(r.map);
-  }
-  for (auto& [window, handler] : all) delete handler;
+  std::map<HWND, std::unique_ptr<vexoDataPreHandle>> all;
+  vexo::CriticalSectionLock hold(r.cs);
+  all.swap(r.map);
+  // `all` deletes them once the lock is left (it is declared before the lock).
 }

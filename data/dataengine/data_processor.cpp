@@ -94,7 +94,7 @@ int32_t vexoDataProcessor::InitDataProcessor(void* context, HWND window) {
 
 int32_t vexoDataProcessor::AddRequestQuote(const tagCPlusSubscribeQuote* request) {
   if (request == nullptr) return -1;
-  auto* copy = new tagCPlusSubscribeQuote(*request);
+  auto copy = std::make_unique<tagCPlusSubscribeQuote>(*request);
   terminate_texts(*copy);
   if (copy->nRangeMode == 0) {
     swap_when_later(copy->nBeginDate, copy->nEndDate);
@@ -104,17 +104,18 @@ int32_t vexoDataProcessor::AddRequestQuote(const tagCPlusSubscribeQuote* request
   const std::string prefix = vexo::dataengine::key_prefix_of_frequency(copy->nFrequency);
   const std::vector<std::string> names = vexo::dataengine::split_names(copy->szCodes);
 
-  EnterCriticalSection(&m_csRequest);
-  m_vecRequest.push_back(copy);
-  m_mapRequestByName[std::string(vexo::text_field(copy->szName))] = copy;
+  vexo::CriticalSectionLock hold(m_csRequest);
+  tagCPlusSubscribeQuote* added = copy.get();
+  m_requestCopies.push_back(std::move(copy));
+  m_vecRequest.push_back(added);
+  m_mapRequestByName[std::string(vexo::text_field(added->szName))] = added;
   for (const std::string& name : names) {
-    m_mapRequestByCode[prefix + name].push_back(copy);
+    m_mapRequestByCode[prefix + name].push_back(added);
     tagStockBaseIndex instrument;
     if (vexo::dataengine::resolve_name(name, instrument)) m_vecMarket.push_back(instrument.market());
   }
   std::sort(m_vecMarket.begin(), m_vecMarket.end());
   m_vecMarket.erase(std::unique(m_vecMarket.begin(), m_vecMarket.end()), m_vecMarket.end());
-  LeaveCriticalSection(&m_csRequest);
   return 1;
 }
 
@@ -124,16 +125,17 @@ int32_t vexoDataProcessor::AppendRequestQuote(const tagCPlusSubscribeQuote* requ
   terminate_texts(*copy);
   std::vector<std::string> names = vexo::dataengine::split_names(copy->szCodes);
 
-  EnterCriticalSection(&m_csRequest);
-  for (tagCPlusSubscribeQuote* earlier : m_vecRequest) {
-    // Earlier requests reach back as far as the new one does (0: the earliest data).
-    earlier->nBeginDate = std::min(earlier->nBeginDate, copy->nBeginDate);
-    if (earlier->nFrequency != copy->nFrequency) continue;
-    for (const std::string& listed : vexo::dataengine::split_names(earlier->szCodes)) {
-      names.erase(std::remove(names.begin(), names.end(), listed), names.end());
+  {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    for (tagCPlusSubscribeQuote* earlier : m_vecRequest) {
+      // Earlier requests reach back as far as the new one does (0: the earliest data).
+      earlier->nBeginDate = std::min(earlier->nBeginDate, copy->nBeginDate);
+      if (earlier->nFrequency != copy->nFrequency) continue;
+      for (const std::string& listed : vexo::dataengine::split_names(earlier->szCodes)) {
+        names.erase(std::remove(names.begin(), names.end(), listed), names.end());
+      }
     }
   }
-  LeaveCriticalSection(&m_csRequest);
 
   if (names.empty()) return 0;
   set_codes(*copy, names);
@@ -143,14 +145,13 @@ int32_t vexoDataProcessor::AppendRequestQuote(const tagCPlusSubscribeQuote* requ
 
 int32_t vexoDataProcessor::SetStdSymbol_Frequency_Delay(const char* symbol, int32_t frequency,
                                                        int32_t delay) {
-  EnterCriticalSection(&m_csRequest);
+  vexo::CriticalSectionLock hold(m_csRequest);
   std::memset(m_szStdSymbol, 0, sizeof(m_szStdSymbol));
   if (symbol != nullptr) {
     std::strncpy(m_szStdSymbol, symbol, sizeof(m_szStdSymbol) - 1);
   }
   m_nStdFrequency = frequency;
   m_nStdDelay = delay;
-  LeaveCriticalSection(&m_csRequest);
   return 1;
 }
 
@@ -346,18 +347,19 @@ int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, in
   }
   {
     vexo::CriticalSectionLock hold(m_csRequest);
-    for (auto it = m_vecWorkRequest.begin(); it != m_vecWorkRequest.end();) {
-      tagCPlusSubscribeQuote* work = *it;
+    std::erase_if(m_vecWorkRequest, [&](tagCPlusSubscribeQuote* work) {
       if (work->nBeginDate < restart.nDate && (work->nEndDate == 0 || work->nEndDate > restart.nDate)) {
         work->nBeginDate = restart.nDate;
-      } else if (work->nEndDate != 0 && work->nEndDate < restart.nDate) {
-        SendDataProcessorOver(work);
-        delete work;
-        it = m_vecWorkRequest.erase(it);
-        continue;
+        return false;
       }
-      ++it;
-    }
+      if (work->nEndDate == 0 || work->nEndDate >= restart.nDate) return false;
+      SendDataProcessorOver(work);
+      return true;
+    });
+    std::erase_if(m_workCopies, [this](const std::unique_ptr<tagCPlusSubscribeQuote>& copy) {
+      return std::find(m_vecWorkRequest.begin(), m_vecWorkRequest.end(), copy.get()) ==
+             m_vecWorkRequest.end();
+    });
   }
 
   const std::string line = vexo::format_a(
@@ -374,27 +376,27 @@ int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, in
 // --- Runs and configuration ------------------------------------------------------------------
 
 void vexoDataProcessor::DeleteRequests() {
-  for (tagCPlusSubscribeQuote* request : m_vecRequest) delete request;
-  for (tagCPlusSubscribeQuote* request : m_vecWorkRequest) delete request;
   m_vecRequest.clear();
   m_vecWorkRequest.clear();
   m_mapRequestByName.clear();
   m_mapRequestByCode.clear();
+  m_requestCopies.clear();
+  m_workCopies.clear();
 }
 
 void vexoDataProcessor::CpySubQuoteVector() {
-  EnterCriticalSection(&m_csRequest);
-  for (tagCPlusSubscribeQuote* request : m_vecWorkRequest) delete request;
+  vexo::CriticalSectionLock hold(m_csRequest);
   m_vecWorkRequest.clear();
+  m_workCopies.clear();
   AdjustStdSymbol();
   for (const tagCPlusSubscribeQuote* request : m_vecRequest) {
-    m_vecWorkRequest.push_back(new tagCPlusSubscribeQuote(*request));
+    m_workCopies.push_back(std::make_unique<tagCPlusSubscribeQuote>(*request));
+    m_vecWorkRequest.push_back(m_workCopies.back().get());
   }
-  LeaveCriticalSection(&m_csRequest);
 }
 
 void vexoDataProcessor::AdjustStdSymbol() {
-  EnterCriticalSection(&m_csRequest);
+  vexo::CriticalSectionLock hold(m_csRequest);
   const std::string_view std_symbol = vexo::text_field(m_szStdSymbol);
   auto found = std::find_if(m_vecRequest.begin(), m_vecRequest.end(),
                             [&](const tagCPlusSubscribeQuote* request) {
@@ -418,7 +420,6 @@ void vexoDataProcessor::AdjustStdSymbol() {
     m_vecRequest.erase(found);
     m_vecRequest.push_back(request);
   }
-  LeaveCriticalSection(&m_csRequest);
 }
 
 void vexoDataProcessor::ClearDataProcessor() {
@@ -471,17 +472,19 @@ void vexoDataProcessor::ClearAll() {
   m_nCurMinuteCame = 0;
   m_bCurMinuteDelivered = false;
 
-  EnterCriticalSection(&m_csRequest);
-  m_vecMarket.clear();
-  DeleteRequests();
-  LeaveCriticalSection(&m_csRequest);
+  {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    m_vecMarket.clear();
+    DeleteRequests();
+  }
 
-  EnterCriticalSection(&m_csPublished);
-  m_mapLastPublished.clear();
-  m_nCurDate = m_nCurTime = m_nCurDayKind = 0;
-  m_nBeginDate = m_nBeginTime = m_nBeginDayKind = 0;
-  m_bRetreat = 0;
-  LeaveCriticalSection(&m_csPublished);
+  {
+    vexo::CriticalSectionLock hold(m_csPublished);
+    m_mapLastPublished.clear();
+    m_nCurDate = m_nCurTime = m_nCurDayKind = 0;
+    m_nBeginDate = m_nBeginTime = m_nBeginDayKind = 0;
+    m_bRetreat = 0;
+  }
 
   m_bNotifyForReqOver = 0;
   m_bReqThreadIdle = 0;
@@ -518,8 +521,8 @@ int32_t vexoDataProcessor::ClearSubQuoteItemVector(std::vector<tagSubQuoteItem>&
 // --- End markers and queue producers -----------------------------------------------------------
 
 int32_t vexoDataProcessor::DataProcessorOver() {
-  EnterCriticalSection(&m_csRequest);
-  EnterCriticalSection(&m_csSubItem);
+  vexo::CriticalSectionLock requests(m_csRequest);
+  vexo::CriticalSectionLock subscriptions(m_csSubItem);
   for (const tagCPlusSubscribeQuote* work : m_vecWorkRequest) {
     const bool live =
         std::any_of(m_vecSubItem.begin(), m_vecSubItem.end(),
@@ -528,8 +531,6 @@ int32_t vexoDataProcessor::DataProcessorOver() {
                     [work](const auto& entry) { return entry.second.pRequest == work; });
     if (!live) SendDataProcessorOver(work);
   }
-  LeaveCriticalSection(&m_csSubItem);
-  LeaveCriticalSection(&m_csRequest);
   return 1;
 }
 
@@ -565,20 +566,28 @@ int32_t vexoDataProcessor::SetPublishDataQueue(std::queue<ans_sub_quote_data>* q
 }
 
 int32_t vexoDataProcessor::PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element) {
+  return PushbackAnsSubQuoteDataToQueue(&element, 1) == 1 ? 1 : 0;
+}
+
+size_t vexoDataProcessor::PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data* elements, size_t count) {
+  // The queue's lock is held for at most this many pushes at a time.
+  constexpr size_t kPushRun = 256;
+  size_t queued = 0;
   bool blocked = false;
-  while (IsReturn() == 0) {
+  while (queued < count && IsReturn() == 0) {
     {
       vexo::CriticalSectionLock hold(m_csQueue);
-      const auto size = static_cast<int64_t>(m_queuePublish.size());
-      if (size >= m_nHighWater) {
-        blocked = true;
-      } else if (size <= m_nLowWater) {
-        blocked = false;
+      for (size_t run = 0; queued < count && run < kPushRun; ++run) {
+        const auto size = static_cast<int64_t>(m_queuePublish.size());
+        if (size >= m_nHighWater) {
+          blocked = true;
+        } else if (size <= m_nLowWater) {
+          blocked = false;
+        }
+        if (blocked) break;
+        PushPublishLocked(elements[queued++]);
       }
-      if (!blocked) {
-        PushPublishLocked(element);
-        return 1;
-      }
+      if (!blocked) continue;
       // The publish thread sets the room event once it has taken the queue down to the low
       // water mark.
       m_bProducerWaiting = true;
@@ -587,7 +596,7 @@ int32_t vexoDataProcessor::PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& el
     const HANDLE wake[] = {m_hStopReq, m_hRequestWake, m_hQueueRoom};
     WaitForMultipleObjects(3, wake, FALSE, INFINITE);
   }
-  return 0;
+  return queued;
 }
 
 int32_t vexoDataProcessor::PushLiveElement(ans_sub_quote_data& element) {

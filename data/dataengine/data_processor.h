@@ -10,14 +10,15 @@
 // Threads and ownership:
 //   - Every public operation is called on the consumer's window thread (the owner). The callback
 //     runs on the publish thread, never on the owner's thread.
-//   - m_csQueue guards both queues, m_pLiveQueue and m_bAllPublished; m_csSubItem guards the
-//     live-subscription groups and daily subscriptions; m_csRequest guards the requests, their
-//     maps, the working copies, the market list and the standard-symbol settings; m_csPublished
-//     guards the published positions (m_mapLastPublished, current and restart positions, retreat
-//     flag). Lock order: m_csSubItem, then m_csQueue; m_csRequest before the quote store's
-//     market locks. No lock is held while the callback runs.
-//   - The state flags are atomics written by one thread and read by the others.
-//   - The minute batch and the pacing time belong to the publish thread while it runs.
+//   - The members below are grouped by the lock that guards them (m_csRequest, m_csQueue,
+//     m_csSubItem, m_csPublished) or the one thread that owns them; the lock order is given
+//     there. The state flags are atomics written by one thread and read by the others.
+//   - Both threads hold a ThreadLease on the processor (platform/kernel/thread_lease.h) and let
+//     go of it only inside the consumer's callback and the message boxes of timed-out waits, so
+//     a stop never waits for those: it abandons a thread held there.
+//   - Threads that wait for work wait on events the other side sets (data ready, queue room,
+//     wake, idle); only the live phase with subscriptions re-checks them every millisecond, as
+//     the clock moves their windows.
 //   - Every pool block the processor takes or gives back goes through kel_memory_malloc and
 //     kel_memory_release, so kel_memory_statics() shows the blocks it holds (0 when idle and
 //     cleared).
@@ -48,6 +49,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <string>
@@ -153,7 +155,7 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t nCursor;                    // next record to hand out
   };
   // A published position: date, day kind, time stamp (tenths of a second since midnight).
-  // A daily bar's position is (date, 4, 863999).
+  // A daily bar's position is (date, DAY_KIND_DAILY, 23:59:59.9), after every intraday record.
   struct tagPosition {
     int32_t nDate;
     int32_t nDayKind;
@@ -302,10 +304,14 @@ class VEXO_EXPORT vexoDataProcessor {
   int32_t DataProcessorOver();
   // Queues one end marker for the request (under m_csQueue, regardless of the water marks). 0.
   int32_t SendDataProcessorOver(const tagCPlusSubscribeQuote* request);
-  // Queue producer of history elements: waits (1 ms steps) while the publish queue holds
-  // m_nHighWater or more until it is down to m_nLowWater. 1 queued; 0 told to return (the
-  // caller still owns the element's block).
+  // Queue producer of history elements: while the publish queue holds m_nHighWater or more it
+  // waits, on an event the publish thread sets, until the queue is down to m_nLowWater. 1
+  // queued; 0 told to return (the caller still owns the element's block).
   int32_t PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element);
+  // The same for `count` elements in order, taking the queue's lock once per run of them:
+  // how many were queued before the producer was told to return (the caller still owns the
+  // blocks of the rest).
+  size_t PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data* elements, size_t count);
   // Live intake's push: onto the queue m_pLiveQueue names, without water marks. 1 queued; 0 when
   // no queue is designated (the element's block is then given back).
   int32_t PushLiveElement(ans_sub_quote_data& element);
@@ -376,71 +382,6 @@ class VEXO_EXPORT vexoDataProcessor {
   // later than the date.
   static bool check_valid_tradedate_from_stock(int32_t market, const char* code, int32_t date);
 
-  // --- Members ------------------------------------------------------------------------------
-  std::atomic<int32_t> m_nMemoryCount{0};   // blocks taken through kel_memory_malloc
-  std::vector<int32_t> m_vecMarket;         // distinct markets of all requested codes, ascending
-  char* m_pTickReply = nullptr;             // today-ticks reply accumulation
-  int32_t m_nTickReplySize = 0;             // its capacity
-  int32_t m_nTickReplyLen = 0;              // bytes used
-  int32_t m_nTickReplyInfo = 0;             // the first part's first tick sequence number
-  char* m_pDailyReply = nullptr;            // daily reply accumulation
-  int32_t m_nDailyReplySize = 0;
-  int32_t m_nDailyReplyLen = 0;
-  int32_t m_nDailyReplyCount = 0;           // bars so far
-  int32_t m_nDailyReplyInfo = 0;            // the first part's begin date
-  int32_t m_nCurDate = 0;                   // position of the last record converted (date,
-  int32_t m_nCurTime = 0;                   //   time stamp in tenths, day kind); m_csPublished
-  int32_t m_nCurDayKind = 0;
-  int32_t m_nBeginDate = 0;                 // position of the last restart; m_csPublished
-  int32_t m_nBeginTime = 0;
-  int32_t m_nBeginDayKind = 0;
-  int32_t m_bRetreat = 0;                   // records from the restart position on are updates
-  std::atomic<int32_t> m_bNotifyForReqOver{0};
-  std::atomic<int32_t> m_bStarted{0};
-  std::atomic<int32_t> m_bReqThreadIdle{0};   // the request thread idles on a pause request
-  std::atomic<int32_t> m_bPublishIdle{0};     // the publish thread idles on a pause request
-  std::atomic<int32_t> m_bPauseRequest{0};
-  std::atomic<int32_t> m_bLivePhase{0};
-  std::atomic<int32_t> m_bAllPublished{0};    // written under m_csQueue
-  std::atomic<int32_t> m_bPaused{0};
-  std::atomic<int32_t> m_bSuspended{0};
-  void* m_pContext = nullptr;
-  HWND m_hWnd = nullptr;
-  std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // owned copies as added
-  std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // owned working copies of a run
-  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
-  // "tick_SH600000" -> every request that lists the code with that kind, in the order added.
-  std::map<std::string, std::vector<tagCPlusSubscribeQuote*>> m_mapRequestByCode;
-  std::map<std::string, int32_t> m_mapTempQuote;          // same keys -> last time read today
-  std::map<std::string, tagPosition> m_mapLastPublished;  // kind prefix, request name, zero byte,
-                                                          //   code -> newest converted position
-  std::queue<ans_sub_quote_data> m_queuePublish;
-  std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
-  std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
-  std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
-  CRITICAL_SECTION m_csSubItem;
-  // Request name, zero byte, code -> the code's work block in that request; m_csSubItem (the
-  // intake uses it, the request thread makes and removes it).
-  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
-  static std::string RequestCodeKey(const char* requestName, const std::string& code) {
-    std::string key(requestName, strnlen(requestName, 100));
-    key.push_back('\0');
-    return key + code;
-  }
-  HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
-  HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
-  HANDLE m_hReqThread = nullptr;
-  HANDLE m_hReplyEvent = nullptr;       // auto reset: a today reply was stored
-  HANDLE m_hSubscribeEvent = nullptr;   // auto reset: every awaited subscription answer came
-  HANDLE m_hPublishThread = nullptr;
-  HANDLE m_hDataReady = nullptr;        // manual reset: set while the publish queue holds elements
-  HANDLE m_hRunGate = nullptr;          // manual reset: set while not suspended
-  CRITICAL_SECTION m_csQueue;
-  int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
-  int32_t m_nLowWater = 5000;           // ... until the queue is down to here
-  std::atomic<int32_t> m_nPendingSubscribe{0};   // size of m_setPendingSubscribe
-  std::set<std::string> m_setPendingSubscribe;   // m_csSubItem: "tick_"/"minute_" keys whose first
-                                                 //   subscription answer is awaited
   // A reply joined by RecvRequestQuote, waiting for the request thread to store it.
   struct tagReadyReply {
     uint32_t nCommand;        // 0x20026, 0x20027 or 0x20028
@@ -451,22 +392,88 @@ class VEXO_EXPORT vexoDataProcessor {
     char head[40];            // the last part's header (tagAnsMarketData / tagAnsHistorydata)
     uint8_t bLive;            // a live daily answer: queue its bar once stored
   };
-  std::vector<tagReadyReply> m_vecReadyReply;   // m_csQueue
-  std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
-  char m_szStdSymbol[20] = {};          // m_csRequest
-  int32_t m_nStdFrequency = -1;         // m_csRequest
-  int32_t m_nStdDelay = -1;             // pacing delay in ms; m_csRequest
-  std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
-  std::atomic<int32_t> m_bCheckValidTradeTime{0};
-  // Request name, zero byte, instrument name -> daily subscription; m_csSubItem.
-  std::map<std::string, tagDailySubItem> m_mapDailySub;
-  // The publish thread's minute batch: converted records (pool blocks) of one minute with their
-  // conversion results, its key, the (request, code) pairs expected at that minute and whether
-  // each has come.
+  // A converted minute record of the publish thread's minute batch (a pool block) and its
+  // conversion result.
   struct tagCurMinuteRecord {
     char* pBlock;
     int32_t nResult;
   };
+  // Request name, zero byte, code: the key of the per-request maps of codes.
+  static std::string RequestCodeKey(const char* requestName, const std::string& code) {
+    std::string key(requestName, strnlen(requestName, 100));
+    key.push_back('\0');
+    return key + code;
+  }
+
+  // --- State, grouped by what guards it -------------------------------------------------------
+  // Lock order: m_csSubItem, then m_csQueue; m_csRequest before the quote store's market locks;
+  // m_csPublished is never held with another of them. No lock is held while the callback runs.
+
+  // The requests and their settings (m_csRequest): written by the owner between runs (the
+  // working copies also by UpdateDataProcessor), read by both threads and the live intake.
+  CRITICAL_SECTION m_csRequest;
+  std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // copies as added (m_requestCopies owns)
+  std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // working copies of a run (m_workCopies owns)
+  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
+  // "tick_SH600000" -> every request that lists the code with that kind, in the order added.
+  std::map<std::string, std::vector<tagCPlusSubscribeQuote*>> m_mapRequestByCode;
+  std::vector<int32_t> m_vecMarket;     // distinct markets of all requested codes, ascending
+  char m_szStdSymbol[20] = {};          // standard symbol, empty for none
+  int32_t m_nStdFrequency = -1;
+  int32_t m_nStdDelay = -1;             // pacing delay in ms
+
+  // The queues (m_csQueue).
+  CRITICAL_SECTION m_csQueue;
+  std::queue<ans_sub_quote_data> m_queuePublish;
+  std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
+  std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
+  std::vector<tagReadyReply> m_vecReadyReply;             // replies for the request thread
+  std::atomic<int32_t> m_bAllPublished{0};                // written under m_csQueue
+  int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
+  int32_t m_nLowWater = 5000;           // ... until the queue is down to here (set while idle)
+
+  // The live subscriptions (m_csSubItem): made and ended by the request thread, used by the
+  // live intake and the consumer's answers.
+  CRITICAL_SECTION m_csSubItem;
+  std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
+  // Request name, zero byte, code -> the code's work block in that request.
+  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
+  // Request name, zero byte, instrument name -> daily subscription.
+  std::map<std::string, tagDailySubItem> m_mapDailySub;
+  std::set<std::string> m_setPendingSubscribe;   // "tick_"/"minute_" keys whose first
+                                                 //   subscription answer is awaited
+  std::atomic<int32_t> m_nPendingSubscribe{0};   // its size, read without the lock
+
+  // The published positions (m_csPublished): written by whoever converts a record.
+  CRITICAL_SECTION m_csPublished;
+  // Kind prefix, request name, zero byte, code -> newest converted position.
+  std::map<std::string, tagPosition> m_mapLastPublished;
+  int32_t m_nCurDate = 0;               // position of the last record converted (date,
+  int32_t m_nCurTime = 0;               //   time stamp in tenths, day kind)
+  int32_t m_nCurDayKind = 0;
+  int32_t m_nBeginDate = 0;             // position of the last restart
+  int32_t m_nBeginTime = 0;
+  int32_t m_nBeginDayKind = 0;
+  int32_t m_bRetreat = 0;               // records from the restart position on are updates
+
+  // The consumer's thread alone: the today-reply accumulations.
+  char* m_pTickReply = nullptr;         // today-ticks reply accumulation
+  int32_t m_nTickReplySize = 0;         // its capacity
+  int32_t m_nTickReplyLen = 0;          // bytes used
+  int32_t m_nTickReplyInfo = 0;         // the first part's first tick sequence number
+  char* m_pDailyReply = nullptr;        // daily reply accumulation
+  int32_t m_nDailyReplySize = 0;
+  int32_t m_nDailyReplyLen = 0;
+  int32_t m_nDailyReplyCount = 0;       // bars so far
+  int32_t m_nDailyReplyInfo = 0;        // the first part's begin date
+
+  // The request thread alone while a run goes on (the owner resets them between runs).
+  std::map<std::string, int32_t> m_mapTempQuote;   // code keys -> last time read today
+  std::map<std::string, tagHistoryCacheItem*> m_mapHistoryCache;  // instrument name -> pool block
+
+  // The publish thread alone while a run goes on: the minute batch (converted records of one
+  // minute, its key, the (request, code) pairs expected at that minute and whether each came)
+  // and the pacing time.
   std::vector<tagCurMinuteRecord> m_vecCurMinute;
   int32_t m_nCurMinuteDate = 0;
   int32_t m_nCurMinuteDayKind = 0;
@@ -476,9 +483,33 @@ class VEXO_EXPORT vexoDataProcessor {
   std::vector<uint8_t> m_vecCurMinuteCame;
   int32_t m_nCurMinuteCame = 0;
   bool m_bCurMinuteDelivered = false;   // the batch of the current key went out already
-  std::map<std::string, tagHistoryCacheItem*> m_mapHistoryCache;  // instrument name -> pool block
-  CRITICAL_SECTION m_csRequest;
-  CRITICAL_SECTION m_csPublished;
+  std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
+
+  // The owner's thread: the consumer, the threads and their events.
+  void* m_pContext = nullptr;
+  HWND m_hWnd = nullptr;
+  HANDLE m_hReqThread = nullptr;
+  HANDLE m_hPublishThread = nullptr;
+  HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
+  HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
+  HANDLE m_hReplyEvent = nullptr;       // auto reset: a today reply was stored
+  HANDLE m_hSubscribeEvent = nullptr;   // auto reset: every awaited subscription answer came
+  HANDLE m_hDataReady = nullptr;        // manual reset: set while the publish queue holds elements
+  HANDLE m_hRunGate = nullptr;          // manual reset: set while not suspended
+
+  // Any thread: flags written by one thread and read by the others, the callback, the count of
+  // pool blocks.
+  std::atomic<int32_t> m_nMemoryCount{0};   // blocks taken through kel_memory_malloc
+  std::atomic<int32_t> m_bStarted{0};
+  std::atomic<int32_t> m_bReqThreadIdle{0};   // the request thread idles on a pause request
+  std::atomic<int32_t> m_bPublishIdle{0};     // the publish thread idles on a pause request
+  std::atomic<int32_t> m_bPauseRequest{0};
+  std::atomic<int32_t> m_bLivePhase{0};
+  std::atomic<int32_t> m_bPaused{0};
+  std::atomic<int32_t> m_bSuspended{0};
+  std::atomic<int32_t> m_bNotifyForReqOver{0};
+  std::atomic<int32_t> m_bCheckValidTradeTime{0};
+  std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
 
  private:
   // What the publish thread knows of one element besides its bytes.
@@ -518,8 +549,12 @@ class VEXO_EXPORT vexoDataProcessor {
   };
   // Every request that wants the key's code (kind prefix and name), in the order added.
   std::vector<LiveRequest> FindLiveRequests(const std::string& key);
-  // Steps 4-8 of a live daily answer once its bars are stored: the instrument's bar of the last
-  // trade date for each daily request that takes it.
+  // The delivery of a live daily answer once its bars are stored in the daily file: marks the
+  // instrument's daily subscriptions done, reads its bar of its market's last trade date, and
+  // makes that bar a live element for each daily request that lists the code, takes that date
+  // and passes the request's filter: converted into `out` when given (the first such request
+  // decides), else queued. 1 for an unknown instrument; 0 when the file has no such bar or no
+  // request takes it; else the last DeliverLive result (1 queued, ConvertQuoteData's result).
   int32_t TakeLiveDaily(int32_t market, const char* code, tagAnsCPlusSubQuoteDaily* out);
   // Gives back the today-ticks or the daily reply accumulation and zeroes its sizes.
   void DropReplyAccumulation(bool daily);
@@ -552,6 +587,13 @@ class VEXO_EXPORT vexoDataProcessor {
   void WakeThreads();
   // Hands a joined reply to the request thread, which stores it (consumer's thread).
   void QueueReadyReply(const tagReadyReply& ready);
+
+  // One pass of the history phase (request_thread.cpp).
+  class HistoryReplay;
+
+  // Owners of the requests that m_vecRequest and m_vecWorkRequest list (m_csRequest).
+  std::vector<std::unique_ptr<tagCPlusSubscribeQuote>> m_requestCopies;
+  std::vector<std::unique_ptr<tagCPlusSubscribeQuote>> m_workCopies;
 
   // The threads' leases on this object, one pair per run.
   std::shared_ptr<vexo::ThreadLease> m_reqLease;

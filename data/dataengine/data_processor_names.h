@@ -16,6 +16,10 @@
 
 namespace vexo::dataengine {
 
+// A daily bar's position: its date, day kind DAY_KIND_DAILY and the last tenth of a second of
+// the day (23:59:59.9), so that it sorts after every intraday record of its date.
+inline constexpr int32_t kDailyTime = 863999;
+
 // "tick_" for frequency 0, "daily_" for 100, "minute_" for every other value.
 inline const char* key_prefix_of_frequency(int32_t frequency) {
   return frequency == 0 ? "tick_" : frequency == 100 ? "daily_" : "minute_";

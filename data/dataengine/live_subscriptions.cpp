@@ -169,7 +169,7 @@ int32_t vexoDataProcessor::FindSubscribe(const std::vector<tagCPlusSubscribeQuot
         if (request->nEndDate != 0 && earlier(end, present)) continue;
 
         const std::string key = RequestCodeKey(request->szName, name);
-        if (kind == 2) {
+        if (kind == vexo::kSubQuoteDaily) {
           m_mapDailySub[key] = tagDailySubItem{0, 0, 0, request};
           continue;
         }
@@ -183,14 +183,14 @@ int32_t vexoDataProcessor::FindSubscribe(const std::vector<tagCPlusSubscribeQuot
         item.hwnd = window_value(m_hWnd);
         std::memcpy(items + k * kItemSize, &item, sizeof item);
         ++k;
-        if (kind == 1) {
+        if (kind == vexo::kSubQuoteMinute) {
           auto found = m_mapMinuteBuild.find(key);
           if (found != m_mapMinuteBuild.end()) kel_memory_release(found->second.pBlock);
           m_mapMinuteBuild[key] = tagMinuteBuild{kel_memory_malloc(kMinuteBuildBytes), 1};
         }
       }
       if (k > 0) {
-        m_vecSubItem.push_back(tagSubQuoteItem{kind == 0 ? 0 : 1, items, k, request, states});
+        m_vecSubItem.push_back(tagSubQuoteItem{kind == vexo::kSubQuoteTick ? 0 : 1, items, k, request, states});
       } else {
         kel_memory_release(items);
         kel_memory_release(states);

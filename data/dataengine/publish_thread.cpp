@@ -113,9 +113,10 @@ vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& elem
     return Taken::kDropped;
   }
   const int32_t f = info.stdFrequency;
-  const bool kind_matches = (element.nType == 0 && f == 0) ||
-                            (element.nType == 1 && f >= 1 && f <= 99) ||
-                            (element.nType == 2 && f == 100);
+  const auto kind = static_cast<uint32_t>(element.nType);
+  const bool kind_matches = (kind == vexo::kSubQuoteTick && f == 0) ||
+                            (kind == vexo::kSubQuoteMinute && f >= 1 && f <= 99) ||
+                            (kind == vexo::kSubQuoteDaily && f == 100);
   info.standard = kind_matches && !info.stdSymbol.empty() &&
                   vexo::text_field(element.szCode) == info.stdSymbol;
   info.last = element.bOver != 0 || info.standard || (drained && m_bLivePhase.load() != 0) ? 1 : 0;
@@ -366,7 +367,7 @@ void vexoDataProcessor::CollectMinuteWanted(int32_t date, int32_t dayKind, int32
                                             std::vector<std::pair<std::string, std::string>>& wanted) {
   wanted.clear();
   const int32_t t = time / 1000 * 100;  // the minute as HHMM00
-  EnterCriticalSection(&m_csRequest);
+  vexo::CriticalSectionLock hold(m_csRequest);
   for (const tagCPlusSubscribeQuote* request : m_vecWorkRequest) {
     if (request == nullptr || request->nFrequency < 1 || request->nFrequency > 99) continue;
     const std::string request_name(vexo::text_field(request->szName));
@@ -411,7 +412,6 @@ void vexoDataProcessor::CollectMinuteWanted(int32_t date, int32_t dayKind, int32
       wanted.emplace_back(request_name, vexo::dataengine::instrument_name(instrument));
     }
   }
-  LeaveCriticalSection(&m_csRequest);
 }
 
 int32_t vexoDataProcessor::GetCurMinuteQuoteDataCount(int32_t date, int32_t dayKind, int32_t time) {
