@@ -1,6 +1,7 @@
 // The peers the link tests talk to, each started on 127.0.0.1 with a free port and ended when
-// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT),
-// dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake cases.
+// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT,
+// testing/peers.h), dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake
+// cases.
 #pragma once
 
 #include <sys/types.h>
@@ -14,35 +15,15 @@
 #include <vector>
 
 #include "shared/net_records.h"
+#include "testing/peers.h"
 #include "testing/support.h"
 
 namespace linktest {
 
-// A program running with pipes on its standard input and output; killed (SIGTERM, then SIGKILL)
-// and reaped when the object dies.
-class ChildProcess {
- public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  bool running() const { return pid_ > 0; }
-  // The next line of its standard output (without the line end), or nullopt after timeout_ms.
-  std::optional<std::string> read_line(int timeout_ms);
-  void write_line(const std::string& line);
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;   // its standard input
-  int out_ = -1;  // its standard output
-  std::string pending_;
-};
-
-// A port that was free a moment ago.
-uint16_t free_port();
-// True once something accepts on 127.0.0.1:port (tried until timeout_ms).
-bool wait_for_port(uint16_t port, int timeout_ms);
+using vexo::testing::ChildProcess;
+using vexo::testing::free_port;
+using vexo::testing::Tinyproxy;
+using vexo::testing::wait_for_port;
 
 // Digest of the password "test123" as the log-on record carries it.
 inline constexpr const char* kTestDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
@@ -59,20 +40,6 @@ class SimServer {
   vexo::testing::TempDir dir_;
   std::optional<ChildProcess> process_;
   uint16_t port_ = 0;
-};
-
-// tinyproxy on a free port; with `basic_auth` it asks for credentials (answers 407 without).
-class Tinyproxy {
- public:
-  explicit Tinyproxy(bool basic_auth = false);
-  uint16_t port() const { return port_; }
-  bool ready() const { return ready_; }
-
- private:
-  vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
-  uint16_t port_ = 0;
-  bool ready_ = false;
 };
 
 // danted on a free port with the socks method "none" or "username".
