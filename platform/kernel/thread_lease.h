@@ -10,11 +10,12 @@
 // soon as abandon() returns. The lease itself is shared by the owner and the thread.
 //
 // While it holds its lease a thread blocks only in waits that its stop releases (its stop event,
-// an event the stop sets) or that are bounded, so abandon() never waits long.
+// an event the stop sets) or that are bounded, so abandon() never waits long. The lease is an
+// atomic state (held, let go, abandoned) that abandon() waits on.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "platform/kernel/kernel.h"
 #include "shared/export.h"
@@ -36,7 +37,8 @@ class VEXO_EXPORT ThreadLease {
 
   // Thread side: runs call() with the calling thread's lease let go and takes it back. False
   // when the owner abandoned the thread meanwhile: the caller then returns towards its entry
-  // without touching its owner. A thread without a lease just runs call() (true).
+  // without touching its owner. A thread without a lease just runs call() (true). Costs two
+  // atomic operations, so a thread may let go around every call of a consumer's callback.
   template <class Call>
   static bool outside(Call&& call) {
     ThreadLease* lease = current();
@@ -44,10 +46,9 @@ class VEXO_EXPORT ThreadLease {
       call();
       return true;
     }
-    lease->mu_.unlock();
+    lease->let_go();
     call();
-    lease->mu_.lock();
-    return !lease->abandoned_;
+    return lease->take_back();
   }
   // True when the calling thread holds a lease its owner abandoned.
   static bool abandoned_here();
@@ -57,11 +58,17 @@ class VEXO_EXPORT ThreadLease {
   void abandon();
 
  private:
+  // kHeld: the thread uses its owner's state; kLetGo: it does not (inside outside(), before it
+  // started, after it ended); kAbandoned: the owner has gone.
+  enum State : int { kHeld, kLetGo, kAbandoned };
+
   static ThreadLease* current();
   static DWORD WINAPI run(void* start);
+  void let_go();
+  bool take_back();
 
-  std::mutex mu_;          // held by the thread except inside outside()
-  bool abandoned_ = false; // guarded by mu_
+  std::atomic<int> state_{kLetGo};
+  std::atomic<int> owners_waiting_{0};  // abandon() calls waiting for the thread to let go
 };
 
 }  // namespace vexo

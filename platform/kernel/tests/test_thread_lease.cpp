@@ -50,6 +50,29 @@ TEST(ThreadLease, AnAbandonedThreadEndsAfterItsCallWithoutTouchingItsOwner) {
   CloseHandle(thread);
 }
 
+// A thread that goes on to a further call after an abandoned one still finds itself abandoned.
+TEST(ThreadLease, AnAbandonedLeaseStaysAbandonedThroughLaterCalls) {
+  vexo::testing::HeldThread held;
+  auto lease = std::make_shared<vexo::ThreadLease>();
+  HANDLE thread = vexo::ThreadLease::start(
+      lease,
+      [](void* p) -> DWORD {
+        auto* h = static_cast<vexo::testing::HeldThread*>(p);
+        vexo::ThreadLease::outside([h] { h->hold(); });
+        const bool kept = vexo::ThreadLease::outside([] {});
+        return !kept && vexo::ThreadLease::abandoned_here() ? 2 : 1;
+      },
+      &held, 0);
+  ASSERT_TRUE(held.wait_held());
+  lease->abandon();
+  held.release();
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 2u);
+  CloseHandle(thread);
+}
+
 TEST(ThreadLease, AThreadNotAbandonedGoesOnAfterItsCall) {
   vexo::testing::HeldThread held;
   Owner owner;
