@@ -184,7 +184,8 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
     vexo::CriticalSectionLock hold(m_csPublished);
     // Each request that asks for a code gets the code's records: the position is kept per
     // request name and code (a zero byte separates them, it cannot occur in either text).
-    std::string key = Kind::kPrefix;
+    std::string& key = m_publishedKey;
+    key.assign(Kind::kPrefix);
     key.append(vexo::text_field(element.szName));
     key.push_back('\0');
     key.append(code);
@@ -201,7 +202,11 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
     }
     if (result == 1) {
       m_bRetreat = 0;
-      m_mapLastPublished[key] = pos;
+      if (it != m_mapLastPublished.end()) {
+        it->second = pos;
+      } else {
+        m_mapLastPublished.emplace(key, pos);
+      }
     }
     if (result != 0) {
       m_nCurDate = pos.nDate;

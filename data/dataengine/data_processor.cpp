@@ -69,6 +69,7 @@ vexoDataProcessor::vexoDataProcessor() {
 vexoDataProcessor::~vexoDataProcessor() {
   StopDataProcessor();
   ClearAll();
+  ReleaseSpareBlocks(true);
   for (HANDLE* event : {&m_hReplyEvent, &m_hSubscribeEvent, &m_hDataReady, &m_hRunGate,
                         &m_hRequestWake, &m_hPublishWake, &m_hIdleEvent, &m_hQueueRoom}) {
     if (*event != nullptr) CloseHandle(*event);
@@ -105,6 +106,7 @@ int32_t vexoDataProcessor::AddRequestQuote(const tagCPlusSubscribeQuote* request
   const std::vector<std::string> names = vexo::dataengine::split_names(copy->szCodes);
 
   vexo::CriticalSectionLock hold(m_csRequest);
+  m_nRequestVersion.fetch_add(1);
   tagCPlusSubscribeQuote* added = copy.get();
   m_requestCopies.push_back(std::move(copy));
   m_vecRequest.push_back(added);
@@ -146,6 +148,7 @@ int32_t vexoDataProcessor::AppendRequestQuote(const tagCPlusSubscribeQuote* requ
 int32_t vexoDataProcessor::SetStdSymbol_Frequency_Delay(const char* symbol, int32_t frequency,
                                                        int32_t delay) {
   vexo::CriticalSectionLock hold(m_csRequest);
+  m_nRequestVersion.fetch_add(1);
   std::memset(m_szStdSymbol, 0, sizeof(m_szStdSymbol));
   if (symbol != nullptr) {
     std::strncpy(m_szStdSymbol, symbol, sizeof(m_szStdSymbol) - 1);
@@ -179,6 +182,7 @@ int32_t vexoDataProcessor::StartDataProcessor() {
   m_bReqThreadIdle = 0;
   m_bPublishIdle = 0;
 
+  m_bStopping = 0;
   m_reqLease = std::make_shared<vexo::ThreadLease>();
   m_publishLease = std::make_shared<vexo::ThreadLease>();
   m_hStopReq = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -216,6 +220,7 @@ void vexoDataProcessor::WaitThreadEnd(HANDLE& thread, HANDLE stop_event,
 }
 
 void vexoDataProcessor::CloseThreadPair() {
+  m_bStopping = 1;
   for (HANDLE event : {m_hStopReq, m_hStopPublish, m_hReplyEvent, m_hSubscribeEvent, m_hRunGate}) {
     if (event != nullptr) SetEvent(event);
   }
@@ -244,6 +249,8 @@ int32_t vexoDataProcessor::StopDataProcessor() {
   // pause's wait for their idle point is not needed.
   m_bPauseRequest = 1;
   CloseThreadPair();
+  // The threads have ended or been abandoned: neither touches the spare blocks again.
+  ReleaseSpareBlocks(true);
   m_bStarted = 0;
   m_bPaused = 0;
   m_bPauseRequest = 0;
@@ -376,6 +383,7 @@ int32_t vexoDataProcessor::UpdateDataProcessor(int32_t date, int32_t dayKind, in
 // --- Runs and configuration ------------------------------------------------------------------
 
 void vexoDataProcessor::DeleteRequests() {
+  m_nRequestVersion.fetch_add(1);
   m_vecRequest.clear();
   m_vecWorkRequest.clear();
   m_mapRequestByName.clear();
@@ -446,6 +454,7 @@ void vexoDataProcessor::ClearDataProcessor() {
     for (tagReadyReply& reply : m_vecReadyReply) kel_memory_release(reply.pData);
     m_vecReadyReply.clear();
   }
+  ReleaseSpareBlocks(false);
   SetLivePhase(false);
   ClearHistoryDataCache();
 }
@@ -554,8 +563,10 @@ void vexoDataProcessor::PushPublishLocked(const ans_sub_quote_data& element) {
 }
 
 int32_t vexoDataProcessor::IsReturn() {
-  if (m_hRunGate != nullptr) WaitForSingleObject(m_hRunGate, INFINITE);
-  if (m_hStopReq != nullptr && WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0) return 1;
+  // The run gate is reset only while suspended, and a stop sets the stopping flag before its
+  // events: a running processor answers from its flags alone.
+  if (m_bSuspended.load() != 0 && m_hRunGate != nullptr) WaitForSingleObject(m_hRunGate, INFINITE);
+  if (m_bStopping.load() != 0) return 1;
   return m_bPauseRequest.load() != 0 ? 1 : 0;
 }
 
@@ -628,7 +639,7 @@ int32_t vexoDataProcessor::HandleReqSubQuote() {
   // Stop, or something to look at: a pause or restart, a reply to store.
   const HANDLE wake[] = {m_hStopReq, m_hRequestWake};
   for (;;) {
-    if (WaitForSingleObject(m_hStopReq, 0) == WAIT_OBJECT_0) return 1;
+    if (m_bStopping.load() != 0) return 1;
     if (m_bPauseRequest.load() != 0) {
       m_bReqThreadIdle = 1;
       SetEvent(m_hIdleEvent);

@@ -53,6 +53,7 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -316,8 +317,16 @@ class VEXO_EXPORT vexoDataProcessor {
   // no queue is designated (the element's block is then given back).
   int32_t PushLiveElement(ans_sub_quote_data& element);
   // Gives the element's raw block back and sets pData to null. (The element is packed: its
-  // pointer is never bound to a reference.)
+  // pointer is never bound to a reference.) On the publish thread the block is kept for the
+  // history producer to reuse (TakeRecordBlock).
   void ReleaseElementData(ans_sub_quote_data& element);
+  // A block for one raw record of a history element: from the producer's stash, which is
+  // refilled with blocks the publish thread is done with, or else a new pool block (null when
+  // the pool has none). Whatever its past, the first bytes the producer copies a record into
+  // are all the publish thread reads. The producer hands what is left in its stash back with
+  // ReturnRecordBlocks. Any thread.
+  char* TakeRecordBlock(std::vector<char*>& stash);
+  void ReturnRecordBlocks(std::vector<char*>& stash);
   // True when the trading-time check is off, else whether the time (HHMMSSt) lies in a trading
   // session of one of the requested markets.
   bool Check_Valid_TradeTime(int32_t hhmmsst);
@@ -429,6 +438,7 @@ class VEXO_EXPORT vexoDataProcessor {
   std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
   std::vector<tagReadyReply> m_vecReadyReply;             // replies for the request thread
   std::atomic<int32_t> m_bAllPublished{0};                // written under m_csQueue
+  std::vector<char*> m_spareBlocks;     // raw-record blocks the publish thread is done with
   int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
   int32_t m_nLowWater = 5000;           // ... until the queue is down to here (set while idle)
 
@@ -519,8 +529,22 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t last = 0;          // the callback's last flag for it
     int32_t delay = -1;        // pacing delay in force
     int32_t stdFrequency = -1;
-    std::string stdSymbol;
+    std::string_view stdSymbol;  // into the publish thread's copy of the settings
   };
+  // The publish thread's copy of what it reads of the requests for every element, taken again
+  // whenever m_nRequestVersion has moved.
+  struct PublishSettings {
+    uint32_t version = 0;
+    bool valid = false;
+    std::vector<std::string> names;  // the requests' names, sorted
+    std::string stdSymbol;
+    int32_t stdFrequency = -1;
+    int32_t delay = -1;
+    std::string lastName;            // the name the last element looked up ...
+    bool lastKnown = false;          // ... and whether it was known
+  };
+  // Refreshes m_publishSettings when the requests changed; whether the name is a request's.
+  bool KnownRequestName(std::string_view name);
   template <class Record>
   int32_t ConvertRecord(ans_sub_quote_data& element, Record* out);
   // What the publish thread found at the queue's head.
@@ -533,6 +557,8 @@ class VEXO_EXPORT vexoDataProcessor {
   static constexpr int32_t kPublishEnded = -1;
   static constexpr int32_t kPublishAbandoned = -2;
   int32_t PublishElement(ans_sub_quote_data& element, const ElementInfo& info);
+  // The publish loop proper: kPublishGoOn when stopped, else how the last step ended.
+  int32_t PublishLoop();
   // What the live intake needs of the request that wants a code, copied under m_csRequest.
   struct LiveRequest {
     char szName[100];
@@ -603,4 +629,25 @@ class VEXO_EXPORT vexoDataProcessor {
   HANDLE m_hIdleEvent = nullptr;     // auto reset: a thread reported itself idle, or ended
   HANDLE m_hQueueRoom = nullptr;     // manual reset: a waiting history producer may push again
   bool m_bProducerWaiting = false;   // m_csQueue: a producer waits at the high water mark
+  // Set from the stop request until the next start: the threads check it on every step
+  // instead of waiting on their stop events.
+  std::atomic<int32_t> m_bStopping{0};
+  // Moves (under m_csRequest) whenever the request names or the standard-symbol settings change.
+  std::atomic<uint32_t> m_nRequestVersion{0};
+  // The publish thread alone: its copy of the request settings, the raw-record blocks it is
+  // done with (handed to m_spareBlocks at its next take), and the record it converts a tick or
+  // daily bar into for the callback.
+  PublishSettings m_publishSettings;
+  std::vector<char*> m_publishSpare;
+  static constexpr size_t kSpareBlockSlack = 512;
+  // Marks the calling thread as this processor's publish thread (or no longer).
+  void BecomePublisher(bool on);
+  // Moves m_publishSpare into m_spareBlocks. Require: m_csQueue held, the publish thread.
+  void HandOverSpareBlocksLocked();
+  // Gives back the spare blocks of m_spareBlocks (between runs), and with `publisher` those the
+  // publish thread still keeps (once it has gone).
+  void ReleaseSpareBlocks(bool publisher);
+  alignas(8) char m_publishRecord[vexo::kTickRecordBlock] = {};
+  // m_csPublished: the key of the last position looked up (kept to reuse its memory).
+  std::string m_publishedKey;
 };

@@ -51,12 +51,34 @@ DWORD WINAPI vexoDataProcessor::_ThreadForPublishSubQuote(void* processor) {
 }
 
 int32_t vexoDataProcessor::HandlePublishSubQuote() {
+  BecomePublisher(true);
+  const int32_t outcome = PublishLoop();
+  // An abandoned thread touches nothing of the processor, its spare blocks included.
+  if (outcome == kPublishAbandoned) return -1;
+  BecomePublisher(false);
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    HandOverSpareBlocksLocked();
+  }
+  if (outcome == kPublishEnded) {
+    SetEvent(m_hIdleEvent);  // a pause waiting for this thread need not wait any longer
+    return -1;
+  }
+  return 1;
+}
+
+int32_t vexoDataProcessor::PublishLoop() {
   // Stop, a change of state (pause, restart, the live phase), or elements to take.
   const HANDLE wake[] = {m_hStopPublish, m_hPublishWake, m_hDataReady};
   for (;;) {
-    if (WaitForSingleObject(m_hStopPublish, 0) == WAIT_OBJECT_0) return 1;
-    WaitForSingleObject(m_hRunGate, INFINITE);
+    if (m_bStopping.load() != 0) return kPublishGoOn;
+    // The run gate is reset only while suspended.
+    if (m_bSuspended.load() != 0) WaitForSingleObject(m_hRunGate, INFINITE);
     if (m_bPaused.load() != 0 || m_bPauseRequest.load() != 0) {
+      {
+        vexo::CriticalSectionLock hold(m_csQueue);
+        HandOverSpareBlocksLocked();
+      }
       m_bPublishIdle = 1;
       SetEvent(m_hIdleEvent);
       WaitForMultipleObjects(2, wake, FALSE, INFINITE);
@@ -71,11 +93,7 @@ int32_t vexoDataProcessor::HandlePublishSubQuote() {
     }
     if (taken == Taken::kDropped) continue;
     const int32_t outcome = PublishElement(element, info);
-    if (outcome == kPublishAbandoned) return -1;  // the processor may be gone: touch nothing
-    if (outcome == kPublishEnded) {
-      SetEvent(m_hIdleEvent);  // a pause waiting for this thread need not wait any longer
-      return -1;
-    }
+    if (outcome != kPublishGoOn) return outcome;
   }
 }
 
@@ -83,6 +101,7 @@ vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& elem
   bool drained = false;
   {
     vexo::CriticalSectionLock hold(m_csQueue);
+    HandOverSpareBlocksLocked();
     const bool empty = m_queuePublish.empty();
     // Set while elements wait: producers set it when they fill an empty queue.
     if (empty) ResetEvent(m_hDataReady);
@@ -100,18 +119,14 @@ vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& elem
     }
   }
 
-  const std::string name(vexo::text_field(element.szName));
-  {
-    vexo::CriticalSectionLock hold(m_csRequest);
-    info.known = m_mapRequestByName.count(name) != 0;
-    info.stdSymbol.assign(vexo::text_field(m_szStdSymbol));
-    info.stdFrequency = m_nStdFrequency;
-    info.delay = m_nStdDelay;
-  }
+  info.known = KnownRequestName(vexo::text_field(element.szName));
   if (!info.known) {
     ReleaseElementData(element);
     return Taken::kDropped;
   }
+  info.stdSymbol = m_publishSettings.stdSymbol;
+  info.stdFrequency = m_publishSettings.stdFrequency;
+  info.delay = m_publishSettings.delay;
   const int32_t f = info.stdFrequency;
   const auto kind = static_cast<uint32_t>(element.nType);
   const bool kind_matches = (kind == vexo::kSubQuoteTick && f == 0) ||
@@ -121,6 +136,31 @@ vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& elem
                   vexo::text_field(element.szCode) == info.stdSymbol;
   info.last = element.bOver != 0 || info.standard || (drained && m_bLivePhase.load() != 0) ? 1 : 0;
   return Taken::kTaken;
+}
+
+bool vexoDataProcessor::KnownRequestName(std::string_view name) {
+  PublishSettings& settings = m_publishSettings;
+  const uint32_t version = m_nRequestVersion.load();
+  if (!settings.valid || settings.version != version) {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    settings.version = m_nRequestVersion.load();
+    settings.valid = true;
+    settings.names.clear();
+    for (const auto& entry : m_mapRequestByName) settings.names.push_back(entry.first);
+    settings.stdSymbol.assign(vexo::text_field(m_szStdSymbol));
+    settings.stdFrequency = m_nStdFrequency;
+    settings.delay = m_nStdDelay;
+    settings.lastName.clear();
+    settings.lastKnown = std::binary_search(settings.names.begin(), settings.names.end(),
+                                            settings.lastName);
+  }
+  // Elements come in runs of one request: the last answer is reused.
+  if (name != settings.lastName) {
+    settings.lastName.assign(name);
+    settings.lastKnown = std::binary_search(settings.names.begin(), settings.names.end(),
+                                            settings.lastName);
+  }
+  return settings.lastKnown;
 }
 
 int32_t vexoDataProcessor::Deliver(uint32_t code, char* record, int32_t last) {
@@ -152,29 +192,16 @@ int32_t vexoDataProcessor::PublishElement(ans_sub_quote_data& element, const Ele
   switch (element.nType) {
     case vexo::kSubQuoteTick:
     case vexo::kSubQuoteDaily: {
+      // One record at a time is called back: it is converted into the thread's own buffer.
       const bool tick = element.nType == vexo::kSubQuoteTick;
-      char* block = kel_memory_malloc(tick ? vexo::kTickRecordBlock : vexo::kDailyRecordBlock);
-      if (block == nullptr) {
-        ReleaseElementData(element);
-        return kPublishGoOn;
-      }
+      char* record = m_publishRecord;
       const bool paced = element.bOver == 0 && info.standard && info.delay > 0;
       const int32_t result =
-          tick ? ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(block))
-               : ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteDaily*>(block));
-      if (result == 0) {
-        kel_memory_release(block);
-        return kPublishGoOn;
-      }
+          tick ? ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(record))
+               : ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteDaily*>(record));
+      if (result == 0) return kPublishGoOn;
       if (paced) Pace(info.delay);
-      const int32_t outcome =
-          Deliver(static_cast<uint32_t>(element.nType) | update_bit(result), block, info.last);
-      if (outcome == kPublishAbandoned) {
-        give_back_abandoned(block);
-        return outcome;
-      }
-      kel_memory_release(block);
-      return outcome;
+      return Deliver(static_cast<uint32_t>(element.nType) | update_bit(result), record, info.last);
     }
     case vexo::kSubQuoteMinute:
       return PublishMinute(element, info);

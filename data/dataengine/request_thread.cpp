@@ -96,7 +96,9 @@ Raw record_at(const std::vector<char>& buffer, size_t i) {
 class vexoDataProcessor::HistoryReplay {
  public:
   explicit HistoryReplay(vexoDataProcessor& p) : p_(p) {}
-  ~HistoryReplay() { GiveBackPending(); }
+  ~HistoryReplay() {
+    if (!abandoned_) GiveBackPending();
+  }
   HistoryReplay(const HistoryReplay&) = delete;
   HistoryReplay& operator=(const HistoryReplay&) = delete;
 
@@ -119,10 +121,13 @@ class vexoDataProcessor::HistoryReplay {
   }
 
   // After an abandoned message box or today request: the processor may be gone, the records
-  // read so far go straight back to the pool.
+  // read so far and the stash of blocks go straight back to the pool.
   void Abandon() {
+    abandoned_ = true;
     for (ReplayRecord& record : pending_) vexo_memory_release(record.block);
     pending_.clear();
+    for (char*& block : stash_) vexo_memory_release(block);
+    stash_.clear();
   }
 
  private:
@@ -372,7 +377,7 @@ class vexoDataProcessor::HistoryReplay {
   // pool has no block.
   bool Take(size_t order, int32_t kind, const void* raw, size_t size, int32_t date, int32_t day_kind,
             int32_t time) {
-    char* block = p_.kel_memory_malloc(static_cast<int32_t>(size));
+    char* block = p_.TakeRecordBlock(stash_);
     if (block == nullptr) return false;
     std::memcpy(block, raw, size);
     pending_.push_back({date, day_kind, time, order, kind, block});
@@ -426,6 +431,7 @@ class vexoDataProcessor::HistoryReplay {
   void GiveBackPending() {
     for (ReplayRecord& record : pending_) p_.kel_memory_release(record.block);
     pending_.clear();
+    p_.ReturnRecordBlocks(stash_);
   }
 
   vexoDataProcessor& p_;
@@ -436,6 +442,8 @@ class vexoDataProcessor::HistoryReplay {
   bool subscribed_ = false;
   std::set<std::string> fetched_today_;
   std::vector<ReplayRecord> pending_;
+  std::vector<char*> stash_;              // blocks for the records to come
+  bool abandoned_ = false;                // the processor may be gone: nothing of it is touched
   std::vector<ans_sub_quote_data> elements_;
   std::vector<char> buffer_;
 };
