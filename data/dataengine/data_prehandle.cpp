@@ -257,7 +257,8 @@ void vexoDataPreHandle::ConvertReqQuote2SubQuote() {
 void vexoDataPreHandle::CollectHistory(const std::vector<std::string>& names, int32_t frequency,
                                        int32_t from, int32_t to) {
   const eDataColType kind = frequency == 0 ? DATA_COL_TICK : frequency == 100 ? DATA_COL_DAILY : DATA_COL_MINUTE;
-  vexoDataCollecter* collector = vexoDataCollecter::GetInstance(kind, m_hWnd);
+  // The step's collector, deleted when the step ends.
+  const std::unique_ptr<vexoDataCollecter> collector(vexoDataCollecter::GetInstance(kind, m_hWnd));
   if (collector == nullptr) return;
   collector->ClearStock();
   for (const std::string& name : names) {
@@ -275,7 +276,6 @@ void vexoDataPreHandle::CollectHistory(const std::vector<std::string>& names, in
   // The clear waits for the window's outstanding collector request (bounded by the collector
   // time-out, longer than the destructor's wait) and needs nothing of this object.
   vexo::ThreadLease::outside([window] { vexoClearCollecterByHandler(window); });
-  delete collector;
 }
 
 void vexoDataPreHandle::RequestToday(tagStockBaseIndex& instrument, int32_t frequency) {
