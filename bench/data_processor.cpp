@@ -92,6 +92,25 @@ struct World {
   std::unique_ptr<vexoQuoteData> quote;
 };
 
+// A request `name` of both SH codes at `frequency` (0 ticks, 1 minutes), added to the processor.
+void add_request(BenchProcessor& processor, const char* name, int32_t frequency) {
+  auto request = std::make_unique<tagCPlusSubscribeQuote>();
+  vexo::set_text_field(request->szName, name);
+  request->nFrequency = frequency;
+  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
+  processor.AddRequestQuote(request.get());
+}
+
+// A tick of the trade date 2024-01-02; the caller sets its time.
+tagMARKETDATABase bench_tick() {
+  tagMARKETDATABase raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.day_kind = 2;
+  raw.trade_date = 20240102;
+  raw.last = 1000;
+  return raw;
+}
+
 // Runs one batch: `queue` queues `count` records; returns when all were delivered.
 template <class Queue>
 void run_batch(BenchProcessor& processor, int64_t count, Queue queue) {
@@ -107,17 +126,10 @@ void BM_TicksThroughPublishThread(benchmark::State& state) {
   World world;
   BenchProcessor processor;
   processor.InitDataProcessor(nullptr, nullptr);
-  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
-  vexo::set_text_field(request->szName, "T");
-  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
-  processor.AddRequestQuote(request);
+  add_request(processor, "T", 0);
   processor.SetCallbackFcn(count_record);
   processor.StartDataProcessor();
-  tagMARKETDATABase raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.day_kind = 2;
-  raw.trade_date = 20240102;
-  raw.last = 1000;
+  tagMARKETDATABase raw = bench_tick();
   int32_t time = 0;
   constexpr int64_t kBatch = 20000;
   for (auto _ : state) {
@@ -131,7 +143,6 @@ void BM_TicksThroughPublishThread(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   processor.StopDataProcessor();
-  delete request;
 }
 BENCHMARK(BM_TicksThroughPublishThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,15 +150,8 @@ void BM_ReferenceConvertAndCall(benchmark::State& state) {
   World world;
   BenchProcessor processor;
   processor.InitDataProcessor(nullptr, nullptr);
-  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
-  vexo::set_text_field(request->szName, "T");
-  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
-  processor.AddRequestQuote(request);
-  tagMARKETDATABase raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.day_kind = 2;
-  raw.trade_date = 20240102;
-  raw.last = 1000;
+  add_request(processor, "T", 0);
+  tagMARKETDATABase raw = bench_tick();
   int32_t time = 0;
   alignas(8) char record[vexo::kTickRecordBlock];
   constexpr int64_t kBatch = 20000;
@@ -161,7 +165,6 @@ void BM_ReferenceConvertAndCall(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  delete request;
 }
 BENCHMARK(BM_ReferenceConvertAndCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -169,11 +172,7 @@ void BM_MinutesInBatchesOfTwoCodes(benchmark::State& state) {
   World world;
   BenchProcessor processor;
   processor.InitDataProcessor(nullptr, nullptr);
-  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
-  vexo::set_text_field(request->szName, "M");
-  request->nFrequency = 1;
-  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
-  processor.AddRequestQuote(request);
+  add_request(processor, "M", 1);
   processor.SetCallbackFcn(count_record);
   processor.StartDataProcessor();
   tagMinuteDataBase raw;
@@ -198,7 +197,6 @@ void BM_MinutesInBatchesOfTwoCodes(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDays * kMinutesPerDay * 2);
   processor.StopDataProcessor();
-  delete request;
 }
 BENCHMARK(BM_MinutesInBatchesOfTwoCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -63,6 +63,13 @@ class HeldThread {
     return read_cpu_ns(cpu_clock_) - cpu_at_hold_;
   }
 
+  // Makes the gate ready to hold the next thread that enters it.
+  void reset() {
+    std::lock_guard<std::mutex> lock(mu_);
+    held_ = false;
+    released_ = false;
+  }
+
   // Lets the held thread go on.
   void release() {
     std::lock_guard<std::mutex> lock(mu_);

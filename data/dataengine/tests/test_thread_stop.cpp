@@ -102,11 +102,9 @@ TEST_F(ThreadStopTest, PreHandlerHeldInAMessageBoxIsDeletedWithinItsBound) {
   release_and_expect_end();
 }
 
-// The processor of one request whose history ends before the last trade date: its end marker
-// reaches the callback.
+// A processor of one request over [begin, end].
 std::unique_ptr<tagCPlusSubscribeQuote> request_for(int32_t begin, int32_t end) {
-  auto r = std::make_unique<tagCPlusSubscribeQuote>(processor_test::request("R", 0, "SH600000", begin, end));
-  return r;
+  return std::make_unique<tagCPlusSubscribeQuote>(processor_test::request("R", 0, "SH600000", begin, end));
 }
 
 int32_t hold_in_callback(void* context, uint32_t, intptr_t, int32_t) {
@@ -114,38 +112,37 @@ int32_t hold_in_callback(void* context, uint32_t, intptr_t, int32_t) {
   return 0;
 }
 
-TEST_F(ThreadStopTest, ProcessorWithItsPublishThreadHeldInTheCallbackIsDestroyedWithinItsBound) {
-  auto* processor = new vexoDataProcessor;
-  processor->InitDataProcessor(&held_, window_);
-  processor->SetCallbackFcn(&hold_in_callback);
-  const auto request = request_for(20240102, 20240103);
-  ASSERT_EQ(processor->AddRequestQuote(request.get()), 1);
-  ASSERT_EQ(processor->StartDataProcessor(), 1);
-  ASSERT_TRUE(held_.wait_held());
-
-  const int64_t moved =
-      vexo::testing::advance_until_stopped(clock_, 100, [processor] { delete processor; });
-  EXPECT_GT(moved, 0) << "the destructor did not return";
-  EXPECT_LE(moved, 2 * vexoDataProcessor::kStopWaitMs) << "the destructor waited past its bound";
-  release_and_expect_end();
-}
-
-// Today's data is asked for and never comes: the request thread shows its message box.
-TEST_F(ThreadStopTest, ProcessorWithItsRequestThreadHeldInAMessageBoxIsDestroyedWithinItsBound) {
+// A processor whose thread is held in the callback or a message box is destroyed within the
+// bound of its two threads' stops; released, the thread ends on its own.
+TEST_F(ThreadStopTest, ProcessorWithAHeldThreadIsDestroyedWithinItsBound) {
+  struct Case {
+    const char* what;
+    int32_t begin, end;
+  } cases[] = {
+      // History before the last trade date: its end marker reaches the callback.
+      {"publish thread in the callback", 20240102, 20240103},
+      // Today's data is asked for and never comes: the request thread shows its message box.
+      {"request thread in a message box", kLastTradeDate, kLastTradeDate},
+  };
   hold_in_message_boxes();
-  const size_t before = timed_wait_count();
-  auto* processor = new vexoDataProcessor;
-  processor->InitDataProcessor(&held_, window_);
-  const auto request = request_for(kLastTradeDate, kLastTradeDate);
-  ASSERT_EQ(processor->AddRequestQuote(request.get()), 1);
-  ASSERT_EQ(processor->StartDataProcessor(), 1);
-  ASSERT_TRUE(vexo::testing::advance_until_held(clock_, 1000, before, held_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    held_.reset();
+    const size_t before = timed_wait_count();
+    auto* processor = new vexoDataProcessor;
+    processor->InitDataProcessor(&held_, window_);
+    processor->SetCallbackFcn(&hold_in_callback);
+    const auto request = request_for(c.begin, c.end);
+    ASSERT_EQ(processor->AddRequestQuote(request.get()), 1);
+    ASSERT_EQ(processor->StartDataProcessor(), 1);
+    ASSERT_TRUE(vexo::testing::advance_until_held(clock_, 1000, before, held_));
 
-  const int64_t moved =
-      vexo::testing::advance_until_stopped(clock_, 100, [processor] { delete processor; });
-  EXPECT_GT(moved, 0) << "the destructor did not return";
-  EXPECT_LE(moved, 2 * vexoDataProcessor::kStopWaitMs) << "the destructor waited past its bound";
-  release_and_expect_end();
+    const int64_t moved =
+        vexo::testing::advance_until_stopped(clock_, 100, [processor] { delete processor; });
+    EXPECT_GT(moved, 0) << "the destructor did not return";
+    EXPECT_LE(moved, 2 * vexoDataProcessor::kStopWaitMs) << "the destructor waited past its bound";
+    release_and_expect_end();
+  }
 }
 
 // Stopped and started again while the old publish thread is still held: the new run delivers,
