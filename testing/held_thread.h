@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -130,20 +131,33 @@ class HeldThread {
   int64_t cpu_at_hold_ = 0;
 };
 
+// Whether a thread of this process sleeps right now (state S in its /proc stat line): a thread
+// that a wait has just released is runnable (R) until it has run.
+inline bool task_sleeping(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 // Runs stop() on a helper thread and moves `clock` forward in steps of step_ms, each time only
-// once more timed waits block than before the stop began (the stop waits on the clock). Returns
-// how far the clock was moved until stop() returned, or -1 when it did not return within the
-// real-time cap. Other threads of the test should not wait on the clock meanwhile.
+// while the helper sleeps and more timed waits block than before the stop began (the stop waits
+// on the clock, and has seen the last step). Returns how far the clock was moved until stop()
+// returned, or -1 when it did not return within the real-time cap. Other threads of the test
+// should not start timed waits meanwhile.
 inline int64_t advance_until_stopped(VirtualClock& clock, uint64_t step_ms,
                                      const std::function<void()>& stop) {
   struct Done {
     std::mutex mu;
     std::condition_variable cv;
     bool done = false;
+    std::atomic<pid_t> tid{0};
   };
   const size_t before = timed_wait_count();
   auto state = std::make_shared<Done>();
   std::thread stopper([state, stop] {
+    state->tid = static_cast<pid_t>(syscall(SYS_gettid));
     stop();
     std::lock_guard<std::mutex> lock(state->mu);
     state->done = true;
@@ -153,7 +167,8 @@ inline int64_t advance_until_stopped(VirtualClock& clock, uint64_t step_ms,
   const auto cap = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldWaitCapMs);
   std::unique_lock<std::mutex> lock(state->mu);
   while (!state->done && std::chrono::steady_clock::now() < cap) {
-    if (timed_wait_count() > before) {
+    const pid_t tid = state->tid.load();
+    if (tid != 0 && timed_wait_count() > before && task_sleeping(tid)) {
       lock.unlock();
       clock.advance(step_ms);
       moved += static_cast<int64_t>(step_ms);
