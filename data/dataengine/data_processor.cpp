@@ -240,6 +240,9 @@ void vexoDataProcessor::CloseThreadPair() {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
+  // Both threads have ended or been abandoned (neither reads the flag again): a stopped
+  // processor is not one that is being told to stop.
+  m_bStopping = 0;
 }
 
 int32_t vexoDataProcessor::StopDataProcessor() {

@@ -629,8 +629,8 @@ class VEXO_EXPORT vexoDataProcessor {
   HANDLE m_hIdleEvent = nullptr;     // auto reset: a thread reported itself idle, or ended
   HANDLE m_hQueueRoom = nullptr;     // manual reset: a waiting history producer may push again
   bool m_bProducerWaiting = false;   // m_csQueue: a producer waits at the high water mark
-  // Set from the stop request until the next start: the threads check it on every step
-  // instead of waiting on their stop events.
+  // Set while a stop ends the threads: they check it on every step instead of waiting on
+  // their stop events.
   std::atomic<int32_t> m_bStopping{0};
   // Moves (under m_csRequest) whenever the request names or the standard-symbol settings change.
   std::atomic<uint32_t> m_nRequestVersion{0};
