@@ -1,5 +1,8 @@
 // The data processor's counted pool blocks: every block it takes or gives back passes here, so
-// that kel_memory_statics() shows what it still holds.
+// that kel_memory_statics() shows what it still holds. The raw-record blocks of history elements
+// go round between the history producer and the publish thread (TakeRecordBlock, the publish
+// thread's ReleaseElementData) instead of back to the pool after every record; they are given
+// back when a run stops or is cleared.
 #include <algorithm>
 
 #include "base/memoryfactory/vexo_memory_pool.h"
