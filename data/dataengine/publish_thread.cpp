@@ -36,6 +36,14 @@ bool same_minute(int32_t date_a, int32_t kind_a, int32_t time_a, int32_t date_b,
   return date_a == date_b && kind_a == kind_b && time_a / 1000 == time_b / 1000;
 }
 
+// The producer wrote the next element's raw record on another core: its cache lines are asked
+// for while the current element is converted, instead of when the next one is.
+void prefetch_raw_record(const char* raw) {
+  if (raw == nullptr) return;
+  constexpr size_t kCacheLine = 64;
+  for (size_t at = 0; at < sizeof(tagMARKETDATABase); at += kCacheLine) __builtin_prefetch(raw + at);
+}
+
 uint32_t update_bit(int32_t result) { return result == 2 ? vexo::kSubQuoteUpdateBit : 0; }
 
 // A record's block after its call, when the stop abandoned the thread inside the call: the
@@ -113,6 +121,7 @@ vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& elem
     element = m_queuePublish.front();
     m_queuePublish.pop();
     drained = m_queuePublish.empty();
+    if (!drained) prefetch_raw_record(m_queuePublish.front().pData);
     if (m_bProducerWaiting && static_cast<int64_t>(m_queuePublish.size()) <= m_nLowWater) {
       m_bProducerWaiting = false;
       SetEvent(m_hQueueRoom);
