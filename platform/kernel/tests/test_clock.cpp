@@ -6,25 +6,18 @@
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/waits.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Waits in real time until `n` timed waits are blocked, so that an advance() comes after them.
-bool timed_waits_reach(size_t n) {
-  auto end = std::chrono::steady_clock::now() + 5s;
-  while (vexo::timed_wait_count() < n) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using vexo::ThreadWait;
+using vexo::testing::wait_until;
 
 class VirtualClockTest : public ::testing::Test {
  protected:
@@ -33,23 +26,50 @@ class VirtualClockTest : public ::testing::Test {
   vexo::VirtualClock clock_;
 };
 
+// Runs `wait` on a thread of its own, with that thread's platform id at hand.
+class Waiting {
+ public:
+  explicit Waiting(std::function<void()> wait)
+      : thread_([this, wait = std::move(wait)] {
+          id_ = GetCurrentThreadId();
+          wait();
+        }) {}
+  ~Waiting() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits until the thread is in a timed wait that has not run out.
+  bool in_timed_wait() {
+    return wait_until([&] { return id_.load() != 0; }) && vexo::testing::wait_until_waiting(id_, true);
+  }
+  ThreadWait state() const { return vexo::thread_wait(id_); }
+
+ private:
+  std::atomic<DWORD> id_{0};
+  std::thread thread_;
+};
+
 TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
   HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<DWORD> result{0xDEAD};
-  std::thread waiter([&] { result = WaitForSingleObject(e, 500); });
-  ASSERT_TRUE(timed_waits_reach(1));
+  Waiting waiter([&] { result = WaitForSingleObject(e, 500); });
+  ASSERT_TRUE(waiter.in_timed_wait());
   clock_.advance(499);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(result.load(), 0xDEADu) << "499 virtual ms are not 500";
+  EXPECT_EQ(waiter.state(), ThreadWait::timed) << "499 virtual ms are not 500";
+  EXPECT_EQ(result.load(), 0xDEADu);
   clock_.advance(1);
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 
   // Real time does not end a virtual wait, and a signal still does.
   result = 0xDEAD;
-  std::thread signaled([&] { result = WaitForSingleObject(e, 10); });
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(result.load(), 0xDEADu) << "the wait still runs";
+  Waiting signaled([&] { result = WaitForSingleObject(e, 10); });
+  ASSERT_TRUE(signaled.in_timed_wait());
+  vexo::RealClock real;
+  const uint64_t real_start = real.tick_ms();
+  ASSERT_TRUE(wait_until([&] { return real.tick_ms() >= real_start + 20; }));
+  EXPECT_EQ(signaled.state(), ThreadWait::timed) << "the wait still runs after 20 real ms";
+  EXPECT_EQ(result.load(), 0xDEADu);
   SetEvent(e);
   signaled.join();
   EXPECT_EQ(result.load(), WAIT_OBJECT_0);
@@ -58,13 +78,13 @@ TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
 
 TEST_F(VirtualClockTest, SleepEndsWhenVirtualTimeHasPassed) {
   std::atomic<bool> woke{false};
-  std::thread sleeper([&] {
+  Waiting sleeper([&] {
     Sleep(1000);
     woke = true;
   });
-  ASSERT_TRUE(timed_waits_reach(1));
+  ASSERT_TRUE(sleeper.in_timed_wait());
   for (int i = 0; i < 9; ++i) clock_.advance(100);
-  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sleeper.state(), ThreadWait::timed) << "900 of 1000 virtual ms";
   EXPECT_FALSE(woke.load());
   clock_.advance(100);
   sleeper.join();

@@ -1,0 +1,27 @@
+// Test support: what a thread is doing in the platform's waits at this moment. A test that must
+// act once a thread has reached a wait (a writer held at a lock, a worker idle on its event, a
+// timed wait on the virtual clock) asks for that state instead of sleeping a while and hoping the
+// thread got there. The answer is a snapshot: the thread may leave the wait right after.
+#pragma once
+
+#include "platform/types.h"
+#include "shared/export.h"
+
+namespace vexo {
+
+enum class ThreadWait {
+  // Not blocked in a platform wait, or its wait is about to end (an object it waits for is
+  // signalled, or its time-out has run out on the platform clock).
+  running,
+  // Blocked without a time-out: WaitForSingleObject/WaitForMultipleObjects with INFINITE, or an
+  // EnterCriticalSection that found the lock taken by another thread.
+  blocked,
+  // Blocked in a wait with a time-out (Sleep included) that has not run out yet.
+  timed,
+};
+
+// The wait state of the thread with the platform id `thread_id` (GetCurrentThreadId of that
+// thread, or GetThreadId of its handle).
+VEXO_EXPORT ThreadWait thread_wait(DWORD thread_id);
+
+}  // namespace vexo

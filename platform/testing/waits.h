@@ -1,0 +1,44 @@
+// Test support for waiting on what a test means instead of sleeping a while: a condition that
+// comes true, a thread that has reached its wait, a virtual clock that stays installed for a
+// scope. Every wait here is bounded in real time by a patience far beyond what a loaded machine
+// needs; running out of it is a test failure, never a result.
+#pragma once
+
+#include <functional>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/wait_probe.h"
+#include "shared/export.h"
+
+namespace vexo::testing {
+
+// How long a test waits for something that must happen (real time, ms).
+inline constexpr DWORD kPatienceMs = 60000;
+
+// Checks `done` until it holds or timeout_ms of real time pass (yielding, then sleeping a little
+// between checks). Returns the last result of `done`.
+VEXO_EXPORT bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kPatienceMs);
+
+// Waits until the thread (platform id) is blocked in a platform wait: any wait (`timed_only`
+// false) or only one with a time-out that has not run out (true), the wait a test advances a
+// virtual clock for. False when it does not get there within timeout_ms.
+VEXO_EXPORT bool wait_until_waiting(DWORD thread_id, bool timed_only = false, DWORD timeout_ms = kPatienceMs);
+
+// Installs a VirtualClock for the life of the object and puts the real clock back after it.
+// Waits that run when the object goes restart their time-outs on the real clock.
+class VEXO_EXPORT ScopedVirtualClock {
+ public:
+  explicit ScopedVirtualClock(uint64_t start_tick_ms = 1000, int64_t start_unix_ms = 1704159000000);
+  ~ScopedVirtualClock();
+  ScopedVirtualClock(const ScopedVirtualClock&) = delete;
+  ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
+
+  VirtualClock& clock() { return clock_; }
+  void advance(uint64_t ms) { clock_.advance(ms); }
+  uint64_t tick_ms() { return clock_.tick_ms(); }
+
+ private:
+  VirtualClock clock_;
+};
+
+}  // namespace vexo::testing
