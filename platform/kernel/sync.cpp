@@ -152,6 +152,16 @@ ThreadWait thread_wait(DWORD thread_id) {
   return ThreadWait::running;
 }
 
+size_t timed_waits_due_at(uint64_t tick_ms) {
+  std::lock_guard<std::mutex> lock(state().mu);
+  size_t n = 0;
+  for (const BlockedWait* w : state().blocked) {
+    if (w->timeout_ms == INFINITE || objects_end_wait(*w)) continue;
+    if (w->start + w->timeout_ms == tick_ms && w->clock->tick_ms() < tick_ms) ++n;
+  }
+  return n;
+}
+
 namespace {
 
 // The index of the object that ends the wait (taking it), or -1.

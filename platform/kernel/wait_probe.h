@@ -4,6 +4,9 @@
 // thread got there. The answer is a snapshot: the thread may leave the wait right after.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/types.h"
 #include "shared/export.h"
 
@@ -23,5 +26,11 @@ enum class ThreadWait {
 // The wait state of the thread with the platform id `thread_id` (GetCurrentThreadId of that
 // thread, or GetThreadId of its handle).
 VEXO_EXPORT ThreadWait thread_wait(DWORD thread_id);
+
+// How many threads are blocked in a timed wait that runs out exactly at `tick_ms` of the
+// platform clock (and that no signalled object is about to end). On a virtual clock this finds a
+// thread of which the test knows only what it waits for: a worker that has begun its 100 ms
+// retry wait at the current time is the one wait due at now + 100.
+VEXO_EXPORT size_t timed_waits_due_at(uint64_t tick_ms);
 
 }  // namespace vexo

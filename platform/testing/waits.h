@@ -1,7 +1,7 @@
 // Test support for waiting on what a test means instead of sleeping a while: a condition that
 // comes true, a thread that has reached its wait, a virtual clock that stays installed for a
-// scope. Every wait here is bounded in real time by a patience far beyond what a loaded machine
-// needs; running out of it is a test failure, never a result.
+// scope. Every wait here is bounded in real time by the test patience (testing/patience.h);
+// running out of it is a test failure, never a result.
 #pragma once
 
 #include <functional>
@@ -9,11 +9,9 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/wait_probe.h"
 #include "shared/export.h"
+#include "testing/patience.h"
 
 namespace vexo::testing {
-
-// How long a test waits for something that must happen (real time, ms).
-inline constexpr DWORD kPatienceMs = 60000;
 
 // Checks `done` until it holds or timeout_ms of real time pass (yielding, then sleeping a little
 // between checks). Returns the last result of `done`.

@@ -1,132 +1,21 @@
 #include "link_peers.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include <gtest/gtest.h>
+
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 
-extern char** environ;
+#include "testing/patience.h"
 
 namespace linktest {
 
+using vexo::testing::free_port;
+using vexo::testing::wait_for_port;
 using vexo::testing::write_file;
-
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
-  int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) return;
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
-    ::close(in_pipe[0]);
-    ::close(in_pipe[1]);
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  in_ = in_pipe[1];
-  out_ = out_pipe[0];
-}
-
-ChildProcess::~ChildProcess() {
-  if (in_ >= 0) ::close(in_);
-  if (out_ >= 0) ::close(out_);
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    usleep(10 * 1000);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-}
-
-std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    size_t end = pending_.find('\n');
-    if (end != std::string::npos) {
-      std::string line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
-      return line;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || out_ < 0) return std::nullopt;
-    pollfd entry{out_, POLLIN, 0};
-    if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
-    char chunk[512];
-    ssize_t got = read(out_, chunk, sizeof chunk);
-    if (got <= 0) return std::nullopt;
-    pending_.append(chunk, static_cast<size_t>(got));
-  }
-}
-
-void ChildProcess::write_line(const std::string& line) {
-  std::string text = line + "\n";
-  if (in_ >= 0 && write(in_, text.data(), text.size()) < 0) {
-    ::close(in_);
-    in_ = -1;
-  }
-}
-
-uint16_t free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool wait_for_port(uint16_t port, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (up) return true;
-    usleep(20 * 1000);
-  }
-  return false;
-}
-
-SimServer::SimServer() {
-  write_file(dir_.file("accounts.txt"),
-             std::string("# test accounts\ntest ") + kTestDigest + " 20301231\n"
-             "trader 0123456789ABCDEF0123456789ABCDEF\n");
-  process_.emplace(std::vector<std::string>{vexo::testing::bin_dir() + "/simserver", "--accounts",
-                                            dir_.file("accounts.txt"), "0"});
-  std::optional<std::string> line = process_->read_line(10000);
-  const std::string prefix = "simserver listening on 127.0.0.1:";
-  if (line && line->rfind(prefix, 0) == 0) port_ = static_cast<uint16_t>(std::stoi(line->substr(prefix.size())));
-}
-
-std::string SimServer::control(const std::string& line) {
-  process_->write_line(line);
-  return process_->read_line(10000).value_or("");
-}
 
 Tinyproxy::Tinyproxy(bool basic_auth) {
   port_ = free_port();
@@ -136,7 +25,7 @@ Tinyproxy::Tinyproxy(bool basic_auth) {
   if (basic_auth) conf += "BasicAuth proxyuser proxy-secret\n";
   write_file(dir_.file("tinyproxy.conf"), conf);
   process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")});
-  ready_ = process_->running() && wait_for_port(port_, 10000);
+  ready_ = process_->running() && wait_for_port(port_, vexo::testing::kPatienceMs);
 }
 
 Danted::Danted(const std::string& method) {
@@ -148,7 +37,7 @@ Danted::Danted(const std::string& method) {
           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n";
   write_file(dir_.file("danted.conf"), conf);
   process_.emplace(std::vector<std::string>{"/usr/sbin/danted", "-f", dir_.file("danted.conf")});
-  ready_ = process_->running() && wait_for_port(port_, 10000);
+  ready_ = process_->running() && wait_for_port(port_, vexo::testing::kPatienceMs);
 }
 
 TestUser::TestUser() {
@@ -166,29 +55,16 @@ TestUser::~TestUser() {
 }
 
 ScriptedPeer::ScriptedPeer(Script script) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listen_fd_, 1);
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  EXPECT_TRUE(listener_.ok()) << "the scripted peer cannot listen";
   thread_ = std::thread([this, script = std::move(script)] {
-    pollfd entry{listen_fd_, POLLIN, 0};
-    if (poll(&entry, 1, 10000) != 1) return;
-    int fd = accept(listen_fd_, nullptr, nullptr);
+    const int fd = listener_.accept_one(10000);
     if (fd < 0) return;
     script(fd);
     ::close(fd);
   });
 }
 
-ScriptedPeer::~ScriptedPeer() {
-  join();
-  ::close(listen_fd_);
-}
+ScriptedPeer::~ScriptedPeer() { join(); }
 
 void ScriptedPeer::join() {
   if (thread_.joinable()) thread_.join();
@@ -231,15 +107,6 @@ tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t pro
   std::strncpy(info.proxy_user, user.c_str(), sizeof info.proxy_user - 1);
   std::strncpy(info.proxy_password, password.c_str(), sizeof info.proxy_password - 1);
   return info;
-}
-
-tagUserLogonRequest logon_record(const std::string& user, const std::string& digest) {
-  tagUserLogonRequest logon{};
-  std::strncpy(logon.user_name, user.c_str(), sizeof logon.user_name - 1);
-  std::strncpy(logon.password_digest, digest.c_str(), sizeof logon.password_digest - 1);
-  std::strncpy(logon.client_id, "vexotrader", sizeof logon.client_id - 1);
-  logon.logon_type = vexo::kLogonTypeTerminal;
-  return logon;
 }
 
 std::string pattern_body(size_t length) {

@@ -13,52 +13,24 @@
 #include <thread>
 #include <vector>
 
+#include "link/socketcomm/tests/demo_logon.h"
 #include "shared/net_records.h"
+#include "testing/child_process.h"
+#include "testing/loopback.h"
+#include "testing/patience.h"
+#include "testing/simserver_child.h"
 #include "testing/support.h"
 
 namespace linktest {
 
-// A program running with pipes on its standard input and output; killed (SIGTERM, then SIGKILL)
-// and reaped when the object dies.
-class ChildProcess {
+// The I/O time-out of a test's link to a peer that does answer: long, so that a loaded machine
+// never runs into it.
+inline constexpr DWORD kPeerIoTimeoutMs = vexo::testing::kPatienceMs;
+
+// tools/simserver with the demo account and a second account "trader" (another digest).
+class SimServer : public vexo::testing::SimServerChild {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  bool running() const { return pid_ > 0; }
-  // The next line of its standard output (without the line end), or nullopt after timeout_ms.
-  std::optional<std::string> read_line(int timeout_ms);
-  void write_line(const std::string& line);
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;   // its standard input
-  int out_ = -1;  // its standard output
-  std::string pending_;
-};
-
-// A port that was free a moment ago.
-uint16_t free_port();
-// True once something accepts on 127.0.0.1:port (tried until timeout_ms).
-bool wait_for_port(uint16_t port, int timeout_ms);
-
-// Digest of the password "test123" as the log-on record carries it.
-inline constexpr const char* kTestDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
-
-// tools/simserver with the accounts "test" (password test123) and "trader" (other digest).
-class SimServer {
- public:
-  SimServer();
-  uint16_t port() const { return port_; }
-  // Sends a control line and returns its answer line ("" when none came).
-  std::string control(const std::string& line);
-
- private:
-  vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
-  uint16_t port_ = 0;
+  SimServer() : SimServerChild({}, "trader 0123456789ABCDEF0123456789ABCDEF\n") {}
 };
 
 // tinyproxy on a free port; with `basic_auth` it asks for credentials (answers 407 without).
@@ -70,7 +42,7 @@ class Tinyproxy {
 
  private:
   vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
+  std::optional<vexo::testing::ChildProcess> process_;
   uint16_t port_ = 0;
   bool ready_ = false;
 };
@@ -84,7 +56,7 @@ class Danted {
 
  private:
   vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
+  std::optional<vexo::testing::ChildProcess> process_;
   uint16_t port_ = 0;
   bool ready_ = false;
 };
@@ -111,13 +83,12 @@ class ScriptedPeer {
   using Script = std::function<void(int fd)>;
   explicit ScriptedPeer(Script script);
   ~ScriptedPeer();  // closes the connection after the script ends
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
   // Waits for the script to end.
   void join();
 
  private:
-  int listen_fd_ = -1;
-  uint16_t port_ = 0;
+  vexo::testing::LoopbackListener listener_{1};
   std::thread thread_;
 };
 
@@ -131,9 +102,6 @@ void send_bytes(int fd, const std::string& bytes);
 tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t proxy_port = 0,
                          const std::string& user = "", const std::string& password = "",
                          const std::string& server_host = "127.0.0.1");
-// The log-on record of a user with a digest.
-tagUserLogonRequest logon_record(const std::string& user, const std::string& digest);
-
 // The body simserver's push sends: byte i is (i * 31 + 7) mod 256.
 std::string pattern_body(size_t length);
 

@@ -103,6 +103,21 @@ TEST(WaitProbe, ATimedWaitEndsWhenTheVirtualClockPassesItsTime) {
   ASSERT_TRUE(wait_until([&] { return t.done(); }));
 }
 
+TEST(WaitProbe, FindsATimedWaitByTheTickItIsDueAt) {
+  vexo::testing::ScopedVirtualClock clock;
+  const uint64_t now = clock.tick_ms();
+  EXPECT_EQ(vexo::timed_waits_due_at(now + 100), 0u);
+  ProbedThread first([] { Sleep(100); });
+  ProbedThread second([] { Sleep(250); });
+  ASSERT_TRUE(wait_until([&] { return vexo::timed_waits_due_at(now + 100) == 1; }));
+  ASSERT_TRUE(wait_until([&] { return vexo::timed_waits_due_at(now + 250) == 1; }));
+  clock.advance(100);
+  EXPECT_EQ(vexo::timed_waits_due_at(now + 100), 0u) << "its time is up";
+  EXPECT_EQ(vexo::timed_waits_due_at(now + 250), 1u);
+  clock.advance(150);
+  ASSERT_TRUE(wait_until([&] { return first.done() && second.done(); }));
+}
+
 TEST(WaitProbe, AThreadNeverSeenWaitingIsRunning) {
   EXPECT_EQ(vexo::thread_wait(GetCurrentThreadId()), ThreadWait::running);
   EXPECT_EQ(vexo::thread_wait(0), ThreadWait::running);
