@@ -23,7 +23,8 @@ struct Waiter {
 namespace {
 
 // One blocked wait as thread_wait() reports it. The wait keeps clock and start up to date when
-// the clock is replaced. A contended critical section is a wait with no objects and no time-out.
+// the clock is replaced. A contended critical section is a wait with no objects and no time-out
+// (a timed wait always has an object: Sleep waits on one nobody sets).
 struct BlockedWait {
   DWORD thread_id = 0;
   Waitable* const* objects = nullptr;
@@ -144,6 +145,7 @@ ThreadWait thread_wait(DWORD thread_id) {
   std::lock_guard<std::mutex> lock(state().mu);
   for (const BlockedWait* w : state().blocked) {
     if (w->thread_id != thread_id) continue;
+    if (w->count == 0 && w->timeout_ms == INFINITE) return ThreadWait::locked;
     if (objects_end_wait(*w)) return ThreadWait::running;
     if (w->timeout_ms == INFINITE) return ThreadWait::blocked;
     const uint64_t elapsed = w->clock->tick_ms() - w->start;

@@ -16,9 +16,10 @@ enum class ThreadWait {
   // Not blocked in a platform wait, or its wait is about to end (an object it waits for is
   // signalled, or its time-out has run out on the platform clock).
   running,
-  // Blocked without a time-out: WaitForSingleObject/WaitForMultipleObjects with INFINITE, or an
-  // EnterCriticalSection that found the lock taken by another thread.
+  // Blocked without a time-out in WaitForSingleObject/WaitForMultipleObjects (INFINITE).
   blocked,
+  // Waiting in EnterCriticalSection for a lock another thread holds.
+  locked,
   // Blocked in a wait with a time-out (Sleep included) that has not run out yet.
   timed,
 };

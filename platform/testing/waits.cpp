@@ -41,6 +41,16 @@ bool wait_until_waiting(DWORD thread_id, bool timed_only, DWORD timeout_ms) {
       timeout_ms);
 }
 
+uint64_t step_until(VirtualClock& clock, const std::function<bool()>& done,
+                    const std::function<bool()>& ready, uint64_t limit_ms) {
+  for (uint64_t moved = 0; moved <= limit_ms; ++moved) {
+    if (!wait_until([&] { return done() || ready(); })) return limit_ms + 1;
+    if (done()) return moved;
+    clock.advance(1);
+  }
+  return limit_ms + 1;
+}
+
 ScopedVirtualClock::ScopedVirtualClock(uint64_t start_tick_ms, int64_t start_unix_ms)
     : clock_(start_tick_ms, start_unix_ms) {
   set_clock(&clock_);

@@ -22,6 +22,14 @@ VEXO_EXPORT bool wait_until(const std::function<bool()>& done, DWORD timeout_ms 
 // virtual clock for. False when it does not get there within timeout_ms.
 VEXO_EXPORT bool wait_until_waiting(DWORD thread_id, bool timed_only = false, DWORD timeout_ms = kPatienceMs);
 
+// Moves `clock` (the installed clock) on 1 ms at a time until `done` holds, each step only once
+// `ready` holds (typically: the threads concerned wait on the clock again), so that every thread
+// sees every millisecond. Returns the virtual ms moved before `done` held; more than `limit_ms`
+// when it gave up (the limit was reached, or neither `done` nor `ready` came within the test
+// patience).
+VEXO_EXPORT uint64_t step_until(VirtualClock& clock, const std::function<bool()>& done,
+                                const std::function<bool()>& ready, uint64_t limit_ms);
+
 // Installs a VirtualClock for the life of the object and puts the real clock back after it.
 // Waits that run when the object goes restart their time-outs on the real clock.
 class VEXO_EXPORT ScopedVirtualClock {

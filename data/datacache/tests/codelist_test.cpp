@@ -291,7 +291,7 @@ class MasterCodeCheck : public PublishedStore {
         r.done = true;
       });
       const bool settled = vexo::testing::wait_until([&r] {
-        return r.done.load() || (r.id.load() != 0 && vexo::thread_wait(r.id) == vexo::ThreadWait::blocked);
+        return r.done.load() || (r.id.load() != 0 && vexo::thread_wait(r.id) == vexo::ThreadWait::locked);
       });
       lock_free_.push_back(settled && r.done.load());
       readers_.push_back(std::move(reader));

@@ -31,7 +31,7 @@ TEST(BarFileLocks, TheHandedOverTableGuardsTheDailyFiles) {
   }
   // The cache has stopped at the data engine's lock (or, wrongly, got past it).
   ASSERT_TRUE(vexo::testing::wait_until([&] {
-    return inside.load() || (cache_id.load() != 0 && vexo::thread_wait(cache_id) == vexo::ThreadWait::blocked);
+    return inside.load() || (cache_id.load() != 0 && vexo::thread_wait(cache_id) == vexo::ThreadWait::locked);
   }));
   EXPECT_FALSE(inside.load());
   LeaveCriticalSection(&engine[1][2]);

@@ -22,6 +22,8 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
 #include "shared/record_io.h"
@@ -91,14 +93,12 @@ class PreHandleTest : public EngineTest {
     for (auto* r : requests_) delete r;
     EngineTest::TearDown();
   }
-  // Pumps the window's messages until the batch reports (at most 20 s of real time).
+  // Pumps the window's messages until the batch reports (at most the test patience).
   bool pump_until_report() {
-    for (int i = 0; i < 4000 && !consumer_.done; ++i) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      if (!consumer_.done) ::usleep(5000);
-    }
-    return consumer_.done;
+    return vexo::testing::wait_until([&] {
+      vexo::testing::run_until_idle();
+      return consumer_.done;
+    });
   }
   void write_ticks(const char* name, int32_t date, std::vector<int32_t> times) {
     std::vector<tagMARKETDATABase> ticks;
@@ -163,7 +163,7 @@ TEST_F(PreHandleTest, DateBranchWithEverythingOnDiskReportsReady) {
   EXPECT_EQ(consumer_.reports, std::vector<std::u16string>{u""});
 
   // The batch's requests stay: a later start runs them again.
-  while (handler->IsRunning()) ::usleep(1000);
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return !handler->IsRunning(); }));
   consumer_.done = false;
   ASSERT_EQ(handler->StartPreHandle(), 0);
   ASSERT_TRUE(pump_until_report());

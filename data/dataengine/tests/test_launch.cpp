@@ -2,8 +2,12 @@
 // never from PATH; running programs are found by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,21 @@ std::vector<std::string> split_nuls(const std::string& bytes) {
     } else {
       piece.push_back(c);
     }
+  }
+  return out;
+}
+
+// The processes this test program has started that have not been reaped (running or ended).
+std::set<pid_t> children() {
+  std::set<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string stat = vexo::testing::read_file(entry.path().string() + "/stat");
+    const size_t end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) continue;
+    std::istringstream fields(stat.substr(end_of_name + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == getpid()) out.insert(std::stoi(entry.path().filename().string()));
   }
   return out;
 }
@@ -70,12 +89,13 @@ TEST_F(Launch, RefusesProgramsOutsideTheProgramFolder) {
   const std::string marker = path_program("dataengine_path_only");
   const char16_t* lines[] = {u"dataengine_path_only.exe", u"/bin/true", u"..\\bin\\true", u"sub/dataengine_argv_probe",
                              u"", u"   "};
+  const std::set<pid_t> before = children();
   for (const char16_t* line : lines) {
     EXPECT_EQ(vexoRunExec(line), 0);
     EXPECT_EQ(vexoRunExecNoWait(line), 0);
   }
   EXPECT_EQ(vexoRunExec(nullptr), 0);
-  Sleep(200);
+  EXPECT_EQ(children(), before) << "a program was started";
   EXPECT_EQ(vexo::testing::read_file(marker), "");
 }
 

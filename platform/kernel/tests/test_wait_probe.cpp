@@ -74,7 +74,7 @@ TEST(WaitProbe, AWaitCountsUntilItsObjectsEndIt) {
   CloseHandle(second);
 }
 
-TEST(WaitProbe, AThreadAtATakenCriticalSectionIsBlocked) {
+TEST(WaitProbe, AThreadAtATakenCriticalSectionIsLocked) {
   CRITICAL_SECTION cs;
   InitializeCriticalSection(&cs);
   EnterCriticalSection(&cs);
@@ -83,9 +83,9 @@ TEST(WaitProbe, AThreadAtATakenCriticalSectionIsBlocked) {
     ProbedThread t([&] {
       vexo::CriticalSectionLock hold(cs);
     });
-    ASSERT_TRUE(t.reaches(ThreadWait::blocked));
+    ASSERT_TRUE(t.reaches(ThreadWait::locked));
     LeaveCriticalSection(&cs);
-    EXPECT_EQ(t.state(), ThreadWait::blocked) << "still held once";
+    EXPECT_EQ(t.state(), ThreadWait::locked) << "still held once";
     LeaveCriticalSection(&cs);
     ASSERT_TRUE(wait_until([&] { return t.done(); }));
   }
