@@ -1,7 +1,7 @@
 #include "testing/simserver_child.h"
 
 #include "testing/demo_account.h"
-#include "testing/patience.h"
+#include "testing/wait_until.h"
 
 namespace vexo::testing {
 

@@ -1,36 +1,7 @@
 // Test support: bounded waits on conditions and on threads reaching their waits.
 #include "platform/testing/waits.h"
 
-#include <sched.h>
-#include <time.h>
-
 namespace vexo::testing {
-
-namespace {
-
-// Real time in ms, whatever clock the platform reads.
-uint64_t real_ms() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
-}
-
-}  // namespace
-
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
-  const uint64_t end = real_ms() + timeout_ms;
-  for (int round = 0;; ++round) {
-    if (done()) return true;
-    if (real_ms() >= end) return done();
-    // A few yields catch what is about to happen; then a short sleep spares the CPU.
-    if (round < 100) {
-      sched_yield();
-    } else {
-      const struct timespec pause{0, 200 * 1000};
-      nanosleep(&pause, nullptr);
-    }
-  }
-}
 
 bool wait_until_waiting(DWORD thread_id, bool timed_only, DWORD timeout_ms) {
   return wait_until(

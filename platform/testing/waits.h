@@ -1,7 +1,7 @@
 // Test support for waiting on what a test means instead of sleeping a while: a condition that
 // comes true, a thread that has reached its wait, a virtual clock that stays installed for a
-// scope. Every wait here is bounded in real time by the test patience (testing/patience.h);
-// running out of it is a test failure, never a result.
+// scope. Every wait here is bounded in real time by the test patience (testing/wait_until.h,
+// which also holds wait_until); running out of it is a test failure, never a result.
 #pragma once
 
 #include <functional>
@@ -9,13 +9,9 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/wait_probe.h"
 #include "shared/export.h"
-#include "testing/patience.h"
+#include "testing/wait_until.h"
 
 namespace vexo::testing {
-
-// Checks `done` until it holds or timeout_ms of real time pass (yielding, then sleeping a little
-// between checks). Returns the last result of `done`.
-VEXO_EXPORT bool wait_until(const std::function<bool()>& done, DWORD timeout_ms = kPatienceMs);
 
 // Waits until the thread (platform id) is blocked in a platform wait: any wait (`timed_only`
 // false) or only one with a time-out that has not run out (true), the wait a test advances a
