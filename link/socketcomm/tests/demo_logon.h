@@ -35,7 +35,9 @@ inline bool log_on_demo(vexoSocket& socket, uint16_t port) {
   socket.set_logon(logon);
   unsigned long command = cmd_userlogon;
   unsigned long length = 0;
-  return socket.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr) != nullptr;
+  const char* answer = socket.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr);
+  tagUserLogonAnswer record{};
+  return answer != nullptr && vexo::read_record(answer, answer + length, record) && record.error_code == 0;
 }
 
 // log_on_demo, then the link thread started on the socket (stopped with vexoSocketExit).

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "testing/patience.h"
+#include "testing/wait_until.h"
 
 namespace linktest {
 

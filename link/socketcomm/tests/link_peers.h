@@ -17,9 +17,9 @@
 #include "shared/net_records.h"
 #include "testing/child_process.h"
 #include "testing/loopback.h"
-#include "testing/patience.h"
 #include "testing/simserver_child.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 
 namespace linktest {
 
