@@ -5,7 +5,6 @@
 // that completed), logon_ms (connect and log-on of the client after the burst). The time measured
 // is the burst until every connect has completed.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -20,6 +19,7 @@
 
 #include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
+#include "testing/loopback.h"
 #include "testing/simserver_child.h"
 
 namespace {
@@ -55,20 +55,14 @@ void raise_file_limit() {
 // Starts kBurst non-blocking connects at once and waits until every one has completed (or a
 // minute passed); returns how many did.
 int connect_burst(uint16_t port, std::vector<int>& fds) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::vector<pollfd> pending;
   for (int i = 0; i < kBurst; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = vexo::testing::start_connect_loopback(port);
     if (fd < 0) break;
     fds.push_back(fd);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
-      pending.push_back({fd, POLLOUT, 0});
-    }
+    pending.push_back({fd, POLLOUT, 0});
   }
-  int connected = static_cast<int>(fds.size() - pending.size());
+  int connected = 0;
   const auto end = Clock::now() + std::chrono::minutes(1);
   while (!pending.empty() && Clock::now() < end) {
     if (poll(pending.data(), pending.size(), 1000) <= 0) continue;

@@ -31,6 +31,10 @@ class LoopbackListener {
 // A blocking TCP connect to 127.0.0.1:port; the connected socket, or -1.
 int connect_loopback(uint16_t port);
 
+// A non-blocking TCP connect to 127.0.0.1:port, started: the socket (connected or with its
+// connect in progress), or -1 when the connect failed at once.
+int start_connect_loopback(uint16_t port);
+
 // A port of 127.0.0.1 that was free a moment ago (0 when none could be had).
 uint16_t free_port();
 

@@ -570,12 +570,11 @@ class FullListener {
  public:
   FullListener() {
     if (!listener_.ok()) return;
-    const sockaddr_in address = loopback(listener_.port());
     // Fill the queue until a connect stays pending.
     for (int i = 0; i < 8 && !blocked_; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      const int fd = vexo::testing::start_connect_loopback(listener_.port());
+      if (fd < 0) return;
       fillers_.push_back(fd);
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
       pollfd entry{fd, POLLOUT, 0};
       blocked_ = poll(&entry, 1, 300) == 0;
     }
@@ -587,14 +586,6 @@ class FullListener {
   bool blocked() const { return blocked_; }
 
  private:
-  static sockaddr_in loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-
   vexo::testing::LoopbackListener listener_{0};
   bool blocked_ = false;
   std::vector<int> fillers_;

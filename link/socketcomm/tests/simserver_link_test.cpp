@@ -109,11 +109,11 @@ TEST_F(SimServerLink, LogsOnAndExchangesHeartbeatsAndPushedFramesOfEveryForm) {
 TEST_F(SimServerLink, RefusedLogOnsCarryTheServersErrorCode) {
   struct Case {
     const char* user;
-    const char* digest;
+    std::string digest;
     int32_t code;
   } cases[] = {
-      {"test", "00000000000000000000000000000000", 3},  // wrong password
-      {"test", "cc03e747a6afbbcbf8be7668acfebee5", 3},  // the digest is upper-case hex
+      {"test", "00000000000000000000000000000000", 3},           // wrong password
+      {"test", vexo::testing::demo_digest_in_lower_case(), 3},  // the digest is upper-case hex
       {"nobody", vexo::testing::kDemoDigest, 1},             // unknown account
   };
   for (const Case& c : cases) {

@@ -2,13 +2,10 @@
 // the serving loop steered through its control hooks.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -32,13 +29,6 @@ namespace {
 
 using vexo::testing::kDemoDigest;
 
-// The demo digest in lower case, which the accounts file refuses.
-std::string lower_digest() {
-  std::string text = kDemoDigest;
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 TEST(SimAccounts, ReadsDigestsAndRefusesMalformedLines) {
   vexo::testing::TempDir dir;
   const std::string digest = kDemoDigest;
@@ -47,7 +37,7 @@ TEST(SimAccounts, ReadsDigestsAndRefusesMalformedLines) {
     bool ok;
   } cases[] = {
       {"# accounts\r\n\r\ntest " + digest + " 20301231\r\n", true},
-      {"test " + lower_digest() + "\n", false},                // lower-case digest
+      {"test " + vexo::testing::demo_digest_in_lower_case() + "\n", false},                // lower-case digest
       {"test test123\n", false},                               // a clear password
       {"a_name_of_16_byte " + digest + "\n", false},           // longer than the record holds
       {"test " + digest + " 2030\n", false},
@@ -270,16 +260,10 @@ TEST(SimServerLoop, AcceptsABurstOfConnectionsAndALogOnAfterIt) {
   EXPECT_EQ(listen_backlog(server.port()), system_max);
 
   std::vector<int> burst;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(server.port());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < kBurst; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
+    const int fd = vexo::testing::start_connect_loopback(server.port());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
     burst.push_back(fd);
-    const int rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
   }
   EXPECT_TRUE(vexo::testing::wait_until([&] { return server.server().connections() == kBurst; }))
       << server.server().connections() << " of " << kBurst << " accepted";
