@@ -1,6 +1,8 @@
 // Test support: bounded waits on conditions and on threads reaching their waits.
 #include "platform/testing/waits.h"
 
+#include "platform/kernel/kernel.h"
+
 namespace vexo::testing {
 
 bool wait_until_waiting(DWORD thread_id, bool timed_only, DWORD timeout_ms) {
@@ -20,6 +22,21 @@ uint64_t step_until(VirtualClock& clock, const std::function<bool()>& done,
     clock.advance(1);
   }
   return limit_ms + 1;
+}
+
+ProbedThread::ProbedThread(std::function<void()> body)
+    : thread_([this, body = std::move(body)] {
+        id_ = GetCurrentThreadId();
+        body();
+        done_ = true;
+      }) {
+  wait_until([this] { return id_.load() != 0; });
+}
+
+ProbedThread::~ProbedThread() { join(); }
+
+void ProbedThread::join() {
+  if (thread_.joinable()) thread_.join();
 }
 
 ScopedVirtualClock::ScopedVirtualClock(uint64_t start_tick_ms, int64_t start_unix_ms)

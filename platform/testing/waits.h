@@ -4,7 +4,9 @@
 // which also holds wait_until); running out of it is a test failure, never a result.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/wait_probe.h"
@@ -25,6 +27,28 @@ VEXO_EXPORT bool wait_until_waiting(DWORD thread_id, bool timed_only = false, DW
 // patience).
 VEXO_EXPORT uint64_t step_until(VirtualClock& clock, const std::function<bool()>& done,
                                 const std::function<bool()>& ready, uint64_t limit_ms);
+
+// A thread that runs `body` and hands out its platform id, for thread_wait and the waits above.
+// Joined when the object dies (after join() nothing is left to wait for).
+class VEXO_EXPORT ProbedThread {
+ public:
+  explicit ProbedThread(std::function<void()> body);
+  ~ProbedThread();
+  ProbedThread(const ProbedThread&) = delete;
+  ProbedThread& operator=(const ProbedThread&) = delete;
+
+  // The thread's platform id (known once the constructor has returned).
+  DWORD id() const { return id_.load(); }
+  // The body has returned.
+  bool done() const { return done_.load(); }
+  ThreadWait state() const { return thread_wait(id()); }
+  void join();
+
+ private:
+  std::atomic<DWORD> id_{0};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 // Installs a VirtualClock for the life of the object and puts the real clock back after it.
 // Waits that run when the object goes restart their time-outs on the real clock.

@@ -44,17 +44,14 @@ TEST(AutoRwlock, ReadersShareAndAWriterWaitsForTheLastReader) {
   EXPECT_TRUE(second_reader_in);
 
   std::atomic<bool> writer_in{false};
-  std::atomic<DWORD> writer_id{0};
-  std::thread writer([&] {
-    writer_id = GetCurrentThreadId();
+  vexo::testing::ProbedThread writer([&] {
     lock.LockForWrite();
     writer_in = true;
     lock.UnlockForWrite();
   });
   // The writer has reached its wait for the reader to leave (or, wrongly, got in).
-  ASSERT_TRUE(vexo::testing::wait_until([&] {
-    return writer_in.load() || (writer_id.load() != 0 && vexo::thread_wait(writer_id) != vexo::ThreadWait::running);
-  }));
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return writer_in.load() || writer.state() != vexo::ThreadWait::running; }));
   EXPECT_FALSE(writer_in) << "a writer entered beside a reader";
   lock.UnlockForRead();
   writer.join();

@@ -137,13 +137,8 @@ TEST_F(PhysicalMemory, AMapWaitsForAWindowOnceAllThirtyOneAreOut) {
   vexo::testing::ScopedVirtualClock clock;
   tagPhysicalItem last = Allocate(kPage);
   std::atomic<uint8_t*> mapped{nullptr};
-  std::atomic<DWORD> waiter_id{0};
-  std::thread waiter([&] {
-    waiter_id = GetCurrentThreadId();
-    mapped = vexo_physicalmemory_map(last);
-  });
-  ASSERT_TRUE(vexo::testing::wait_until([&] { return waiter_id.load() != 0; }));
-  ASSERT_TRUE(vexo::testing::wait_until_waiting(waiter_id, true)) << "the map did not wait";
+  vexo::testing::ProbedThread waiter([&] { mapped = vexo_physicalmemory_map(last); });
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(waiter.id(), true)) << "the map did not wait";
   EXPECT_EQ(mapped.load(), nullptr) << "a 32nd window was made";
   tagWorkMemoryWindow* returned = items[5].window;
   vexo_physicalmemory_unmap(items[5]);
@@ -167,16 +162,9 @@ TEST_F(PhysicalMemory, ReleasingAMappedItemGivesItsWindowBack) {
   // On the virtual clock a map that finds no window stays in its wait for the next look.
   vexo::testing::ScopedVirtualClock clock;
   tagPhysicalItem next = Allocate(kPage);
-  std::atomic<bool> done{false};
-  std::atomic<DWORD> mapper_id{0};
-  std::thread mapper([&] {
-    mapper_id = GetCurrentThreadId();
-    vexo_physicalmemory_map(next);
-    done = true;
-  });
-  ASSERT_TRUE(vexo::testing::wait_until([&] {
-    return done.load() || (mapper_id.load() != 0 && vexo::thread_wait(mapper_id) == vexo::ThreadWait::timed);
-  }));
+  vexo::testing::ProbedThread mapper([&] { vexo_physicalmemory_map(next); });
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return mapper.done() || mapper.state() == vexo::ThreadWait::timed; }));
+  const bool done = mapper.done();
   EXPECT_TRUE(done) << "no window came back";
   if (!done) {  // let the mapper end
     vexo_physicalmemory_unmap(items[1]);

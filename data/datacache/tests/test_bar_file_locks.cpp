@@ -20,9 +20,7 @@ TEST(BarFileLocks, TheHandedOverTableGuardsTheDailyFiles) {
 
   EnterCriticalSection(&engine[1][2]);  // the data engine writes a daily file of market 1
   std::atomic<bool> inside{false};
-  std::atomic<DWORD> cache_id{0};
-  std::thread cache([&] {
-    cache_id = GetCurrentThreadId();
+  vexo::testing::ProbedThread cache([&] {
     vexo::datacache::DailyFileLock lock(1);
     inside = true;
   });
@@ -31,7 +29,7 @@ TEST(BarFileLocks, TheHandedOverTableGuardsTheDailyFiles) {
   }
   // The cache has stopped at the data engine's lock (or, wrongly, got past it).
   ASSERT_TRUE(vexo::testing::wait_until([&] {
-    return inside.load() || (cache_id.load() != 0 && vexo::thread_wait(cache_id) == vexo::ThreadWait::locked);
+    return inside.load() || cache.state() == vexo::ThreadWait::locked;
   }));
   EXPECT_FALSE(inside.load());
   LeaveCriticalSection(&engine[1][2]);

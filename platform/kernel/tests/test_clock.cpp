@@ -26,34 +26,16 @@ class VirtualClockTest : public ::testing::Test {
   vexo::VirtualClock clock_;
 };
 
-// Runs `wait` on a thread of its own, with that thread's platform id at hand.
-class Waiting {
- public:
-  explicit Waiting(std::function<void()> wait)
-      : thread_([this, wait = std::move(wait)] {
-          id_ = GetCurrentThreadId();
-          wait();
-        }) {}
-  ~Waiting() { join(); }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-  // Waits until the thread is in a timed wait that has not run out.
-  bool in_timed_wait() {
-    return wait_until([&] { return id_.load() != 0; }) && vexo::testing::wait_until_waiting(id_, true);
-  }
-  ThreadWait state() const { return vexo::thread_wait(id_); }
+using vexo::testing::ProbedThread;
 
- private:
-  std::atomic<DWORD> id_{0};
-  std::thread thread_;
-};
+// Waits until the thread is in a timed wait that has not run out.
+bool in_timed_wait(const ProbedThread& t) { return vexo::testing::wait_until_waiting(t.id(), true); }
 
 TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
   HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<DWORD> result{0xDEAD};
-  Waiting waiter([&] { result = WaitForSingleObject(e, 500); });
-  ASSERT_TRUE(waiter.in_timed_wait());
+  ProbedThread waiter([&] { result = WaitForSingleObject(e, 500); });
+  ASSERT_TRUE(in_timed_wait(waiter));
   clock_.advance(499);
   EXPECT_EQ(waiter.state(), ThreadWait::timed) << "499 virtual ms are not 500";
   EXPECT_EQ(result.load(), 0xDEADu);
@@ -63,8 +45,8 @@ TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
 
   // Real time does not end a virtual wait, and a signal still does.
   result = 0xDEAD;
-  Waiting signaled([&] { result = WaitForSingleObject(e, 10); });
-  ASSERT_TRUE(signaled.in_timed_wait());
+  ProbedThread signaled([&] { result = WaitForSingleObject(e, 10); });
+  ASSERT_TRUE(in_timed_wait(signaled));
   vexo::RealClock real;
   const uint64_t real_start = real.tick_ms();
   ASSERT_TRUE(wait_until([&] { return real.tick_ms() >= real_start + 20; }));
@@ -78,11 +60,11 @@ TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
 
 TEST_F(VirtualClockTest, SleepEndsWhenVirtualTimeHasPassed) {
   std::atomic<bool> woke{false};
-  Waiting sleeper([&] {
+  ProbedThread sleeper([&] {
     Sleep(1000);
     woke = true;
   });
-  ASSERT_TRUE(sleeper.in_timed_wait());
+  ASSERT_TRUE(in_timed_wait(sleeper));
   for (int i = 0; i < 9; ++i) clock_.advance(100);
   EXPECT_EQ(sleeper.state(), ThreadWait::timed) << "900 of 1000 virtual ms";
   EXPECT_FALSE(woke.load());

@@ -277,16 +277,11 @@ TEST(KernelThread, StopOfAThreadThatIgnoresItTimesOutAndLogs) {
     // The stop runs on a thread of its own while this one moves virtual time: it gives up at
     // exactly its bound.
     vexo::testing::ScopedVirtualClock clock;
-    std::atomic<DWORD> stopper_id{0};
     std::atomic<int> stopped{-1};
-    std::thread stopper([&] {
-      stopper_id = GetCurrentThreadId();
-      stopped = vexo::stop_thread(t, target.stop, 100, "collector") ? 1 : 0;
-    });
-    ASSERT_TRUE(wait_until([&] { return stopper_id.load() != 0; }));
-    ASSERT_TRUE(vexo::testing::wait_until_waiting(stopper_id, true));
+    vexo::testing::ProbedThread stopper([&] { stopped = vexo::stop_thread(t, target.stop, 100, "collector") ? 1 : 0; });
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(stopper.id(), true));
     clock.advance(99);
-    EXPECT_EQ(vexo::thread_wait(stopper_id), ThreadWait::timed) << "99 virtual ms are not the bound";
+    EXPECT_EQ(stopper.state(), ThreadWait::timed) << "99 virtual ms are not the bound";
     EXPECT_EQ(stopped.load(), -1);
     clock.advance(1);
     stopper.join();

@@ -15,29 +15,12 @@ namespace {
 using vexo::ThreadWait;
 using vexo::testing::wait_until;
 
-// Runs `body` on a thread of its own and hands out that thread's platform id.
-class ProbedThread {
- public:
-  explicit ProbedThread(std::function<void()> body)
-      : thread_([this, body = std::move(body)] {
-          id_ = GetCurrentThreadId();
-          body();
-          done_ = true;
-        }) {
-    while (id_.load() == 0) std::this_thread::yield();
-  }
-  ~ProbedThread() { thread_.join(); }
-  bool done() const { return done_; }
-  ThreadWait state() const { return vexo::thread_wait(id_); }
-  bool reaches(ThreadWait state) const {
-    return wait_until([&] { return vexo::thread_wait(id_) == state; });
-  }
+using vexo::testing::ProbedThread;
 
- private:
-  std::atomic<DWORD> id_{0};
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
+// Waits until the thread's wait state is `state`.
+bool reaches(const ProbedThread& t, ThreadWait state) {
+  return wait_until([&] { return t.state() == state; });
+}
 
 TEST(WaitProbe, AWaitCountsUntilItsObjectsEndIt) {
   HANDLE first = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -59,7 +42,7 @@ TEST(WaitProbe, AWaitCountsUntilItsObjectsEndIt) {
     ResetEvent(first);
     ResetEvent(second);
     ProbedThread t([&] { c.wait(); });
-    ASSERT_TRUE(t.reaches(c.state));
+    ASSERT_TRUE(reaches(t, c.state));
     SetEvent(second);
     if (c.second_alone_ends_it) {
       EXPECT_EQ(t.state(), ThreadWait::running) << "its object is signalled";
@@ -83,7 +66,7 @@ TEST(WaitProbe, AThreadAtATakenCriticalSectionIsLocked) {
     ProbedThread t([&] {
       vexo::CriticalSectionLock hold(cs);
     });
-    ASSERT_TRUE(t.reaches(ThreadWait::locked));
+    ASSERT_TRUE(reaches(t, ThreadWait::locked));
     LeaveCriticalSection(&cs);
     EXPECT_EQ(t.state(), ThreadWait::locked) << "still held once";
     LeaveCriticalSection(&cs);
@@ -95,7 +78,7 @@ TEST(WaitProbe, AThreadAtATakenCriticalSectionIsLocked) {
 TEST(WaitProbe, ATimedWaitEndsWhenTheVirtualClockPassesItsTime) {
   vexo::testing::ScopedVirtualClock clock;
   ProbedThread t([] { Sleep(500); });
-  ASSERT_TRUE(t.reaches(ThreadWait::timed));
+  ASSERT_TRUE(reaches(t, ThreadWait::timed));
   clock.advance(499);
   EXPECT_EQ(t.state(), ThreadWait::timed);
   clock.advance(1);

@@ -180,17 +180,13 @@ TEST(WindowThread, SenderIsReleasedWhenTheOwnerEndsOrTimesOut) {
     // The send with a time-out runs beside this thread, which moves virtual time: it gives up
     // at exactly its time-out.
     vexo::testing::ScopedVirtualClock clock;
-    std::atomic<DWORD> sender_id{0};
     std::atomic<int> sent{-1};
     DWORD_PTR result = 99;
-    std::thread timed_sender([&] {
-      sender_id = GetCurrentThreadId();
-      sent = static_cast<int>(SendMessageTimeoutW(window, WM_USER, 0, 0, SMTO_NORMAL, 100, &result));
-    });
-    ASSERT_TRUE(wait_until([&] { return sender_id.load() != 0; }));
-    ASSERT_TRUE(vexo::testing::wait_until_waiting(sender_id, true));
+    vexo::testing::ProbedThread timed_sender(
+        [&] { sent = static_cast<int>(SendMessageTimeoutW(window, WM_USER, 0, 0, SMTO_NORMAL, 100, &result)); });
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(timed_sender.id(), true));
     clock.advance(99);
-    EXPECT_EQ(vexo::thread_wait(sender_id), vexo::ThreadWait::timed) << "99 of 100 ms";
+    EXPECT_EQ(timed_sender.state(), vexo::ThreadWait::timed) << "99 of 100 ms";
     clock.advance(1);
     timed_sender.join();
     EXPECT_EQ(sent.load(), 0);
@@ -198,14 +194,11 @@ TEST(WindowThread, SenderIsReleasedWhenTheOwnerEndsOrTimesOut) {
   }
 
   std::atomic<bool> returned{false};
-  std::atomic<DWORD> sender_id{0};
-  std::thread sender([&] {
-    sender_id = GetCurrentThreadId();
+  vexo::testing::ProbedThread sender([&] {
     EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0);
     returned = true;
   });
-  ASSERT_TRUE(wait_until([&] { return sender_id.load() != 0; }));
-  ASSERT_TRUE(vexo::testing::wait_until_waiting(sender_id));
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(sender.id()));
   EXPECT_FALSE(returned.load());
   SetEvent(go);
   owner.join();
@@ -300,9 +293,7 @@ TEST_F(VirtualTimers, TimerProcAndThreadTimers) {
 TEST_F(VirtualTimers, ABlockedGetMessageWakesWhenVirtualTimePasses) {
   std::atomic<int> timers{0};
   std::atomic<bool> ready{false};
-  std::atomic<DWORD> loop_id{0};
-  std::thread loop([&] {
-    loop_id = GetCurrentThreadId();
+  vexo::testing::ProbedThread loop([&] {
     HWND h = make_window();
     SetTimer(h, 1, 100, nullptr);
     ready = true;
@@ -314,7 +305,7 @@ TEST_F(VirtualTimers, ABlockedGetMessageWakesWhenVirtualTimePasses) {
   });
   ASSERT_TRUE(wait_until([&] { return ready.load(); }));
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(vexo::testing::wait_until_waiting(loop_id, true));
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(loop.id(), true));
     EXPECT_EQ(timers.load(), i);
     clock_.advance(100);
     ASSERT_TRUE(wait_until([&] { return timers.load() != i; }));
