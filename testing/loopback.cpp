@@ -68,21 +68,4 @@ int start_connect_loopback(uint16_t port) {
   return fd;
 }
 
-uint16_t free_port() {
-  LoopbackListener probe(1);
-  return probe.port();
-}
-
-bool wait_for_port(uint16_t port, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    const int fd = connect_loopback(port);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    usleep(20 * 1000);
-  }
-  return false;
-}
-
 }  // namespace vexo::testing

@@ -1,5 +1,6 @@
 // Sockets on 127.0.0.1 for tests: a listening socket on a free port (every step checked), a
-// connect to a port, a port that was free a moment ago, a wait until something accepts on a port.
+// blocking connect and a non-blocking one to a port. (A free port and a wait until something
+// accepts on a port are in testing/peers.h.)
 #pragma once
 
 #include <sys/socket.h>
@@ -34,11 +35,5 @@ int connect_loopback(uint16_t port);
 // A non-blocking TCP connect to 127.0.0.1:port, started: the socket (connected or with its
 // connect in progress), or -1 when the connect failed at once.
 int start_connect_loopback(uint16_t port);
-
-// A port of 127.0.0.1 that was free a moment ago (0 when none could be had).
-uint16_t free_port();
-
-// True once something accepts on 127.0.0.1:port (tried until timeout_ms of real time).
-bool wait_for_port(uint16_t port, int timeout_ms);
 
 }  // namespace vexo::testing

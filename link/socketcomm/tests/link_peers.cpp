@@ -17,17 +17,6 @@ using vexo::testing::free_port;
 using vexo::testing::wait_for_port;
 using vexo::testing::write_file;
 
-Tinyproxy::Tinyproxy(bool basic_auth) {
-  port_ = free_port();
-  std::string conf = "Port " + std::to_string(port_) +
-                     "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 20\nLogLevel Info\n";
-  if (geteuid() == 0) conf += "User nobody\nGroup nogroup\n";
-  if (basic_auth) conf += "BasicAuth proxyuser proxy-secret\n";
-  write_file(dir_.file("tinyproxy.conf"), conf);
-  process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")});
-  ready_ = process_->running() && wait_for_port(port_, vexo::testing::kPatienceMs);
-}
-
 Danted::Danted(const std::string& method) {
   port_ = free_port();
   std::string conf = "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port_) +

@@ -1,6 +1,7 @@
 // The peers the link tests talk to, each started on 127.0.0.1 with a free port and ended when
-// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT),
-// dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake cases.
+// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT, from
+// testing/peers.h), dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake
+// cases.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +16,8 @@
 
 #include "link/socketcomm/tests/demo_logon.h"
 #include "shared/net_records.h"
-#include "testing/child_process.h"
 #include "testing/loopback.h"
+#include "testing/peers.h"
 #include "testing/simserver_child.h"
 #include "testing/support.h"
 #include "testing/wait_until.h"
@@ -33,19 +34,7 @@ class SimServer : public vexo::testing::SimServerChild {
   SimServer() : SimServerChild({}, "trader 0123456789ABCDEF0123456789ABCDEF\n") {}
 };
 
-// tinyproxy on a free port; with `basic_auth` it asks for credentials (answers 407 without).
-class Tinyproxy {
- public:
-  explicit Tinyproxy(bool basic_auth = false);
-  uint16_t port() const { return port_; }
-  bool ready() const { return ready_; }
-
- private:
-  vexo::testing::TempDir dir_;
-  std::optional<vexo::testing::ChildProcess> process_;
-  uint16_t port_ = 0;
-  bool ready_ = false;
-};
+using vexo::testing::Tinyproxy;
 
 // danted on a free port with the socks method "none" or "username".
 class Danted {

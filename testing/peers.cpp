@@ -1,4 +1,7 @@
-#include "testing/child_process.h"
+#include "testing/peers.h"
+
+#include "testing/loopback.h"
+#include "testing/wait_until.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-
 
 extern char** environ;
 
@@ -43,7 +45,6 @@ ChildProcess::~ChildProcess() {
   if (out_ >= 0) ::close(out_);
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  // A peer gets a moment to end on its own; then it is killed.
   for (int i = 0; i < 200; ++i) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
     usleep(10 * 1000);
@@ -53,21 +54,20 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    const size_t end = pending_.find('\n');
+    size_t end = pending_.find('\n');
     if (end != std::string::npos) {
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || out_ < 0) return std::nullopt;
     pollfd entry{out_, POLLIN, 0};
     if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
     char chunk[512];
-    const ssize_t got = read(out_, chunk, sizeof chunk);
+    ssize_t got = read(out_, chunk, sizeof chunk);
     if (got <= 0) return std::nullopt;
     pending_.append(chunk, static_cast<size_t>(got));
   }
@@ -79,6 +79,32 @@ bool ChildProcess::write_line(const std::string& line) {
   if (in_ >= 0) ::close(in_);
   in_ = -1;
   return false;
+}
+
+uint16_t free_port() {
+  LoopbackListener probe(1);
+  return probe.port();
+}
+
+bool wait_for_port(uint16_t port, int timeout_ms) {
+  return wait_until(
+      [port] {
+        const int fd = connect_loopback(port);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      static_cast<unsigned>(timeout_ms));
+}
+
+Tinyproxy::Tinyproxy(bool basic_auth) {
+  port_ = free_port();
+  std::string conf = "Port " + std::to_string(port_) +
+                     "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 20\nLogLevel Info\n";
+  if (geteuid() == 0) conf += "User nobody\nGroup nogroup\n";
+  if (basic_auth) conf += "BasicAuth proxyuser proxy-secret\n";
+  write_file(dir_.file("tinyproxy.conf"), conf);
+  process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")});
+  ready_ = process_->running() && wait_for_port(port_, static_cast<int>(kPatienceMs));
 }
 
 }  // namespace vexo::testing
