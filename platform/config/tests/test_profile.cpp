@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/config/profile.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 
 namespace {
 
@@ -175,7 +177,14 @@ TEST(Profile, PythonConfigparserReadsOursAndWeReadItsFiles) {
   }
 }
 
-// A writer killed at any moment leaves either the old or the new file, never a mix.
+// The file's identity: each rewrite (temp file + rename) gives the name a new inode.
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A writer killed at any moment leaves either the old or the new file, never a mix. Each round
+// kills it after another number of finished rewrites, somewhere inside the next one.
 TEST(Profile, KilledWriterLeavesAWholeFile) {
   TempDir dir;
   std::u16string f = u16(dir.file("k.ini"));
@@ -192,7 +201,16 @@ TEST(Profile, KilledWriterLeavesAWholeFile) {
         WritePrivateProfileStringW(u"s", u"v", big.c_str(), f.c_str());
       }
     }
-    usleep(20000 + round * 7000);
+    ino_t seen = inode_of(dir.file("k.ini"));
+    int rewrites = 0;
+    EXPECT_TRUE(vexo::testing::wait_until([&] {
+      const ino_t now = inode_of(dir.file("k.ini"));
+      if (now != seen) {
+        seen = now;
+        ++rewrites;
+      }
+      return rewrites > round;
+    })) << "the writer did not get going";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     std::u16string v = get(f, u"s", u"v", u"", 30000);
