@@ -117,13 +117,15 @@ TEST_F(ProcessorTest, SuspendHoldsDeliveryUntilResumed) {
   EXPECT_EQ(processor_->SuspendDataProcessor(), 1);
   EXPECT_EQ(processor_->SuspendDataProcessor(), 0);
   EXPECT_EQ(processor_->IsSuspend(), 1);
-  // The producer itself waits at the gate while suspended; a live push does not.
+  // A pass already past the gate finishes; the next one stops there (a wait without a time-out).
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return vexo::thread_wait(processor_->PublishThreadId()) == vexo::ThreadWait::blocked; }));
+  // The producer itself waits at the gate while suspended; a live push does not, and its record
+  // stays queued.
   processor_->EnterLivePhase();
   auto e = processor_->Tick("T", "SH600000", kDate, 930000, 1000, 1);
   ASSERT_EQ(processor_->PushLiveElement(e), 1);
-  // The publish thread stops at the gate (a wait without a time-out) with the record queued.
-  ASSERT_TRUE(vexo::testing::wait_until(
-      [&] { return vexo::thread_wait(processor_->PublishThreadId()) == vexo::ThreadWait::blocked; }));
+  EXPECT_EQ(vexo::thread_wait(processor_->PublishThreadId()), vexo::ThreadWait::blocked);
   EXPECT_EQ(processor_->QueueSize(), 1u);
   EXPECT_EQ(recorder_.Count(), 0u);
   EXPECT_EQ(processor_->ResumeDataProcessor(), 1);

@@ -147,8 +147,9 @@ bool pump_until(Pred done) {
   });
 }
 
-// The retry delay of the tests (ms of the platform clock).
-constexpr uint32_t kRetryMs = 100;
+// The retry delay of the tests (ms of the platform clock); unlike the worker's 100 ms slices of
+// its reconnect request, so that a retry wait is known by the time it is due.
+constexpr uint32_t kRetryMs = 250;
 
 // On a virtual clock: waits until a thread (the link thread) has begun a retry wait at the
 // current time, or `done` holds; true when the retry wait was found.
