@@ -148,6 +148,9 @@ ThreadWait thread_wait(DWORD thread_id) {
     if (w->count == 0 && w->timeout_ms == INFINITE) return ThreadWait::locked;
     if (objects_end_wait(*w)) return ThreadWait::running;
     if (w->timeout_ms == INFINITE) return ThreadWait::blocked;
+    // A wait whose clock was replaced starts its time-out again on the new one when it wakes
+    // (the old clock may be gone: it is not read).
+    if (w->clock != &clock()) return ThreadWait::timed;
     const uint64_t elapsed = w->clock->tick_ms() - w->start;
     return elapsed >= w->timeout_ms ? ThreadWait::running : ThreadWait::timed;
   }
@@ -158,7 +161,7 @@ size_t timed_waits_due_at(uint64_t tick_ms) {
   std::lock_guard<std::mutex> lock(state().mu);
   size_t n = 0;
   for (const BlockedWait* w : state().blocked) {
-    if (w->timeout_ms == INFINITE || objects_end_wait(*w)) continue;
+    if (w->timeout_ms == INFINITE || w->clock != &clock() || objects_end_wait(*w)) continue;
     if (w->start + w->timeout_ms == tick_ms && w->clock->tick_ms() < tick_ms) ++n;
   }
   return n;
