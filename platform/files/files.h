@@ -195,6 +195,15 @@ VEXO_EXPORT BOOL SetCurrentDirectoryW(LPCWSTR path);
 // Same size convention as GetCurrentDirectoryW.
 VEXO_EXPORT DWORD GetTempPathW(DWORD size, LPWSTR buf);
 
+// A temporary file name in `folder`: the folder, the first three characters of `prefix`, the
+// hexadecimal form of a number 1..FFFF and ".TMP", written to `name` (MAX_PATH units). With
+// `unique` 0 a free number is found and the file is created empty and exclusively, readable and
+// writable by the user only (0600), so no other process can have made or linked it first; the
+// caller deletes it. With `unique` other than 0 (low 16 bits used) only the name is formed.
+// Returns the number, or 0 on failure (ERROR_PATH_NOT_FOUND, ERROR_BUFFER_OVERFLOW when the
+// name would not fit, ERROR_FILE_EXISTS when every number is taken ...).
+VEXO_EXPORT UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name);
+
 }  // extern "C"
 
 // Closes a file or search handle of this file. Returns false (and changes nothing) when `handle`

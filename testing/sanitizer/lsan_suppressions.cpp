@@ -1,0 +1,12 @@
+// Leak reports LeakSanitizer must not make of the libraries we draw text with: fontconfig and
+// Pango keep font caches for the life of the process in places LeakSanitizer cannot trace back
+// to a root, and the GDI text engine that owns them is never destroyed (threads may draw while
+// the process exits). Compiled into every test program and program of an AddressSanitizer build.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libpango-1.0.so\n";
+}
+
+// The report of which suppressions matched is noise in every test's output.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -1,0 +1,36 @@
+// The exported interface of the skin engine for loading and releasing a skin, and the wildcard
+// matcher hosts route element events with. A host loads one skin per process, attaches its
+// windows to the skin's templates, and releases the skin after the last attached window is gone.
+// Every export is called from the thread that owns the skin windows.
+#pragma once
+
+#include "platform/types.h"
+#include "shared/export.h"
+
+class duWindowManager;
+
+extern "C" {
+
+// Loads the skin whose folder holds the file at `path` (any file inside it; the folder is the
+// path cut after its last '\' or '/'): the new manager, or null for a null or empty path, a
+// path without a folder, a config.xml that is missing or not valid (UTF-16LE with its byte-order
+// mark, well-formed), no theme. The reason is written to the debug output. Registers the popup
+// menu window class first.
+VEXO_EXPORT duWindowManager* LoadStyleW(LPCWSTR path);
+// LoadStyleW of a path in the ANSI code page (GBK); null for a null or empty path.
+VEXO_EXPORT duWindowManager* LoadStyleA(LPCSTR path);
+// Loads the skin packed in the zip archive at `path` (zip mode: names inside without regard to
+// case): the new manager, or null as LoadStyleW and when the archive cannot be opened.
+VEXO_EXPORT duWindowManager* LoadStyleZipW(LPCWSTR path);
+VEXO_EXPORT duWindowManager* LoadStyleZipA(LPCSTR path);
+// Loads the skin packed in the zip image of `size` bytes at `data`, whose skin folder reads
+// "Memory\". The manager keeps its own copy of the image. Null for null data, a size that is
+// not positive, an image that does not open or a skin that does not load.
+VEXO_EXPORT duWindowManager* LoadStyleZipMemory(const void* data, int size);
+// Destroys the manager; 1, or 0 for null.
+VEXO_EXPORT int ReleaseStyle(duWindowManager* manager);
+// 1 when `text` matches `pattern`, else 0 (also for a null argument). Case-sensitive; '*'
+// matches any run of characters, '?' zero or one character.
+VEXO_EXPORT int MatchString(LPCWSTR pattern, LPCWSTR text);
+
+}  // extern "C"
