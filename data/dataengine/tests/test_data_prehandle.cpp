@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "data/datacache/common_data.h"
 #include "data/dataengine/collector_queue.h"
 #include "data/dataengine/data_collector.h"
+#include "data/dataengine/tests/download_program.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/test_window.h"
 #include "platform/kernel/clock.h"
@@ -235,22 +234,19 @@ TEST_F(PreHandleTest, CustomCodeLegsAreCollectedAndTheCodeComputed) {
 // its own folder; its answer ("failed": no server is configured in that folder) ends the step,
 // and the batch still reports ready.
 TEST_F(PreHandleTest, OldHistoryIsHandedToTheDownloadProgram) {
-  // One test at a time may run the download program: its window is looked up by title.
-  const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  DownloadProgramTurn turn;
+  ASSERT_TRUE(turn.held());
   ASSERT_NE(::access((vexo::testing::bin_dir() + "/config/vexotrader.conf").c_str(), F_OK), 0) << "no server configured";
-  for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+  end_own_download_programs();
   vexoDataPreHandle* handler = create();
   handler->AddSubQuote(keep(make_request("SH600000", 1, 20231225, 20231227)));
   ASSERT_EQ(handler->StartPreHandle(), 0);
   ASSERT_TRUE(pump_until_report());
   EXPECT_EQ(consumer_.reports, std::vector<std::u16string>{u""});
-  auto running = find_processes_by_name(kDownloadProgram);
+  auto running = own_download_programs();
   EXPECT_EQ(running.size(), 1u) << "started once";
   EXPECT_EQ(consumer_.copydata, std::vector<ULONG_PTR>{kDownloadFailedData}) << "the program's answer";
   for (const ProcessEntry& p : running) terminate_process(p.pid);
-  ::close(lock);
 }
 
 }  // namespace

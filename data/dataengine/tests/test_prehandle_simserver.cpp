@@ -2,8 +2,6 @@
 // batch and a bar-count batch fetch what is missing, write the bar files and report ready; old
 // days go to the download program, which fetches them from the same server.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "data/dataengine/data_prehandle.h"
 #include "data/dataengine/socket_request.h"
 #include "base/mathbase/market_session.h"
+#include "data/dataengine/tests/download_program.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/request_queue.h"
@@ -166,10 +165,9 @@ class PreHandleDownload : public PreHandleSimserver {
   // Starts the copy with the digest, runs a batch of SH600000 and stops the copy; false when the
   // program or the batch did not come up.
   bool download(int32_t frequency, int32_t from, int32_t to, const std::u16string& digest) {
-    // One test at a time may run the download program: its window is looked up by title.
-    const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return false;
-    for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+    DownloadProgramTurn turn;
+    if (!turn.held()) return false;
+    end_own_download_programs();
     const std::string program = home() + "vexoDataDownload";
     vexo::testing::run({"/bin/cp", vexo::testing::bin_dir() + "/vexoDataDownload", program});
     put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_.port()) + "\n");
@@ -193,7 +191,6 @@ class PreHandleDownload : public PreHandleSimserver {
       wait_process(pid, vexo::testing::kPatienceMs);
     }
     ::unsetenv("LD_LIBRARY_PATH");
-    ::close(lock);
     return reported;
   }
 
