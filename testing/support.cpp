@@ -25,12 +25,19 @@ std::string env_or(const char* name, const std::string& fallback) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = env_or("TMPDIR", "/tmp") + "/vexo-test-XXXXXX";
+TempDir::TempDir() : TempDir(env_or("TMPDIR", "/tmp")) {}
+
+TempDir::TempDir(const std::string& base) {
+  std::string pattern = base + "/vexo-test-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   path_ = buf.data();
+}
+
+TempDir TempDir::in_memory() {
+  const char* memory = "/dev/shm";
+  return access(memory, W_OK | X_OK) == 0 ? TempDir(memory) : TempDir();
 }
 
 TempDir::~TempDir() {

@@ -12,6 +12,9 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
+  // A fresh folder in memory (/dev/shm when it is a writable folder, else as TempDir()): for
+  // tests that rewrite files thousands of times and test nothing of the disk itself.
+  static TempDir in_memory();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -20,6 +23,8 @@ class TempDir {
   std::string file(const std::string& name) const;
 
  private:
+  explicit TempDir(const std::string& base);
+
   std::string path_;
 };
 

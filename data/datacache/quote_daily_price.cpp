@@ -27,6 +27,7 @@
 #include "link/zipunit/zip_bars.h"
 #include "platform/files/files.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
@@ -93,6 +94,9 @@ std::optional<std::vector<tagHistoryData>> read_bars_locked(int32_t market, cons
 int32_t append_new_bars(int32_t market, const DailyFile& daily, const std::vector<tagHistoryData>& bars) {
   vexo::datacache::DailyFileLock lock(market);
   if (FolderExist(daily.folder) != 1) vexoCreateFolder(daily.folder);
+  // Writers in other processes replace the file whole; they wait while it grows here.
+  vexo::FileWriteLock file_lock(daily.path);
+  if (!file_lock.held()) return -1;
   HANDLE file = CreateFileW(daily.path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

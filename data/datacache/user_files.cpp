@@ -3,8 +3,9 @@
 // "<home><user>\config\".
 //
 // Every file is rewritten whole through a temporary file beside it that is then renamed over it,
-// so a failed write leaves the old file as it was. Readers take records only as far as the file
-// holds them whole.
+// holding the file's cross-process FileWriteLock, so a failed or killed write leaves the old file
+// as it was and two processes writing one file leave the whole file of one of them. Readers take
+// records only as far as the file holds them whole.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 
@@ -56,22 +58,10 @@ std::optional<std::string> read_whole(const std::u16string& path, bool create) {
   return bytes;
 }
 
-// Replaces the file with `bytes`: written to "<path>.new", then renamed over the file.
+// Replaces the file with `bytes` (vexo::replace_file_contents: a temporary file renamed over it,
+// under the file's cross-process FileWriteLock).
 bool write_whole(const std::u16string& path, std::string_view bytes) {
-  const std::u16string temp = path + u".new";
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = (bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                              &written, nullptr)) &&
-                  FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!ok || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temp.c_str());
-    return false;
-  }
-  return true;
+  return vexo::replace_file_contents(path, bytes.data(), bytes.size());
 }
 
 template <class Record>

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "base/memoryfactory/vexo_log.h"
+#include "data/datacache/folder_utils.h"
 #include "data/datacache/market_tables.h"
 #include "data/dataengine/pool_block.h"
 #include "data/dataengine/quote_cache_file.h"
 #include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 namespace vexo::dataengine {
@@ -101,6 +103,15 @@ bool write_daily_answer(int32_t market, const tagStockBaseIndex& instrument,
                         int32_t count, uint32_t begin) {
   if (count <= 0) return true;
   BarFileLock lock(market, BAR_DAILY);
+  // Other processes' writers of the file wait from the read of the stored bars to the
+  // replacement, so neither loses the other's bars.
+  const std::u16string folder = folder_of(path);
+  if (!folder.empty()) vexoCreateFolder(folder);
+  FileWriteLock file_lock(path);
+  if (!file_lock.held()) {
+    write_log(u"daily answer: %s cannot be locked, refused", path.c_str());
+    return false;
+  }
   PoolBlock block(static_cast<int64_t>(kMaxDailyBars) * sizeof(tagHistoryData) + 100);
   if (block.data() == nullptr) return false;
   tagHistoryData* bars = block.as<tagHistoryData>();

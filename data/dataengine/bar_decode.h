@@ -36,7 +36,7 @@ int32_t decode_minutes(int32_t market, const tagStockBaseIndex& instrument, int3
 
 // Merges a daily answer into the daily file at `path`: the stored bars dated before `begin` are
 // kept, the `count` decoded bars follow; the file is replaced through a temporary file. Takes the
-// market's daily lock. False (logged, file unchanged) when the answer is refused or the file
+// market's daily lock, then the file's FileWriteLock from the read to the replacement. False (logged, file unchanged) when the answer is refused or the file
 // cannot be written; true when written or when there was nothing to write (count 0).
 bool write_daily_answer(int32_t market, const tagStockBaseIndex& instrument,
                         const std::u16string& path, const char* data, int64_t length,

@@ -85,6 +85,47 @@ int copy_out(const FileImage& image, int first, int last, T* out, int capacity, 
   return 0;
 }
 
+// Whether `date` (YYYYMMDD) names a day of the calendar.
+bool civil_date(uint32_t date) {
+  const uint32_t year = date / 10000, month = date / 100 % 100, day = date % 100;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static const uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// A daily file holds one bar per day in date order. A file whose dates are not days of the
+// calendar in ascending order (one zero-filled or overwritten with garbage) is refused, logged.
+bool daily_dates_valid(const std::u16string& path, const FileImage& image) {
+  const tagHistoryData* bars = image.block->as<tagHistoryData>();
+  for (int i = 0; i < image.count; ++i) {
+    const uint32_t date = bars[i].date;
+    if (!civil_date(date) || (i > 0 && date <= bars[i - 1].date)) {
+      write_log(u"daily file %s: bar %d is dated %u, not a day after the bar before; the file is refused",
+                path.c_str(), i, date);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The ticks of a day's file up to the first record that cannot be a tick of any day (a day kind
+// other than 1 to 3, or a time outside the day: a zero-filled or garbled tail), logged.
+int usable_ticks(const std::u16string& path, const FileImage& image) {
+  constexpr int32_t kTenthsPerDay = 24 * 3600 * 10;
+  const tagMARKETDATABase* ticks = image.block->as<tagMARKETDATABase>();
+  for (int i = 0; i < image.count; ++i) {
+    const int kind = ticks[i].day_kind;
+    const int32_t time = ticks[i].time;
+    if (kind < 1 || kind > 3 || time < 0 || time >= kTenthsPerDay) {
+      write_log(u"tick file %s: record %d (day kind %d, time %d) is no tick of a day; the day ends before it",
+                path.c_str(), i, kind, static_cast<int>(time));
+      return i;
+    }
+  }
+  return image.count;
+}
+
 // Begin time after the defaults and the clamp into the market's trading hours.
 int effective_begin_time(int32_t market, int begin) {
   const int first = _marketSessionBounds[market][0];
@@ -121,9 +162,10 @@ int vexoGetTickData(tagStockBaseIndex* instrument, int date, int beginDayKind, i
   const int e = himmss_to_timestamp(end) * 10;
 
   const tagMARKETDATABase* ticks = image.block->as<tagMARKETDATABase>();
+  const int usable = usable_ticks(*path, image);
   int start = -1;
   int stop = -1;
-  for (int i = 0; i < image.count; ++i) {
+  for (int i = 0; i < usable; ++i) {
     const int k = ticks[i].day_kind;
     const int t = ticks[i].time;
     if (k < begin_kind || (k == begin_kind && t < b)) continue;
@@ -138,7 +180,7 @@ int vexoGetTickData(tagStockBaseIndex* instrument, int date, int beginDayKind, i
   }
   if (start < 0) return -1;
   if (begin == 0) start = 0;
-  if (end == 0 || stop < 0) stop = image.count - 1;
+  if (end == 0 || stop < 0) stop = usable - 1;
   return copy_out(image, start, stop, records, capacity, count);
 }
 
@@ -184,6 +226,7 @@ int vexoGetDailyData(tagStockBaseIndex* instrument, int date, tagHistoryData*& r
   FileImage image;
   read_image(*path, vexo::BAR_DAILY, m, image);
   if (image.result < 0 || image.count == 0) return image.result;
+  if (!daily_dates_valid(*path, image)) return -1;
   const tagHistoryData* bars = image.block->as<tagHistoryData>();
   for (int i = 0; i < image.count; ++i) {
     if (bars[i].date == static_cast<uint32_t>(date)) return copy_out(image, i, i, record, capacity, count);
@@ -207,6 +250,7 @@ int vexoGetDailyData(tagStockBaseIndex* instrument, int beginDate, int endDate,
   FileImage image;
   read_image(*path, vexo::BAR_DAILY, m, image);
   if (image.result < 0 || image.count == 0) return image.result;
+  if (!daily_dates_valid(*path, image)) return -1;
   const tagHistoryData* bars = image.block->as<tagHistoryData>();
   int start = -1;
   int stop = image.count;  // one past the range

@@ -9,6 +9,10 @@
 // a result larger than `capacity` (logged; nothing is copied). A file longer than its kind's limit
 // (ticks or minutes per day, 36,500 daily bars) is read only up to that limit.
 //
+// A daily file whose dates are not days of the calendar in ascending order gives -1 (logged). A
+// day's tick file ends, for the window, before its first record that cannot be a tick of a day
+// (a day kind other than 1 to 3 or a time outside the day), logged.
+//
 // A date equal to the last trade date reads today's file under cache\, an earlier date the
 // past file under data\. Each reader holds the file's bar-file lock while the file is open; any
 // thread may call them.

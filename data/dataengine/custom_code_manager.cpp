@@ -15,7 +15,7 @@
 #include "data/dataengine/pool_block.h"
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/quote_condition.h"
-#include "platform/files/files.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 
@@ -40,17 +40,6 @@ RecordKey record_key(const uint8_t* record, int32_t size) {
   tagMinuteDataBase m;
   std::memcpy(&m, record, sizeof m);
   return {+m.trade_date, +m.day_kind, +m.time};
-}
-
-bool write_all(HANDLE file, const char* data, int64_t size) {
-  while (size > 0) {
-    DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size, 1 << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
-    data += written;
-    size -= written;
-  }
-  return true;
 }
 
 }  // namespace
@@ -375,24 +364,13 @@ bool vexoCustomManager::WriteCustomData(const tagCustomFormulaValue* values, int
   if (market >= vexo::kMarketSlots) return false;
   const vexo::BarKind kind = m_nFrequency != 0 ? vexo::BAR_MINUTE : vexo::BAR_TICK;
   vexo::BarFileLock lock(market, kind);
-  const std::u16string temp = path + u".tmp";
   const std::u16string folder = vexo::folder_of(path);
   if (!folder.empty() && !vexoCreateFolder(folder)) {
     write_log(u"custom code: cannot create %s", folder.c_str());
     return false;
   }
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    write_log(u"custom code: cannot create %s", temp.c_str());
-    return false;
-  }
-  const bool written = write_all(file, reinterpret_cast<const char*>(values),
-                                 static_cast<int64_t>(count) * sizeof(tagCustomFormulaValue)) &&
-                       FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!written || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!vexo::replace_file_contents(path, values, static_cast<size_t>(count) * sizeof(tagCustomFormulaValue))) {
     write_log(u"custom code: cannot write %s, the old file is kept", path.c_str());
-    DeleteFileW(temp.c_str());
     return false;
   }
   return true;

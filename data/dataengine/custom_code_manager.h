@@ -70,8 +70,9 @@ class VEXO_EXPORT vexoCustomManager {
   // Computes the groups' values and writes them, one file per date.
   void HandleCustomData();
   // Replaces the custom code's file of `date` by `count` values (under the bar-file lock of the
-  // code's market and kind, through a temporary file and a rename, so a shorter day leaves no
-  // tail of an older file and a failure keeps the old file). False on failure (logged).
+  // code's market and kind, through vexo::replace_file_contents, so a shorter day leaves no tail
+  // of an older file, a failure or a kill keeps the old file, and two processes writing the file
+  // leave the whole file of one of them). False on failure (logged).
   bool WriteCustomData(const tagCustomFormulaValue* values, int32_t count, int32_t date);
 
  private:

@@ -10,6 +10,7 @@
 #include "data/datacache/market_tables.h"
 #include "platform/files/files.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 CRITICAL_SECTION vexo_CacheFile_cs[vexo::kMarketSlots][3];
@@ -206,21 +207,10 @@ bool QuoteCacheFile::write(int64_t first, const void* records, int32_t count) {
 bool QuoteCacheFile::replace(BarKind kind, std::u16string_view path, const void* records,
                              int32_t count) {
   const std::u16string target(path);
-  const std::u16string temp = target + u".tmp";
   const std::u16string folder = folder_of(path);
   if (!folder.empty() && !vexoCreateFolder(folder)) return false;
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    write_log(u"bar file: cannot create %s", temp.c_str());
-    return false;
-  }
-  const bool written = write_all(file, static_cast<const char*>(records),
-                                 static_cast<int64_t>(count) * bar_record_size(kind)) &&
-                       FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!written || !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!replace_file_contents(target, records, static_cast<size_t>(count) * bar_record_size(kind))) {
     write_log(u"bar file: cannot replace %s, the old file is kept", target.c_str());
-    DeleteFileW(temp.c_str());
     return false;
   }
   return true;

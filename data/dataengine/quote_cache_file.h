@@ -15,7 +15,10 @@
 // slot i (unfilled slots zero).
 //
 // Locks: vexo_CacheFile_cs[market][kind] (kind 0 ticks, 1 minutes, 2 daily bars) is held by every
-// reader and writer from before it opens a file until after it closes it. The library
+// reader and writer from before it opens a file until after it closes it. Writers that replace a
+// file whole also hold its vexo::FileWriteLock (platform/files/whole_file.h), which other
+// processes' writers take too, across their whole read-modify-write; it is taken after the
+// bar-file lock, never before. The library
 // initialises all 90 sections when it is loaded; they are never destroyed at exit (threads may
 // still use them). No call holds two of these locks; a bar-file lock is taken before any lock of
 // the cache library, never after one.
@@ -110,9 +113,10 @@ class VEXO_EXPORT QuoteCacheFile {
   // Writes `count` records at record position `first`; false on failure.
   bool write(int64_t first, const void* records, int32_t count);
 
-  // Replaces the file at `path` by `count` records: they are written to "<path>.tmp" first and
-  // renamed over the file, so a failure leaves the old file whole. The folder is created when
-  // missing. False on failure (the old file unchanged).
+  // Replaces the file at `path` by `count` records through vexo::replace_file_contents (a
+  // temporary file of this writer renamed over the file, under the file's cross-process
+  // FileWriteLock), so a failure or a kill leaves the old file whole and two processes never mix
+  // their records. The folder is created when missing. False on failure (the old file unchanged).
   static bool replace(BarKind kind, std::u16string_view path, const void* records, int32_t count);
 
  private:

@@ -1,6 +1,5 @@
 #include "platform/config/profile.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,16 +7,17 @@
 #include "platform/kernel/errors.h"
 #include "platform/config/internal/ini_text.h"
 #include "platform/files/path.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 namespace {
 
 using namespace vexo::ini;
 
-std::u16string strip_quotes(const std::u16string& v) {
+std::u16string strip_quotes(std::u16string_view v) {
   if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
+    v = v.substr(1, v.size() - 2);
+  return std::u16string(v);
 }
 
 std::optional<std::string> file_path(LPCWSTR file) {
@@ -62,11 +62,11 @@ DWORD copy_value(const std::u16string& value, LPWSTR out, DWORD out_chars) {
 }
 
 // Reads the value of section/key; nullopt when the file, section or key is missing.
-std::optional<std::u16string> read_value(const IniText& ini, const std::u16string& section,
-                                         const std::u16string& key) {
+std::optional<std::u16string> read_value(const IniText& ini, std::u16string_view section,
+                                         std::u16string_view key) {
   auto range = find_section(ini, section);
   if (!range) return std::nullopt;
-  std::u16string k, v;
+  std::u16string_view k, v;
   for (size_t i = range->header + 1; i < range->end; ++i)
     if (key_line(ini.lines[i], k, v) && same_name(k, key)) return strip_quotes(v);
   return std::nullopt;
@@ -79,21 +79,20 @@ extern "C" {
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR out,
                                DWORD out_chars, LPCWSTR file) {
   if (!out || out_chars == 0) return 0;
-  std::lock_guard<std::mutex> lock(file_mutex());
   auto path = file_path(file);
   IniText ini = path ? load(*path) : IniText{};
   if (!section) {
     std::vector<std::u16string> names;
     for (const auto& line : ini.lines)
-      if (auto s = section_name(line)) names.push_back(*s);
+      if (auto s = section_name(line)) names.emplace_back(*s);
     return copy_list(names, out, out_chars);
   }
   if (!key) {
     std::vector<std::u16string> names;
     if (auto range = find_section(ini, section)) {
-      std::u16string k, v;
+      std::u16string_view k, v;
       for (size_t i = range->header + 1; i < range->end; ++i)
-        if (key_line(ini.lines[i], k, v)) names.push_back(k);
+        if (key_line(ini.lines[i], k, v)) names.emplace_back(k);
     }
     return copy_list(names, out, out_chars);
   }
@@ -107,11 +106,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCWSTR file) {
   if (!section || !key) return static_cast<UINT>(default_value);
   std::optional<std::u16string> value;
-  {
-    std::lock_guard<std::mutex> lock(file_mutex());
-    auto path = file_path(file);
-    if (path) value = read_value(load(*path), section, key);
-  }
+  if (auto path = file_path(file)) value = read_value(load(*path), section, key);
   if (!value) return static_cast<UINT>(default_value);
   const char16_t* p = value->c_str();
   bool negative = false;
@@ -128,8 +123,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(file_mutex());
+  vexo::FileWriteLock lock(*path);
+  if (!lock.held()) return FALSE;
   IniText ini = load(*path);
+  if (ini.unreadable) return FALSE;
   auto range = find_section(ini, section);
   if (!key) {
     if (!range) return TRUE;
@@ -137,12 +134,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
                     ini.lines.begin() + static_cast<long>(range->end));
     return save(*path, ini) ? TRUE : FALSE;
   }
-  std::u16string k, v;
+  std::u16string_view k, v;
   if (range) {
     for (size_t i = range->header + 1; i < range->end; ++i) {
       if (!key_line(ini.lines[i], k, v) || !same_name(k, key)) continue;
       if (value)
-        ini.lines[i] = k + u"=" + value;
+        ini.set_line(i, std::u16string(k) + u"=" + value);
       else
         ini.lines.erase(ini.lines.begin() + static_cast<long>(i));
       return save(*path, ini) ? TRUE : FALSE;
@@ -151,12 +148,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     // A new key goes after the section's last non-blank line.
     size_t at = range->end;
     while (at > range->header + 1 && trim(ini.lines[at - 1]).empty()) --at;
-    ini.lines.insert(ini.lines.begin() + static_cast<long>(at), std::u16string(key) + u"=" + value);
+    ini.insert_line(at, std::u16string(key) + u"=" + value);
     return save(*path, ini) ? TRUE : FALSE;
   }
   if (!value) return TRUE;
-  ini.lines.push_back(u"[" + std::u16string(section) + u"]");
-  ini.lines.push_back(std::u16string(key) + u"=" + value);
+  ini.insert_line(ini.lines.size(), u"[" + std::u16string(section) + u"]");
+  ini.insert_line(ini.lines.size(), std::u16string(key) + u"=" + value);
   return save(*path, ini) ? TRUE : FALSE;
 }
 

@@ -6,10 +6,13 @@
 // read as U+FFFD, so a garbled file reads as what it holds). A write keeps the file's encoding;
 // a new file is GBK. A value holding CR or LF is refused, and so is a value GBK cannot encode in
 // a GBK file. Every rewrite goes to a temporary file in the same folder, which then replaces the
-// file by rename, so a write cut short leaves the old file whole.
+// file by rename, so a write cut short (even by a kill) leaves the old file whole.
 //
-// Paths may use '\\' or '/' as separators. All functions may be called from any thread; the
-// calls of one process are serialised.
+// Several processes may read and write one file: a write holds the file's vexo::FileWriteLock
+// (platform/files/whole_file.h) from before it reads the file until the new file is in place, so
+// no successful write is lost; a read sees the file before or after a write, never half of it.
+//
+// Paths may use '\\' or '/' as separators. All functions may be called from any thread.
 #pragma once
 
 #include "platform/types.h"
@@ -37,7 +40,8 @@ VEXO_EXPORT UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default
 // Writes `value` under `key` of `section`, creating the file, the section and the key as needed.
 // A null `key` deletes the whole section; a null `value` deletes the key. TRUE on success; FALSE
 // for a null section or file, a value or name with CR or LF (ERROR_INVALID_PARAMETER), text the
-// file's encoding cannot hold (ERROR_NO_UNICODE_TRANSLATION), or a failed write (the file is
+// file's encoding cannot hold (ERROR_NO_UNICODE_TRANSLATION), a missing folder
+// (ERROR_PATH_NOT_FOUND), a file that exists but cannot be read, or a failed write (the file is
 // then unchanged).
 VEXO_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value,
                                             LPCWSTR file);

@@ -11,6 +11,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/config/internal/ini_text.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -111,7 +112,7 @@ std::optional<std::u16string> value_name(LPCWSTR name) {
 
 // The line index of value `name` in the section, or nullopt.
 std::optional<size_t> find_value(const IniText& ini, const Range& r, const std::u16string& name) {
-  std::u16string k, v;
+  std::u16string_view k, v;
   for (size_t i = r.header + 1; i < r.end; ++i)
     if (key_line(ini.lines[i], k, v) && same_name(k, name)) return i;
   return std::nullopt;
@@ -124,9 +125,38 @@ IniText load_root(uintptr_t root) {
 }
 
 LSTATUS save_root(uintptr_t root, const IniText& ini) {
-  make_dirs(store_dir());
   return save(root_file(root), ini) ? ERROR_SUCCESS : static_cast<LSTATUS>(GetLastError());
 }
+
+// The root's file path, after creating the store folder where it is missing.
+std::string store_file_made_ready(uintptr_t root) {
+  make_dirs(store_dir());
+  return root_file(root);
+}
+
+// A change of a root's file: holds the store's write lock (creating the store folder first)
+// from before the file is loaded until it is saved.
+class RootChange {
+ public:
+  explicit RootChange(uintptr_t root) : root_(root), lock_(store_file_made_ready(root)) {
+    if (!lock_.held()) {
+      status_ = static_cast<LSTATUS>(GetLastError());
+      return;
+    }
+    ini_ = load_root(root);
+    if (ini_.unreadable) status_ = static_cast<LSTATUS>(GetLastError());
+  }
+  // ERROR_SUCCESS when the file was loaded and may be changed; else the reason.
+  LSTATUS status() const { return status_; }
+  IniText& ini() { return ini_; }
+  LSTATUS save() { return save_root(root_, ini_); }
+
+ private:
+  uintptr_t root_;
+  vexo::FileWriteLock lock_;
+  IniText ini_;
+  LSTATUS status_ = ERROR_SUCCESS;
+};
 
 }  // namespace
 
@@ -139,8 +169,9 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM,
   if (!base) return ERROR_INVALID_HANDLE;
   auto path = join_key(base->path, sub_key);
   if (!path) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(file_mutex());
-  IniText ini = load_root(base->root);
+  RootChange change(base->root);
+  if (change.status() != ERROR_SUCCESS) return change.status();
+  IniText& ini = change.ini();
   bool created = false;
   if (!key_exists(ini, *path)) {
     // Create the key and every missing key on its way.
@@ -148,11 +179,11 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM,
     while (true) {
       pos = path->find(u'\\', pos);
       std::u16string part = path->substr(0, pos);
-      if (!key_exists(ini, part)) ini.lines.push_back(u"[" + part + u"]");
+      if (!key_exists(ini, part)) ini.insert_line(ini.lines.size(), u"[" + part + u"]");
       if (pos == std::u16string::npos) break;
       ++pos;
     }
-    if (LSTATUS rc = save_root(base->root, ini); rc != ERROR_SUCCESS) return rc;
+    if (LSTATUS rc = change.save(); rc != ERROR_SUCCESS) return rc;
     created = true;
   }
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -166,7 +197,6 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM, HKEY* result) {
   if (!base) return ERROR_INVALID_HANDLE;
   auto path = join_key(base->path, sub_key);
   if (!path) return ERROR_FILE_NOT_FOUND;
-  std::lock_guard<std::mutex> lock(file_mutex());
   if (!key_exists(load_root(base->root), *path)) return ERROR_FILE_NOT_FOUND;
   *result = new_handle(OpenKey{base->root, *path});
   return ERROR_SUCCESS;
@@ -180,14 +210,14 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data
   if (!vname) return ERROR_FILE_NOT_FOUND;
   std::u16string raw;
   {
-    std::lock_guard<std::mutex> lock(file_mutex());
     IniText ini = load_root(k->root);
     auto range = find_section(ini, k->path);
     if (!range) return ERROR_FILE_NOT_FOUND;
     auto at = find_value(ini, *range, *vname);
     if (!at) return ERROR_FILE_NOT_FOUND;
-    std::u16string n;
-    key_line(ini.lines[*at], n, raw);
+    std::u16string_view n, value;
+    key_line(ini.lines[*at], n, value);
+    raw = value;
   }
   DWORD value_type;
   std::string bytes;
@@ -238,15 +268,16 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
   } else {
     return ERROR_INVALID_PARAMETER;
   }
-  std::lock_guard<std::mutex> lock(file_mutex());
-  IniText ini = load_root(k->root);
+  RootChange change(k->root);
+  if (change.status() != ERROR_SUCCESS) return change.status();
+  IniText& ini = change.ini();
   auto range = find_section(ini, k->path);
   if (!range) return ERROR_BADKEY;  // the key was deleted after it was opened
   if (auto at = find_value(ini, *range, *vname))
-    ini.lines[*at] = line;
+    ini.set_line(*at, line);
   else
-    ini.lines.insert(ini.lines.begin() + static_cast<long>(range->end), line);
-  return save_root(k->root, ini);
+    ini.insert_line(range->end, line);
+  return change.save();
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
@@ -254,14 +285,15 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
   if (!k) return ERROR_INVALID_HANDLE;
   auto vname = value_name(name);
   if (!vname) return ERROR_FILE_NOT_FOUND;
-  std::lock_guard<std::mutex> lock(file_mutex());
-  IniText ini = load_root(k->root);
+  RootChange change(k->root);
+  if (change.status() != ERROR_SUCCESS) return change.status();
+  IniText& ini = change.ini();
   auto range = find_section(ini, k->path);
   if (!range) return ERROR_FILE_NOT_FOUND;
   auto at = find_value(ini, *range, *vname);
   if (!at) return ERROR_FILE_NOT_FOUND;
   ini.lines.erase(ini.lines.begin() + static_cast<long>(*at));
-  return save_root(k->root, ini);
+  return change.save();
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
@@ -269,8 +301,9 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
   if (!base) return ERROR_INVALID_HANDLE;
   auto path = join_key(base->path, sub_key);
   if (!path || path->empty()) return ERROR_FILE_NOT_FOUND;
-  std::lock_guard<std::mutex> lock(file_mutex());
-  IniText ini = load_root(base->root);
+  RootChange change(base->root);
+  if (change.status() != ERROR_SUCCESS) return change.status();
+  IniText& ini = change.ini();
   auto range = find_section(ini, *path);
   if (!range) return ERROR_FILE_NOT_FOUND;
   std::u16string prefix = *path + u"\\";
@@ -281,7 +314,7 @@ LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR sub_key) {
   }
   ini.lines.erase(ini.lines.begin() + static_cast<long>(range->header),
                   ini.lines.begin() + static_cast<long>(range->end));
-  return save_root(base->root, ini);
+  return change.save();
 }
 
 LSTATUS RegFlushKey(HKEY key) { return resolve(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }

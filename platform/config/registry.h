@@ -9,7 +9,10 @@
 //
 // Results are Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA ...).
 // Opened keys are handles that RegCloseKey releases; an unknown or closed handle gives
-// ERROR_INVALID_HANDLE. Any thread may call these functions.
+// ERROR_INVALID_HANDLE. Any thread of any process may call these functions: a change holds the
+// store file's vexo::FileWriteLock (platform/files/whole_file.h) from before it reads the file
+// until the new file has replaced it, so no change of another process is lost and a reader never
+// sees half a file.
 #pragma once
 
 #include "platform/types.h"

@@ -13,18 +13,17 @@
 
 #include "platform/files/files.h"
 #include "platform/files/internal/files_internal.h"
+#include "platform/files/internal/share_locks.h"
+#include "platform/files/internal/temp_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/text/text.h"
 
 namespace {
 
+using vexo::files_internal::parent_of;
 using vexo::files_internal::path_argument;
+using vexo::files_internal::rename_no_replace;
 using vexo::files_internal::set_path_error;
-
-std::string parent_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Flushes a folder's entries (a rename or a new name in it) to disk.
 void sync_folder(const std::string& folder) {
@@ -34,18 +33,9 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-// Renames without replacing an existing target: EEXIST when it exists. Falls back to link +
-// unlink (also atomic) where the file system has no RENAME_NOREPLACE.
-int rename_no_replace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (::link(from, to) != 0) return -1;
-  ::unlink(from);
-  return 0;
-}
-
-// Copies the file `from` to `to` through a temporary file beside `to`. Sets the last error and
-// returns false on failure, leaving `to` as it was.
+// Copies the file `from` to `to` through a temporary file beside `to`, as a whole-file writer of
+// `to` (platform/files/whole_file.h). Sets the last error and returns false on failure, leaving
+// `to` as it was.
 bool copy_file(const std::string& from, const std::string& to, bool replace) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (in < 0) {
@@ -58,54 +48,32 @@ bool copy_file(const std::string& from, const std::string& to, bool replace) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  std::string temp = to + ".vexocopy-XXXXXX";
-  int out = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) {
-    int err = errno;
+  vexo::FileWriteLock lock(to);
+  if (!lock.held()) {
     ::close(in);
-    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : vexo::win32_error_from_errno(err));
     return false;
   }
-  bool ok = true;
+  vexo::files_internal::remove_stale_temps(to);
+  vexo::files_internal::TempFile out(to);
+  bool ok = out.ok();
   static constexpr size_t kChunk = 1 << 16;
   std::string buffer(kChunk, '\0');
   while (ok) {
     ssize_t n = ::read(in, buffer.data(), kChunk);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) vexo::set_last_error_from_errno();
     if (n <= 0) {
       ok = n == 0;
       break;
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) ok = false;
-      else done += w;
-    }
-  }
-  int err = errno;
-  if (ok) {
-    ::fchmod(out, st.st_mode & 07777);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    ok = ::fsync(out) == 0;
-    err = errno;
+    ok = out.write(buffer.data(), static_cast<size_t>(n));
   }
   ::close(in);
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) {
-    int r = replace ? ::rename(temp.c_str(), to.c_str()) : rename_no_replace(temp.c_str(), to.c_str());
-    ok = r == 0;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : vexo::win32_error_from_errno(err));
-    return false;
-  }
+  if (!ok) return false;
+  ::fchmod(out.fd(), st.st_mode & 07777);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(out.fd(), times);
+  if (!out.commit(replace)) return false;
   sync_folder(parent_of(to));
   return true;
 }
@@ -165,6 +133,10 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 BOOL DeleteFileW(LPCWSTR path) {
   std::optional<std::string> p = path_argument(path);
   if (!p) return FALSE;
+  if (vexo::files_internal::delete_refused(*p)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
   if (::unlink(p->c_str()) != 0) {
     set_path_error(*p, errno);
     return FALSE;
@@ -181,6 +153,10 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   if (!from) return FALSE;
   std::optional<std::string> to = path_argument(target);
   if (!to) return FALSE;
+  if (vexo::files_internal::delete_refused(*from)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
   bool replace = flags & MOVEFILE_REPLACE_EXISTING;
   int r = replace ? ::rename(from->c_str(), to->c_str()) : rename_no_replace(from->c_str(), to->c_str());
   if (r != 0) {

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "platform/files/files.h"
 #include "platform/files/internal/files_internal.h"
+#include "platform/files/internal/share_locks.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/internal/generation_table.h"
 #include "platform/files/path.h"
@@ -54,6 +56,25 @@ void set_path_error(const std::string& path, int err) {
     return;
   }
   SetLastError(win32_error_from_errno(err));
+}
+
+std::string parent_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int rename_no_replace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
 }
 
 DWORD attributes_of(const struct stat& link_stat, const struct stat* target_stat) {
@@ -110,9 +131,33 @@ int open_retry(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Opens or creates the file as `disposition` says, without truncating it; `existed` tells whether
+// the file was there. -1 with errno set on failure (EEXIST: CREATE_NEW found the file).
+int open_for(const std::string& path, DWORD disposition, int flags, bool& existed) {
+  const mode_t mode = 0666;
+  const char* p = path.c_str();
+  existed = false;
+  if (disposition == CREATE_NEW) return open_retry(p, flags | O_CREAT | O_EXCL, mode);
+  if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    existed = true;
+    return open_retry(p, flags);
+  }
+  // CREATE_ALWAYS, OPEN_ALWAYS: create exclusively first, so the caller learns whether the file
+  // existed; if it did, open it (retrying should it vanish in between).
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    fd = open_retry(p, flags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0 || errno != EEXIST) break;
+    fd = open_retry(p, flags);
+    if (fd >= 0) existed = true;
+    else if (errno != ENOENT) break;
+  }
+  return fd;
+}
+
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, const void* /*security*/,
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, const void* /*security*/,
                    DWORD disposition, DWORD flags, HANDLE /*template_file*/) {
   using vexo::files_internal::set_path_error;
   std::optional<std::string> path = vexo::files_internal::path_argument(name);
@@ -124,49 +169,37 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, const void* /*se
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  int base = O_CLOEXEC | O_NOCTTY | (can_read && can_write ? O_RDWR : can_write ? O_WRONLY : O_RDONLY);
-  if (flags & FILE_FLAG_WRITE_THROUGH) base |= O_DSYNC;
-  const mode_t mode = 0666;
-  const char* p = path->c_str();
-  int fd = -1;
+  // A write-only handle still gets a readable descriptor where the file allows it, so that it can
+  // hold its share markers; ReadFile refuses it all the same. Nothing is truncated before the
+  // share modes are checked.
+  int flags_rw = O_CLOEXEC | O_NOCTTY | (can_write ? O_RDWR : O_RDONLY);
+  if (flags & FILE_FLAG_WRITE_THROUGH) flags_rw |= O_DSYNC;
   bool existed = false;
-  switch (disposition) {
-    case CREATE_NEW:
-      fd = open_retry(p, base | O_CREAT | O_EXCL, mode);
-      if (fd < 0 && errno == EEXIST) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return INVALID_HANDLE_VALUE;
-      }
-      break;
-    case OPEN_EXISTING:
-      fd = open_retry(p, base);
-      existed = true;
-      break;
-    case TRUNCATE_EXISTING:
-      fd = open_retry(p, base | O_TRUNC);
-      existed = true;
-      break;
-    case CREATE_ALWAYS:
-    case OPEN_ALWAYS:
-      // Create exclusively first, so the caller learns whether the file existed; if it did, open
-      // it (retrying should it vanish in between).
-      for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        fd = open_retry(p, base | O_CREAT | O_EXCL, mode);
-        if (fd >= 0 || errno != EEXIST) break;
-        fd = open_retry(p, base | (disposition == CREATE_ALWAYS ? O_TRUNC : 0));
-        if (fd >= 0) existed = true;
-        else if (errno != ENOENT) break;
-      }
-      break;
+  int fd = open_for(*path, disposition, flags_rw, existed);
+  bool fd_readable = true;
+  if (fd < 0 && errno == EACCES && can_write && !can_read) {
+    fd = open_for(*path, disposition, (flags_rw & ~O_RDWR) | O_WRONLY, existed);
+    fd_readable = false;
   }
   if (fd < 0) {
-    set_path_error(*path, errno);
+    if (disposition == CREATE_NEW && errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    else set_path_error(*path, errno);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!vexo::files_internal::take_share(fd, fd_readable, {can_read, can_write, false, share})) {
+    ::close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool truncate = existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    vexo::set_last_error_from_errno();
+    ::close(fd);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = vexo::files_internal::insert(std::make_shared<OpenFile>(fd, can_read, can_write));

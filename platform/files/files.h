@@ -11,9 +11,16 @@
 // vexo_platform_close_file_handle); a search handle by FindClose. Any thread may use any handle;
 // a handle closed by one thread while another reads through it stays usable for that read.
 //
-// Sharing: the share flags of CreateFileW are accepted and ignored. Linux has no mandatory
-// file locks, so a second open of a file always succeeds; writers of one file keep themselves
-// in order with their own locks.
+// Sharing: CreateFileW honours share modes as Windows does, within a process and across
+// processes: an open fails with ERROR_SHARING_VIOLATION when an open handle of the file does not
+// share an access it asks for (FILE_SHARE_READ for GENERIC_READ, FILE_SHARE_WRITE for
+// GENERIC_WRITE), or when it does not share an access an open handle has. DeleteFileW and
+// MoveFileExW ask for delete access to the file they delete or move, so they fail the same way
+// while a handle without FILE_SHARE_DELETE is open. A handle opened with access 0 takes no part.
+// The modes are kept as open-file-description locks (files/internal/share_locks.h): advisory, so
+// they bind only openers that go through CreateFileW, as every opener of this program does. Unlike
+// Windows, a file that is open may be replaced by renaming another file over it (readers keep the
+// old file), which the whole-file writers of platform/files/whole_file.h rely on.
 #pragma once
 
 #include <string_view>
@@ -26,9 +33,9 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD GENERIC_ALL = 0x10000000u;  // read and write
 
-constexpr DWORD FILE_SHARE_READ = 0x1;    // accepted, no effect
-constexpr DWORD FILE_SHARE_WRITE = 0x2;   // accepted, no effect
-constexpr DWORD FILE_SHARE_DELETE = 0x4;  // accepted, no effect
+constexpr DWORD FILE_SHARE_READ = 0x1;    // later opens may read
+constexpr DWORD FILE_SHARE_WRITE = 0x2;   // later opens may write
+constexpr DWORD FILE_SHARE_DELETE = 0x4;  // the file may be deleted or renamed while open
 
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
@@ -86,8 +93,9 @@ extern "C" {
 // --- File handles ------------------------------------------------------------------------------
 
 // Opens or creates a file. `access`: GENERIC_READ and/or GENERIC_WRITE (GENERIC_ALL: both; 0:
-// neither, the handle then only answers GetFileSize). `share` is ignored (see above);
-// `security` and `template_file` are ignored. `disposition`:
+// neither, the handle then only answers GetFileSize). `share`: FILE_SHARE_* (see Sharing above;
+// ERROR_SHARING_VIOLATION when the open conflicts with an open handle, and then an existing file
+// is not truncated). `security` and `template_file` are ignored. `disposition`:
 //   CREATE_NEW         create; ERROR_FILE_EXISTS when the file exists
 //   CREATE_ALWAYS      create, or truncate an existing file (last error ERROR_ALREADY_EXISTS)
 //   OPEN_EXISTING      open; ERROR_FILE_NOT_FOUND when it does not exist
@@ -140,13 +148,16 @@ VEXO_EXPORT BOOL FlushFileBuffers(HANDLE file);
 VEXO_EXPORT BOOL CreateDirectoryW(LPCWSTR path, const void* security);
 // Removes an empty folder. ERROR_DIR_NOT_EMPTY, ERROR_FILE_NOT_FOUND, ERROR_DIRECTORY (a file).
 VEXO_EXPORT BOOL RemoveDirectoryW(LPCWSTR path);
-// Deletes a file (a symbolic link itself, not its target). ERROR_ACCESS_DENIED for a folder.
+// Deletes a file (a symbolic link itself, not its target). ERROR_ACCESS_DENIED for a folder,
+// ERROR_SHARING_VIOLATION while a handle without FILE_SHARE_DELETE has the file open.
 VEXO_EXPORT BOOL DeleteFileW(LPCWSTR path);
 // Renames or moves a file or folder. Without MOVEFILE_REPLACE_EXISTING an existing target fails
 // with ERROR_ALREADY_EXISTS (checked atomically); with it an existing file is replaced
 // atomically. Across file systems it fails with ERROR_NOT_SAME_DEVICE unless
 // MOVEFILE_COPY_ALLOWED is given, then a file is copied and the source deleted.
 // MOVEFILE_WRITE_THROUGH is accepted; the rename is flushed to disk in either case.
+// ERROR_SHARING_VIOLATION while a handle without FILE_SHARE_DELETE has `existing` open (a
+// replaced target may be open: its readers keep the old file).
 VEXO_EXPORT BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // Copies a file's bytes, permission bits and modification time. The copy is written to a
 // temporary file beside the target and renamed into place, so an existing target is either

@@ -101,16 +101,18 @@ TEST_F(UserFiles, WatchListKeepsTheListWhenTheFileCannotBeWritten) {
   write_file(watch_file(), "a\r\nb\r\nc\r\n");
   vexoCommonData common;
   ASSERT_EQ(common.GetOptStock(), 0);
-  // The rewrite goes through "<file>.new": a folder of that name makes it fail.
-  ASSERT_EQ(mkdir((watch_file() + ".new").c_str(), 0700), 0);
+  // A folder in the file's place makes the rewrite fail (no file can be renamed over it).
+  ASSERT_EQ(rename(watch_file().c_str(), (watch_file() + ".saved").c_str()), 0);
+  ASSERT_EQ(mkdir(watch_file().c_str(), 0700), 0);
   EXPECT_EQ(common.AddOptStock("d"), 1);
   EXPECT_EQ(entries(common), "a|b|c|");
   EXPECT_EQ(common.DelOptStock("b"), 1);
   EXPECT_EQ(entries(common), "a|b|c|");  // back in its place, nothing appended
+  ASSERT_EQ(rmdir(watch_file().c_str()), 0);
+  ASSERT_EQ(rename((watch_file() + ".saved").c_str(), watch_file().c_str()), 0);
   EXPECT_EQ(read_file(watch_file()), "a\r\nb\r\nc\r\n");
 
   // Entries the file cannot hold are refused.
-  rmdir((watch_file() + ".new").c_str());
   EXPECT_EQ(common.AddOptStock(std::string(20, 'x').c_str()), 1);
   EXPECT_EQ(common.AddOptStock(""), 1);
   EXPECT_EQ(common.AddOptStock("two\r\nlines"), 1);

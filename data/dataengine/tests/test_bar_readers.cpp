@@ -1,6 +1,9 @@
 // The bar-file readers: tick and minute windows, daily dates and ranges, the caller's capacity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/mathbase/market_session.h"
 #include "data/dataengine/bar_readers.h"
 #include "data/dataengine/tests/engine_fixture.h"
@@ -152,6 +155,85 @@ TEST_F(BarReaders, DailyDatesAndRanges) {
     }
   }
   EXPECT_EQ(vexoGetDailyData(&ins, 0, 0, block, 2, count), -1) << "three bars, room for two";
+}
+
+// Files damaged from outside (zero-filled, overwritten, out of order) give no invented bars.
+TEST_F(BarReaders, DamagedDailyFilesAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> dates;
+    int result;  // of the range read 0..0 and of the read of the first date
+    int count;   // bars of the range read
+  };
+  const Case cases[] = {
+      {"whole and ascending", {20240102, 20240103, 20240105}, 0, 3},
+      {"leap days", {19960229, 20000229, 20240229}, 0, 3},
+      {"zero-filled", {0, 0, 0}, -1, 0},
+      {"filled with FF bytes", {0xFFFFFFFFu, 0xFFFFFFFFu}, -1, 0},
+      {"a zero-filled tail", {20240102, 20240103, 0, 0}, -1, 0},
+      {"descending", {20240105, 20240102}, -1, 0},
+      {"a day twice", {20240102, 20240102}, -1, 0},
+      {"30 February", {20240102, 20240230}, -1, 0},
+      {"29 February 1900", {19000228, 19000229}, -1, 0},
+      {"month 13", {20241301}, -1, 0},
+      {"day 0", {20240100}, -1, 0},
+  };
+  tagStockBaseIndex ins = instrument(0, "600000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    for (uint32_t date : c.dates) {
+      tagHistoryData bar = daily(date);
+      if (date == 0xFFFFFFFFu) std::memset(&bar, 0xFF, sizeof bar);
+      bytes.append(reinterpret_cast<const char*>(&bar), sizeof bar);
+    }
+    put("data/SH600000/daily/SH600000.quote", bytes);
+    std::vector<tagHistoryData> out(10);
+    tagHistoryData* block = out.data();
+    int count = -1;
+    EXPECT_EQ(vexoGetDailyData(&ins, 0, 0, block, 10, count), c.result);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(vexoGetDailyData(&ins, static_cast<int>(std::min(c.dates[0], 20240105u)), block, 10, count),
+              c.result);
+  }
+}
+
+// A day's ticks end at the first record that no tick of a day can be.
+TEST_F(BarReaders, DamagedTickFilesEndTheDayAtTheFirstImpossibleRecord) {
+  const std::vector<tagMARKETDATABase> good = {tick(2, tenths(93000), 1), tick(2, tenths(100000), 2),
+                                               tick(2, tenths(140000), 3)};
+  tagMARKETDATABase ff;
+  std::memset(&ff, 0xFF, sizeof ff);
+  struct Case {
+    const char* what;
+    std::vector<tagMARKETDATABase> tail;  // after the three good ticks
+    bool bad_first;                       // a bad record before them
+    int result, count;
+  };
+  const Case cases[] = {
+      {"whole", {}, false, 0, 3},
+      {"a zero-filled tail", std::vector<tagMARKETDATABase>(900, tagMARKETDATABase{}), false, 0, 3},
+      {"a tail of FF bytes", std::vector<tagMARKETDATABase>(50, ff), false, 0, 3},
+      {"day kind 4, then a tick", {tick(4, tenths(140100)), tick(2, tenths(140200))}, false, 0, 3},
+      {"a time past midnight", {tick(2, 864000), tick(2, tenths(140200))}, false, 0, 3},
+      {"a negative time", {tick(2, -1)}, false, 0, 3},
+      {"zero-filled from the start", {}, true, -1, 0},
+  };
+  tagStockBaseIndex ins = instrument(0, "600000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<tagMARKETDATABase> file = c.bad_first ? std::vector<tagMARKETDATABase>(1, tagMARKETDATABase{})
+                                                      : std::vector<tagMARKETDATABase>{};
+    file.insert(file.end(), good.begin(), good.end());
+    file.insert(file.end(), c.tail.begin(), c.tail.end());
+    put("cache/market/SH600000.quote", as_bytes(file));
+    std::vector<tagMARKETDATABase> out;
+    EXPECT_EQ(read_ticks(ins, kLastTradeDate, {"", 0, 0, 0, 0, 0, 0, 0}, out), c.result);
+    ASSERT_EQ(out.size(), static_cast<size_t>(c.count));
+    if (c.count > 0) {
+      EXPECT_EQ(+out.back().tick_count, 3);
+    }
+  }
 }
 
 TEST_F(BarReaders, MergeMinuteDataCopiesOneMinuteBars) {

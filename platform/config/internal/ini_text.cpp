@@ -5,154 +5,200 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
+#include "platform/files/internal/temp_file.h"
 #include "platform/kernel/errors.h"
 #include "platform/text/text.h"
 
 namespace vexo::ini {
+namespace {
 
+// Whether every unit is below 0x80, where GBK and Unicode agree, so the text needs no converter.
+template <class Unit>
+bool is_ascii(const Unit* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (static_cast<std::make_unsigned_t<Unit>>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
 
-std::mutex& file_mutex() {
-  static std::mutex* m = new std::mutex;  // never destroyed: callers may run during exit
-  return *m;
+// The lines of `text` (ended by CR LF, LF or CR; the last may have no end), as views into it.
+std::vector<std::u16string_view> split_lines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  size_t breaks = 0;
+  for (size_t i = 0; i < n; ++i) breaks += p[i] == u'\n' || p[i] == u'\r';
+  lines.reserve(breaks + 1);
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == u'\n' || p[i] == u'\r') {
+      lines.emplace_back(p + start, i - start);
+      if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) lines.emplace_back(p + start, n - start);
+  return lines;
+}
+
+// The whole file, or std::nullopt (errno set) when it cannot be opened or read.
+std::optional<std::string> read_file(const std::string& path, bool& opened) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  opened = fd >= 0;
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string bytes;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      close(fd);
+      errno = err;
+      return std::nullopt;
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+void IniText::set_text(std::u16string text) {
+  text_ = std::make_unique<std::u16string>(std::move(text));
+  lines = split_lines(*text_);
+}
+
+void IniText::set_line(size_t i, std::u16string line) {
+  lines[i] = added_.emplace_back(std::move(line));
+}
+
+void IniText::insert_line(size_t at, std::u16string line) {
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added_.emplace_back(std::move(line)));
 }
 
 bool is_blank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string trim(std::u16string_view s) {
+std::u16string_view trim(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && is_blank(s[b])) ++b;
   while (e > b && is_blank(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
-bool same_name(const std::u16string& a, const std::u16string& b) {
-  return _wcsicmp(a.c_str(), b.c_str()) == 0;
-}
-
-static std::vector<std::u16string> split_lines(std::u16string_view text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\n' || text[i] == u'\r') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
+bool same_name(std::u16string_view a, std::u16string_view b) {
+  // As _wcsicmp: ASCII letters fold, and a NUL (or the end) ends a name.
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  for (size_t i = 0;; ++i) {
+    const char16_t ca = i < a.size() ? a[i] : u'\0';
+    const char16_t cb = i < b.size() ? b[i] : u'\0';
+    if (lower(ca) != lower(cb)) return false;
+    if (ca == u'\0') return true;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 IniText load(const std::string& path) {
   IniText ini;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ini;
-  std::string bytes;
-  char buf[8192];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-  close(fd);
-  ini.exists = true;
-  std::u16string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    ini.utf16 = true;
-    size_t units = (bytes.size() - 2) / 2;  // an odd last byte is a cut-off unit: ignored
-    text.resize(units);
-    for (size_t i = 0; i < units; ++i) {
-      text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                      (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
-    }
-  } else {
-    text = vexo::gbk_to_u16(bytes, vexo::OnInvalid::replace).value_or(std::u16string());
+  bool opened = false;
+  std::optional<std::string> bytes = read_file(path, opened);
+  if (!bytes) {
+    // A missing file (or folder) is an empty profile; anything else must not be overwritten.
+    ini.exists = opened;
+    ini.unreadable = opened || (errno != ENOENT && errno != ENOTDIR);
+    if (ini.unreadable) vexo::set_last_error_from_errno();
+    return ini;
   }
-  ini.lines = split_lines(text);
+  ini.exists = true;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes->data());
+  const size_t size = bytes->size();
+  std::u16string text;
+  if (size >= 2 && in[0] == 0xFF && in[1] == 0xFE) {
+    ini.utf16 = true;
+    text.resize((size - 2) / 2);  // an odd last byte is a cut-off unit: ignored
+    char16_t* out = text.data();
+    for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char16_t>(in[2 + 2 * i] | in[3 + 2 * i] << 8);
+  } else if (is_ascii(in, size)) {
+    text.resize(size);
+    char16_t* out = text.data();
+    for (size_t i = 0; i < size; ++i) out[i] = in[i];
+  } else {
+    text = vexo::gbk_to_u16(*bytes, vexo::OnInvalid::replace).value_or(std::u16string());
+  }
+  ini.set_text(std::move(text));
   return ini;
 }
 
-// Writes the lines with CR LF in the file's encoding to a temporary file beside `path` and
-// renames it over `path`. False (and the old file untouched) on any failure.
 bool save(const std::string& path, const IniText& ini) {
-  std::u16string text;
-  for (const auto& line : ini.lines) {
-    text += line;
-    text += u"\r\n";
+  size_t units = 0;
+  bool ascii = true;
+  for (std::u16string_view line : ini.lines) {
+    units += line.size() + 2;
+    ascii = ascii && is_ascii(line.data(), line.size());
   }
   std::string bytes;
-  if (ini.utf16) {
-    bytes.reserve(2 + text.size() * 2);
-    bytes.push_back(static_cast<char>(0xFF));
-    bytes.push_back(static_cast<char>(0xFE));
-    for (char16_t c : text) {
-      bytes.push_back(static_cast<char>(c & 0xFF));
-      bytes.push_back(static_cast<char>(c >> 8));
+  if (ini.utf16 || ascii) {
+    const size_t width = ini.utf16 ? 2 : 1;
+    bytes.resize((ini.utf16 ? 2 : 0) + units * width);
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    if (ini.utf16) {
+      *out++ = 0xFF;
+      *out++ = 0xFE;
+    }
+    const auto put = [&](char16_t c) {
+      *out++ = static_cast<unsigned char>(c & 0xFF);
+      if (width == 2) *out++ = static_cast<unsigned char>(c >> 8);
+    };
+    for (std::u16string_view line : ini.lines) {
+      for (char16_t c : line) put(c);
+      put(u'\r');
+      put(u'\n');
     }
   } else {
-    auto gbk = vexo::u16_to_gbk(text, vexo::OnInvalid::fail);
+    std::u16string text;
+    text.reserve(units);
+    for (std::u16string_view line : ini.lines) {
+      text += line;
+      text += u"\r\n";
+    }
+    std::optional<std::string> gbk = vexo::u16_to_gbk(text, vexo::OnInvalid::fail);
     if (!gbk) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return false;
     }
     bytes = std::move(*gbk);
   }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    vexo::set_last_error_from_errno();
-    return false;
-  }
-  struct stat st;
-  mode_t mode = 0644;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  fchmod(fd, mode);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    vexo::set_last_error_from_errno();
-    unlink(tmp.c_str());
-  }
-  return ok;
+  return vexo::files_internal::replace_contents(path, bytes.data(), bytes.size());
 }
 
-// The name of a section header line ("[name]"), or nullopt for other lines.
-std::optional<std::u16string> section_name(const std::u16string& line) {
-  std::u16string t = trim(line);
+std::optional<std::u16string_view> section_name(std::u16string_view line) {
+  const std::u16string_view t = trim(line);
   if (t.empty() || t[0] != u'[') return std::nullopt;
-  size_t close = t.find(u']');
-  return trim(std::u16string_view(t).substr(1, close == std::u16string::npos ? std::u16string::npos
-                                                                               : close - 1));
+  const size_t close = t.find(u']');
+  return trim(t.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
 }
 
-static bool is_comment(const std::u16string& line) {
-  std::u16string t = trim(line);
-  return !t.empty() && t[0] == u';';
+bool key_line(std::u16string_view line, std::u16string_view& key, std::u16string_view& value) {
+  const std::u16string_view t = trim(line);
+  if (!t.empty() && t[0] == u';') return false;  // a comment
+  const size_t eq = line.find(u'=');
+  key = trim(line.substr(0, eq));
+  value = eq == std::u16string_view::npos ? std::u16string_view() : trim(line.substr(eq + 1));
+  return !key.empty() || eq != std::u16string_view::npos;
 }
 
-// Splits a key line into its name and raw value; false for blank lines and comments.
-bool key_line(const std::u16string& line, std::u16string& key, std::u16string& value) {
-  if (is_comment(line)) return false;
-  size_t eq = line.find(u'=');
-  key = trim(std::u16string_view(line).substr(0, eq));
-  value = eq == std::u16string::npos ? std::u16string() : trim(std::u16string_view(line).substr(eq + 1));
-  return !key.empty() || eq != std::u16string::npos;
-}
-
-std::optional<Range> find_section(const IniText& ini, const std::u16string& name) {
+std::optional<Range> find_section(const IniText& ini, std::u16string_view name) {
   for (size_t i = 0; i < ini.lines.size(); ++i) {
-    auto s = section_name(ini.lines[i]);
+    const auto s = section_name(ini.lines[i]);
     if (s && same_name(*s, name)) {
       size_t end = i + 1;
       while (end < ini.lines.size() && !section_name(ini.lines[end])) ++end;

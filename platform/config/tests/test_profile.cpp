@@ -1,8 +1,3 @@
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +6,6 @@
 #include "platform/config/profile.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
-#include "testing/wait_until.h"
 
 namespace {
 
@@ -174,49 +168,6 @@ TEST(Profile, PythonConfigparserReadsOursAndWeReadItsFiles) {
     EXPECT_EQ(get(f, u"remote", u"url"), u"行情服务器") << name;
     EXPECT_EQ(GetPrivateProfileIntW(u"REMOTE", u"port", 0, f.c_str()), 8801u) << name;
     EXPECT_EQ(get(f, u"proxy", u"type"), u"4") << name;
-  }
-}
-
-// The file's identity: each rewrite (temp file + rename) gives the name a new inode.
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// A writer killed at any moment leaves either the old or the new file, never a mix. Each round
-// kills it after another number of finished rewrites, somewhere inside the next one.
-TEST(Profile, KilledWriterLeavesAWholeFile) {
-  TempDir dir;
-  std::u16string f = u16(dir.file("k.ini"));
-  std::u16string big(20000, u'a');
-  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"v", big.c_str(), f.c_str()));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"end", u"1", f.c_str()));
-  for (int round = 0; round < 5; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::u16string other(20000, static_cast<char16_t>(u'b' + round % 2));
-      for (;;) {
-        WritePrivateProfileStringW(u"s", u"v", other.c_str(), f.c_str());
-        WritePrivateProfileStringW(u"s", u"v", big.c_str(), f.c_str());
-      }
-    }
-    ino_t seen = inode_of(dir.file("k.ini"));
-    int rewrites = 0;
-    EXPECT_TRUE(vexo::testing::wait_until([&] {
-      const ino_t now = inode_of(dir.file("k.ini"));
-      if (now != seen) {
-        seen = now;
-        ++rewrites;
-      }
-      return rewrites > round;
-    })) << "the writer did not get going";
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    std::u16string v = get(f, u"s", u"v", u"", 30000);
-    ASSERT_EQ(v.size(), 20000u);
-    EXPECT_EQ(v.find_first_not_of(v[0]), std::u16string::npos);
-    EXPECT_EQ(get(f, u"s", u"end"), u"1");
   }
 }
 

@@ -47,6 +47,15 @@ std::optional<std::string> path_argument(LPCWSTR path);
 // other values map through win32_error_from_errno.
 void set_path_error(const std::string& path, int err);
 
+// The folder part of a Linux path ("." when it has none, "/" for a file in the root).
+std::string parent_of(const std::string& path);
+// The last component of a Linux path.
+std::string name_of(const std::string& path);
+
+// Renames without replacing an existing target: -1 with errno EEXIST when it exists. Falls back
+// to link + unlink (also atomic) where the file system has no RENAME_NOREPLACE.
+int rename_no_replace(const char* from, const char* to);
+
 // Attributes of an entry as GetFileAttributesW reports them, from its lstat and (for a link)
 // the stat of its target.
 DWORD attributes_of(const struct stat& link_stat, const struct stat* target_stat);
