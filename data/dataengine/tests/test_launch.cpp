@@ -13,8 +13,10 @@
 
 #include "data/dataengine/launch.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/process.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 
 namespace vexo::dataengine::test {
 namespace {
@@ -53,11 +55,13 @@ class Launch : public ::testing::Test {
   void SetUp() override {
     out_ = dir_.file("argv.bin");
     setenv("VEXO_PROBE_OUT", out_.c_str(), 1);
+    setenv("VEXO_PROBE_RELEASE", dir_.file("release").c_str(), 1);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
     unsetenv("VEXO_PROBE_OUT");
+    unsetenv("VEXO_PROBE_RELEASE");
   }
   // An executable shell script `name` in a folder put first on PATH; it writes "path" to the
   // marker file when run.
@@ -99,8 +103,9 @@ TEST_F(Launch, RefusesProgramsOutsideTheProgramFolder) {
   EXPECT_EQ(vexo::testing::read_file(marker), "");
 }
 
+// The probe stays running until the test releases it.
 TEST_F(Launch, FindsRunningProgramsByNameOnly) {
-  const int32_t pid = vexoRunExecNoWait(u"dataengine_argv_probe sleep");
+  const int32_t pid = vexoRunExecNoWait(u"dataengine_argv_probe hold");
   ASSERT_GT(pid, 0);
   EXPECT_EQ(CheckProcessStatus(u"DATAENGINE_ARGV_PROBE.EXE"), 1);
   EXPECT_EQ(CheckProcessStatus(u"dataengine_argv_probe"), 1);
@@ -109,6 +114,8 @@ TEST_F(Launch, FindsRunningProgramsByNameOnly) {
   EXPECT_EQ(CheckProcessStatus(u""), 0);
   EXPECT_EQ(CheckProcessStatus(nullptr), 0);
   EXPECT_GT(vexoRunExec(u"dataengine_argv_probe done"), 0);
+  vexo::testing::write_file(dir_.file("release"), "");
+  EXPECT_TRUE(vexo::wait_process(pid, vexo::testing::kPatienceMs));
 }
 
 }  // namespace
