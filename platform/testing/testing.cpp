@@ -1,6 +1,12 @@
-// Test support: run-until-idle, stepped virtual time, queued input.
+// Test support: run-until-idle, stepped virtual time, queued and injected input, the screen.
 #include "platform/testing/testing.h"
 
+#include <cstring>
+
+#include "platform/gdi/image.h"
+#include "platform/gdi/internal/gdi_objects.h"
+#include "platform/user/display_port.h"
+#include "platform/user/input.h"
 #include "platform/window/internal/window_internal.h"
 
 namespace vexo::testing {
@@ -45,10 +51,83 @@ BOOL queue_input(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   {
     std::lock_guard<std::mutex> lock(win->queue->mu);
     if (!win->queue->alive) return FALSE;
-    win->queue->input.push_back(MSG{hwnd, msg, w, l, message_time(), {0, 0}});
+    win->queue->input.push_back(InputEvent{MSG{hwnd, msg, w, l, message_time(), {0, 0}}, std::nullopt});
   }
-  win->queue->wake.set();
+  win->queue->wake_up();
   return TRUE;
 }
+
+namespace {
+
+// Saves a picture as a PNG through a bitmap of its pixels.
+bool save_picture(const display::Picture& pic, std::u16string_view path, bool keep_alpha) {
+  if (pic.width <= 0 || pic.height <= 0) return false;
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, pic.width, pic.height);
+  auto b = gdi::lookup_as<gdi::Bitmap>(bitmap);
+  if (!b) return false;
+  for (int y = 0; y < pic.height; ++y) {
+    std::memcpy(b->pixels().row(y), pic.pixels.data() + static_cast<size_t>(y) * pic.width, static_cast<size_t>(pic.width) * 4);
+  }
+  const bool saved = save_bitmap(bitmap, path, keep_alpha);
+  DeleteObject(bitmap);
+  return saved;
+}
+
+}  // namespace
+
+bool set_screen(int width, int height, int taskbar) {
+  if (width <= 0 || height <= 0 || taskbar < 0 || taskbar >= height) return false;
+  if (!set_monitors({Monitor{RECT{0, 0, width, height}, RECT{0, 0, width, height - taskbar}}})) return false;
+  display::install(display::make_headless());
+  return true;
+}
+
+void inject_mouse(Mouse event, int x, int y, int wheel_delta) {
+  POINT at;
+  GetCursorPos(&at);
+  if (at.x != x || at.y != y || event == Mouse::kMove) input_mouse_move(POINT{x, y});
+  switch (event) {
+    case Mouse::kMove: break;
+    case Mouse::kLeftDown: input_button(0, true); break;
+    case Mouse::kLeftUp: input_button(0, false); break;
+    case Mouse::kRightDown: input_button(1, true); break;
+    case Mouse::kRightUp: input_button(1, false); break;
+    case Mouse::kMiddleDown: input_button(2, true); break;
+    case Mouse::kMiddleUp: input_button(2, false); break;
+    case Mouse::kWheel: input_wheel(wheel_delta); break;
+  }
+}
+
+void inject_click(int x, int y) {
+  inject_mouse(Mouse::kLeftDown, x, y);
+  inject_mouse(Mouse::kLeftUp, x, y);
+}
+
+void inject_key_down(UINT vk, std::u16string_view text) { input_key(vk, true, text); }
+
+void inject_key_up(UINT vk) { input_key(vk, false, {}); }
+
+void inject_key(UINT vk, std::u16string_view text) {
+  inject_key_down(vk, text);
+  inject_key_up(vk);
+}
+
+void inject_text(std::u16string_view text) { input_text(text); }
+
+display::Picture window_image(HWND hwnd) {
+  display::Picture pic;
+  if (auto backend = display::current()) backend->window_image(hwnd, &pic);
+  return pic;
+}
+
+display::Picture screen_image() {
+  display::Picture pic;
+  if (auto backend = display::current()) backend->screen_image(&pic);
+  return pic;
+}
+
+bool save_window_png(HWND hwnd, std::u16string_view path) { return save_picture(window_image(hwnd), path, true); }
+
+bool save_screen_png(std::u16string_view path) { return save_picture(screen_image(), path, false); }
 
 }  // namespace vexo::testing

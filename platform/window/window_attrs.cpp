@@ -1,5 +1,6 @@
-// Window state: visibility, enabling, window values and subclassing, the default procedure, text,
-// properties, geometry, focus and capture.
+// Window state: visibility, enabling, window values and subclassing, text, properties, geometry
+// and coordinate conversion, focus and capture. (Showing, placing and the default procedure
+// belong to the window manager, platform/user.)
 #include <algorithm>
 #include <cstring>
 
@@ -14,8 +15,6 @@ std::u16string prop_key(LPCWSTR name) {
   }
   return fold_case(name);
 }
-
-LPARAM point_lparam(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
 // Returns the previous value; *ok false for a bad index.
 LONG_PTR exchange_long(Window& w, int index, LONG_PTR value, bool set, bool* ok) {
@@ -48,7 +47,7 @@ LONG_PTR exchange_long(Window& w, int index, LONG_PTR value, bool set, bool* ok)
       return old;
     case GWLP_HWNDPARENT:
       old = reinterpret_cast<LONG_PTR>(w.parent ? w.parent : w.owner);
-      if (set && !w.parent) w.owner = reinterpret_cast<HWND>(value);
+      if (set && !w.parent && !(w.style & WS_CHILD)) w.owner = reinterpret_cast<HWND>(value);
       return old;
     default:
       if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w.extra.size()) {
@@ -69,18 +68,18 @@ LONG_PTR window_long(HWND hwnd, int index, LONG_PTR value, bool set) {
   return exchange_long(*w, index, value, set, &ok);
 }
 
-// Screen position of a window's top-left corner.
-POINT screen_origin(const Window& w) {
-  POINT p{w.rect.left, w.rect.top};
-  HWND parent = w.parent;
-  while (parent) {
-    auto pw = std::dynamic_pointer_cast<Window>(handle_lookup(parent));
-    if (!pw) break;
-    p.x += pw->rect.left;
-    p.y += pw->rect.top;
-    parent = pw->parent;
+// The screen position of a window's client origin; false for a bad window. The desktop window
+// (and nullptr, where `null_is_screen`) stand for the screen itself.
+bool client_origin(HWND hwnd, bool null_is_screen, POINT* out) {
+  if ((hwnd == nullptr && null_is_screen) || is_desktop(hwnd)) {
+    *out = POINT{0, 0};
+    return true;
   }
-  return p;
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  std::lock_guard<std::mutex> lock(window_mutex());
+  *out = client_screen_origin(*w);
+  return true;
 }
 
 bool owned_by_caller(const std::shared_ptr<Window>& w) { return w && w->thread_id == GetCurrentThreadId(); }
@@ -96,24 +95,6 @@ void capture_changed(HWND old, HWND now) {
 using vexo::Window;
 
 extern "C" {
-
-BOOL ShowWindow(HWND hwnd, int cmd) {
-  auto w = vexo::find_window(hwnd);
-  if (!w) return FALSE;
-  const bool show = cmd != SW_HIDE;
-  bool was_visible;
-  {
-    std::lock_guard<std::mutex> lock(vexo::window_mutex());
-    was_visible = (w->style & WS_VISIBLE) != 0;
-    if (show) {
-      w->style |= WS_VISIBLE;
-    } else {
-      w->style &= ~WS_VISIBLE;
-    }
-  }
-  if (was_visible != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-  return was_visible ? TRUE : FALSE;
-}
 
 BOOL IsWindowVisible(HWND hwnd) {
   auto w = vexo::find_window(hwnd);
@@ -166,45 +147,6 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return proc ? proc(hwnd, msg, w, l) : 0;
-}
-
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto w = vexo::find_window(hwnd);
-  if (!w) return 0;
-  switch (msg) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_SETTEXT: {
-      std::lock_guard<std::mutex> lock(vexo::window_mutex());
-      w->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
-      return TRUE;
-    }
-    case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::mutex> lock(vexo::window_mutex());
-      return static_cast<LRESULT>(w->text.size());
-    }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPWSTR>(lp);
-      if (buffer == nullptr || wp == 0) return 0;
-      std::lock_guard<std::mutex> lock(vexo::window_mutex());
-      size_t n = std::min(w->text.size(), static_cast<size_t>(wp) - 1);
-      std::copy_n(w->text.begin(), n, buffer);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_WINDOWPOSCHANGED: {
-      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
-      if (pos == nullptr) return 0;
-      if (!(pos->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, vexo::point_lparam(pos->x, pos->y));
-      if (!(pos->flags & SWP_NOSIZE)) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, vexo::point_lparam(pos->cx, pos->cy));
-      return 0;
-    }
-    default:
-      return 0;
-  }
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
@@ -260,7 +202,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   auto w = vexo::find_window(hwnd);
   if (!w || rect == nullptr) return FALSE;
   std::lock_guard<std::mutex> lock(vexo::window_mutex());
-  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  RECT c = vexo::client_rect_in_window(*w);
+  *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
   return TRUE;
 }
 
@@ -268,68 +211,50 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   auto w = vexo::find_window(hwnd);
   if (!w || rect == nullptr) return FALSE;
   std::lock_guard<std::mutex> lock(vexo::window_mutex());
-  POINT o = vexo::screen_origin(*w);
+  POINT o = vexo::window_screen_origin(*w);
   *rect = RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top};
   return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-  auto w = vexo::find_window(hwnd);
-  if (!w) return FALSE;
-  WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
-  bool changed = false;
-  {
-    std::lock_guard<std::mutex> lock(vexo::window_mutex());
-    RECT& r = w->rect;
-    if (!(flags & SWP_NOMOVE) && (r.left != x || r.top != y)) {
-      r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-      changed = true;
-    } else {
-      pos.flags |= SWP_NOMOVE;
-      pos.x = r.left;
-      pos.y = r.top;
-    }
-    cx = std::max(cx, 0);
-    cy = std::max(cy, 0);
-    if (!(flags & SWP_NOSIZE) && (r.right - r.left != cx || r.bottom - r.top != cy)) {
-      r.right = r.left + cx;
-      r.bottom = r.top + cy;
-      changed = true;
-    } else {
-      pos.flags |= SWP_NOSIZE;
-      pos.cx = r.right - r.left;
-      pos.cy = r.bottom - r.top;
-    }
-    if (!(flags & SWP_NOZORDER)) {
-      std::vector<HWND>* siblings = nullptr;
-      if (w->parent) {
-        if (auto p = std::dynamic_pointer_cast<Window>(vexo::handle_lookup(w->parent))) siblings = &p->children;
-      }
-      if (siblings) {
-        auto it = std::find(siblings->begin(), siblings->end(), hwnd);
-        if (it != siblings->end()) {
-          siblings->erase(it);
-          auto at = std::find(siblings->begin(), siblings->end(), insert_after);
-          if (insert_after == HWND_BOTTOM) {
-            siblings->push_back(hwnd);
-          } else if (at != siblings->end()) {
-            siblings->insert(at + 1, hwnd);
-          } else {
-            siblings->insert(siblings->begin(), hwnd);
-          }
-          changed = true;
-        }
-      }
-    }
-  }
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-  if (changed) SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  POINT o;
+  if (point == nullptr || !vexo::client_origin(hwnd, false, &o)) return FALSE;
+  point->x += o.x;
+  point->y += o.y;
   return TRUE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  POINT o;
+  if (point == nullptr || !vexo::client_origin(hwnd, false, &o)) return FALSE;
+  point->x -= o.x;
+  point->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a, b;
+  if (!vexo::client_origin(from, true, &a) || !vexo::client_origin(to, true, &b)) return 0;
+  const LONG dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+BOOL IsIconic(HWND hwnd) {
+  auto w = vexo::find_window(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  return (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  auto w = vexo::find_window(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  return (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
 HWND SetFocus(HWND hwnd) {
@@ -353,20 +278,18 @@ HWND SetCapture(HWND hwnd) {
   auto w = vexo::find_window(hwnd);
   if (!vexo::owned_by_caller(w)) return nullptr;
   auto q = vexo::current_queue();
-  HWND old = q->capture;
-  q->capture = hwnd;
+  HWND old = q->capture.exchange(hwnd);
   if (old && old != hwnd) vexo::capture_changed(old, hwnd);
   return old;
 }
 
 BOOL ReleaseCapture() {
   auto q = vexo::current_queue();
-  HWND old = q->capture;
-  q->capture = nullptr;
+  HWND old = q->capture.exchange(nullptr);
   if (old) vexo::capture_changed(old, nullptr);
   return TRUE;
 }
 
-HWND GetCapture() { return vexo::current_queue()->capture; }
+HWND GetCapture() { return vexo::current_queue()->capture.load(); }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <list>
 
+#include "platform/window/internal/nonclient.h"
 #include "platform/window/internal/window_internal.h"
 
 namespace vexo {
@@ -20,7 +21,8 @@ Registry& registry() {
 
 bool is_atom(LPCWSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
 
-// Require: window_mutex() held.
+}  // namespace
+
 WindowClass* find_class(LPCWSTR name) {
   if (name == nullptr) return nullptr;
   if (is_atom(name)) {
@@ -36,6 +38,8 @@ WindowClass* find_class(LPCWSTR name) {
   }
   return nullptr;
 }
+
+namespace {
 
 ATOM register_class(const WNDCLASSEXW& wc) {
   if (wc.lpfnWndProc == nullptr || wc.lpszClassName == nullptr || is_atom(wc.lpszClassName) ||
@@ -58,7 +62,8 @@ ATOM register_class(const WNDCLASSEXW& wc) {
 void erase_hwnd(std::vector<HWND>& list, HWND h) { list.erase(std::remove(list.begin(), list.end(), h), list.end()); }
 
 // Takes a window out of the tree, the table and its thread's list; its timers, focus and
-// capture end. Runs on the owner thread, or while the owner thread ends.
+// capture end, and the window manager lets go of what it held for it. Runs on the owner
+// thread, or while the owner thread ends.
 void unlink_window(const std::shared_ptr<Window>& w, bool owner_thread) {
   {
     std::lock_guard<std::mutex> lock(window_mutex());
@@ -77,10 +82,60 @@ void unlink_window(const std::shared_ptr<Window>& w, bool owner_thread) {
   }
   if (owner_thread) {
     if (w->queue->focus == w->hwnd) w->queue->focus = nullptr;
-    if (w->queue->capture == w->hwnd) w->queue->capture = nullptr;
+    HWND held = w->hwnd;
+    w->queue->capture.compare_exchange_strong(held, nullptr);
   }
+  if (window_manager_hooks().unlinked) window_manager_hooks().unlinked(*w);
   handle_remove(w->hwnd);
 }
+
+bool is_topmost(HWND h) {
+  auto w = window_record(h);
+  return w && (w->ex_style & WS_EX_TOPMOST);
+}
+
+// Puts a new top-level window at the top of its band. Require: window_mutex() held.
+void insert_top_level(HWND hwnd, bool topmost) {
+  std::vector<HWND>& list = registry().top_level;
+  auto at = list.begin();
+  if (!topmost) at = std::find_if(list.begin(), list.end(), [](HWND h) { return !is_topmost(h); });
+  list.insert(at, hwnd);
+}
+
+LRESULT CALLBACK desktop_proc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+struct Desktop {
+  HWND hwnd = nullptr;
+  std::shared_ptr<Window> window;
+};
+
+Desktop& desktop() {
+  static Desktop* d = [] {
+    auto* made = new Desktop;  // lives until the process ends
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = desktop_proc;
+    wc.lpszClassName = u"#32769";
+    ATOM atom = register_class(wc);
+    auto w = std::make_shared<Window>();
+    w->queue = std::make_shared<ThreadQueue>(0);
+    w->queue->alive = false;  // nothing is ever posted to it
+    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    w->proc = desktop_proc;
+    w->rect = RECT{0, 0, 1920, 1080};
+    w->hwnd = static_cast<HWND>(handle_insert(w));
+    std::lock_guard<std::mutex> lock(window_mutex());
+    w->cls = find_class(MAKEINTATOM(atom));
+    if (w->cls) ++w->cls->windows;
+    made->hwnd = w->hwnd;
+    made->window = std::move(w);
+    return made;
+  }();
+  return *d;
+}
+
+// Made while the library loads, so that no caller ever makes it first under window_mutex().
+const bool desktop_made = desktop().hwnd != nullptr;
 
 std::vector<std::shared_ptr<Window>> live_children(const std::shared_ptr<Window>& w) {
   std::vector<HWND> handles;
@@ -137,6 +192,52 @@ std::u16string fold_case(std::u16string_view s) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
   return out;
+}
+
+std::vector<HWND>& top_level_list() { return registry().top_level; }
+
+HWND desktop_window() { return desktop().hwnd; }
+
+bool is_desktop(HWND h) { return h != nullptr && h == desktop().hwnd; }
+
+void set_desktop_rect(const RECT& r) {
+  std::lock_guard<std::mutex> lock(window_mutex());
+  desktop().window->rect = r;
+}
+
+POINT window_screen_origin(const Window& w) {
+  POINT p{w.rect.left, w.rect.top};
+  HWND parent = w.parent;
+  while (parent) {
+    auto pw = window_record(parent);
+    if (!pw) break;
+    RECT insets = nonclient_insets(pw->style, pw->ex_style);
+    p.x += pw->rect.left + insets.left;
+    p.y += pw->rect.top + insets.top;
+    parent = pw->parent;
+  }
+  return p;
+}
+
+RECT client_rect_in_window(const Window& w) {
+  if (w.style & WS_MINIMIZE) return RECT{0, 0, 0, 0};
+  RECT insets = nonclient_insets(w.style, w.ex_style);
+  const LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  RECT r{insets.left, insets.top, width - insets.right, height - insets.bottom};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+POINT client_screen_origin(const Window& w) {
+  POINT p = window_screen_origin(w);
+  RECT client = client_rect_in_window(w);
+  return POINT{p.x + client.left, p.y + client.top};
+}
+
+WindowManagerHooks& window_manager_hooks() {
+  static WindowManagerHooks hooks;
+  return hooks;
 }
 
 std::shared_ptr<Window> find_window(HWND hwnd) {
@@ -219,13 +320,17 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count) {
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
-  const bool child = (style & WS_CHILD) != 0;
+  if (vexo::is_desktop(parent)) {
+    if (!(style & WS_CHILD)) return nullptr;
+    parent = nullptr;  // a top-level window; GetParent gives the desktop back from its style
+  } else if ((style & WS_CHILD) && parent == nullptr) {
+    return nullptr;
+  }
+  const bool child = (style & WS_CHILD) != 0 && parent != nullptr;
   std::shared_ptr<Window> parent_window;
   if (parent) {
     parent_window = vexo::find_window(parent);
     if (!parent_window || parent_window->thread_id != GetCurrentThreadId()) return nullptr;
-  } else if (child) {
-    return nullptr;
   }
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) {
@@ -262,7 +367,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
       if (child) {
         parent_window->children.push_back(hwnd);
       } else {
-        vexo::registry().top_level.insert(vexo::registry().top_level.begin(), hwnd);
+        vexo::insert_top_level(hwnd, (ex_style & WS_EX_TOPMOST) != 0);
       }
       w->queue->windows.push_back(hwnd);
     }
@@ -271,6 +376,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     vexo::handle_remove(hwnd);
     return nullptr;
   }
+  if (vexo::window_manager_hooks().created) vexo::window_manager_hooks().created(*w);
 
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
                    window_name, class_name, ex_style};
@@ -286,8 +392,16 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     return nullptr;
   }
   if (w->dead) return nullptr;  // destroyed by its own creation handlers
-  vexo::call_window(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
-  vexo::call_window(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  RECT client;
+  POINT origin;
+  {
+    std::lock_guard<std::mutex> lock(vexo::window_mutex());
+    client = vexo::client_rect_in_window(*w);
+    origin = POINT{w->rect.left + client.left, w->rect.top + client.top};
+  }
+  vexo::call_window(w, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+  vexo::call_window(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   if (!child) vexo::ipc_ensure_listening();
   return w->dead ? nullptr : hwnd;
@@ -301,6 +415,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (w->destroying) return FALSE;
   }
   for (HWND owned : vexo::owned_by(hwnd)) DestroyWindow(owned);
+  if (vexo::window_manager_hooks().destroying) vexo::window_manager_hooks().destroying(w);
   vexo::send_destroy(w);
   vexo::send_nc_destroy(w);
   return TRUE;
@@ -316,15 +431,25 @@ BOOL IsWindow(HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
   auto w = vexo::find_window(hwnd);
-  if (!w) return nullptr;
+  if (!w || vexo::is_desktop(hwnd)) return nullptr;
+  const HWND desktop = vexo::desktop_window();
   std::lock_guard<std::mutex> lock(vexo::window_mutex());
-  return w->parent ? w->parent : w->owner;
+  if (w->parent) return w->parent;
+  if (w->style & WS_CHILD) return desktop;
+  return w->owner;
 }
+
+HWND GetDesktopWindow() { return vexo::desktop_window(); }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
   auto w = vexo::find_window(hwnd);
   if (!w) return nullptr;
+  const bool desktop = vexo::is_desktop(hwnd);
   std::lock_guard<std::mutex> lock(vexo::window_mutex());
+  if (desktop) {
+    const std::vector<HWND>& top = vexo::registry().top_level;
+    return cmd == GW_CHILD && !top.empty() ? top.front() : nullptr;
+  }
   if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (cmd == GW_OWNER) return w->owner;
   const std::vector<HWND>* siblings = &vexo::registry().top_level;

@@ -64,24 +64,75 @@ bool take_matching(std::deque<MSG>& list, const MessageFilter& f, bool remove, M
   return false;
 }
 
-// One step of retrieval. kEmpty leaves q.wake reset and *wait_ms set to the time until the next
-// matching timer (INFINITE: none).
-Next next_message(ThreadQueue& q, const MessageFilter& f, bool remove, MSG* out, DWORD* wait_ms) {
-  run_sent_messages(q);
-  std::lock_guard<std::mutex> lock(q.mu);
-  if (take_matching(q.posted, f, remove, out)) return Next::kGot;
-  if (take_matching(q.input, f, remove, out)) return Next::kGot;
-  if (q.quit) {
-    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, message_time(), {0, 0}};
-    if (remove) q.quit = false;
-    return Next::kGot;
+enum class InputStep { kNone, kGot, kRaw };
+
+// The first input message matching f, or else the first raw event before it, taken out of the
+// list (it is turned into a message first, in order, since that may change where later ones
+// go). Require: q.mu held.
+InputStep take_input(ThreadQueue& q, const MessageFilter& f, bool remove, MSG* msg, RawInput* raw) {
+  for (auto it = q.input.begin(); it != q.input.end();) {
+    if (it->raw) {
+      *raw = std::move(*it->raw);
+      q.input.erase(it);
+      return InputStep::kRaw;
+    }
+    if (it->msg.hwnd && !find_window(it->msg.hwnd)) {
+      it = q.input.erase(it);
+      continue;
+    }
+    if (f.matches(it->msg.hwnd, it->msg.message)) {
+      *msg = it->msg;
+      if (remove) q.input.erase(it);
+      return InputStep::kGot;
+    }
+    ++it;
   }
+  return InputStep::kNone;
+}
+
+// Turns a raw event taken from the head of q's input into its message, put back at the head,
+// or drops it. Runs with no lock held: the window manager sends messages meanwhile
+// (WM_NCHITTEST, activation ...), and a loop nested in those handlers does not meet the event.
+void cook_input(ThreadQueue& q, const RawInput& raw) {
+  MSG made{};
+  auto cook = window_manager_hooks().cook_input;
+  if (!cook || !cook(q, raw, &made)) return;
+  std::lock_guard<std::mutex> lock(q.mu);
+  if (q.alive) q.input.push_front(InputEvent{made, std::nullopt});
+}
+
+// One step of retrieval, in the order: sent, posted, input, quit, paint, timers. The wake event
+// is reset before anything is looked at, so whatever arrives during the step wakes the wait that
+// may follow. kEmpty sets *wait_ms to the time until the next matching timer (INFINITE: none).
+Next next_message(ThreadQueue& q, const MessageFilter& f, bool remove, MSG* out, DWORD* wait_ms) {
+  q.wake.reset();
+  run_sent_messages(q);
+  RawInput raw;
+  InputStep step;
+  {
+    std::lock_guard<std::mutex> lock(q.mu);
+    if (take_matching(q.posted, f, remove, out)) return Next::kGot;
+    step = take_input(q, f, remove, out, &raw);
+    if (step == InputStep::kGot) return Next::kGot;
+    if (step == InputStep::kNone && q.quit) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, message_time(), {0, 0}};
+      if (remove) q.quit = false;
+      return Next::kGot;
+    }
+  }
+  if (step == InputStep::kRaw) {
+    cook_input(q, raw);
+    return Next::kRetry;
+  }
+  if (auto paint = window_manager_hooks().next_paint; paint && paint(q, f, out)) return Next::kGot;
+  std::lock_guard<std::mutex> lock(q.mu);
   if (take_due_timer(q, f, remove, out)) return Next::kGot;
   if (!q.sent.empty()) return Next::kRetry;
-  q.wake.reset();
   *wait_ms = ms_to_next_timer(q, f);
   return Next::kEmpty;
 }
+
+std::atomic<MessageWait*> g_message_wait{nullptr};
 
 bool send_to_queue(const std::shared_ptr<ThreadQueue>& q, const std::shared_ptr<SentMessage>& s) {
   {
@@ -90,7 +141,7 @@ bool send_to_queue(const std::shared_ptr<ThreadQueue>& q, const std::shared_ptr<
     q->sent.push_back(s);
   }
   q->sent_wake.set();
-  q->wake.set();
+  q->wake_up();
   return true;
 }
 
@@ -141,6 +192,23 @@ constexpr DWORD kRemoteSendTimeoutMs = 5000;
 
 }  // namespace
 
+void ThreadQueue::wake_up() {
+  wake.set();
+  if (MessageWait* w = g_message_wait.load()) w->woken(*this);
+}
+
+void set_message_wait(MessageWait* w) { g_message_wait.store(w); }
+
+void wait_for_messages(ThreadQueue& q, DWORD timeout_ms) {
+  if (auto idle = window_manager_hooks().idle) idle(q);
+  if (MessageWait* w = g_message_wait.load()) {
+    w->wait(q, timeout_ms);
+    return;
+  }
+  Waitable* objects[] = {&q.wake};
+  wait_for_objects(objects, 1, false, timeout_ms);
+}
+
 bool MessageFilter::matches(HWND h, UINT msg) const {
   if (hwnd == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
     if (h != nullptr) return false;
@@ -173,7 +241,7 @@ bool post_to_queue(const std::shared_ptr<ThreadQueue>& q, const MSG& m) {
     if (!q->alive) return false;
     q->posted.push_back(m);
   }
-  q->wake.set();
+  q->wake_up();
   return true;
 }
 
@@ -261,8 +329,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max) {
     vexo::Next n = vexo::next_message(*q, f, true, msg, &wait_ms);
     if (n == vexo::Next::kGot) return msg->message == WM_QUIT ? FALSE : TRUE;
     if (n == vexo::Next::kRetry) continue;
-    vexo::Waitable* objects[] = {&q->wake};
-    vexo::wait_for_objects(objects, 1, false, wait_ms);
+    vexo::wait_for_messages(*q, wait_ms);
   }
 }
 
@@ -280,6 +347,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  if (auto translate = vexo::window_manager_hooks().translate; translate && translate(*msg)) return TRUE;
   WPARAM key = msg->wParam;
   char16_t c = 0;
   if (key >= '0' && key <= '9') {
@@ -297,7 +365,7 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageW(const MSG* msg) {
   if (msg == nullptr) return 0;
-  if (msg->message == WM_TIMER && msg->lParam != 0) {
+  if ((msg->message == WM_TIMER || msg->message == WM_SYSTIMER) && msg->lParam != 0) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     if (msg->hwnd && !vexo::find_window(msg->hwnd)) return 0;
     proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
@@ -315,7 +383,7 @@ void PostQuitMessage(int code) {
     q->quit = true;
     q->quit_code = code;
   }
-  q->wake.set();
+  q->wake_up();
 }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
@@ -335,16 +403,19 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
   const vexo::MessageFilter any{nullptr, 0, 0};
   vexo::Clock* clk = &vexo::clock();
   const uint64_t start = clk->tick_ms();
+  auto paint_pending = vexo::window_manager_hooks().paint_pending;
   for (;;) {
     DWORD timer_ms;
+    q->wake.reset();
+    if (paint_pending && paint_pending(*q)) return WAIT_OBJECT_0 + count;
     {
       std::lock_guard<std::mutex> lock(q->mu);
       timer_ms = vexo::ms_to_next_timer(*q, any);
       if (!q->posted.empty() || !q->input.empty() || !q->sent.empty() || q->quit || timer_ms == 0) {
         return WAIT_OBJECT_0 + count;
       }
-      q->wake.reset();
     }
+    if (auto idle = vexo::window_manager_hooks().idle) idle(*q);
     DWORD remaining = INFINITE;
     if (timeout_ms != INFINITE) {
       uint64_t elapsed = vexo::clock().tick_ms() - start;

@@ -12,12 +12,17 @@ bool take_due_timer(ThreadQueue& q, const MessageFilter& f, bool remove, MSG* ou
   const uint64_t now = clock().tick_ms();
   Timer* due = nullptr;
   for (Timer& t : q.timers) {
-    if (t.due <= now && f.matches(t.hwnd, WM_TIMER) && (!due || t.due < due->due)) due = &t;
+    if (t.due <= now && f.matches(t.hwnd, t.message) && (!due || t.due < due->due)) due = &t;
   }
   if (!due) return false;
-  *out = MSG{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc),
-             static_cast<DWORD>(now), {0, 0}};
-  if (remove) {
+  if (due->message == WM_TIMER) {
+    *out = MSG{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now), {0, 0}};
+  } else {
+    *out = MSG{due->hwnd, due->message, due->wparam, due->lparam, static_cast<DWORD>(now), {0, 0}};
+  }
+  if (remove && due->once) {
+    q.timers.erase(q.timers.begin() + (due - q.timers.data()));
+  } else if (remove) {
     due->due += due->elapse;
     if (due->due <= now) due->due = now + due->elapse;
   }
@@ -28,11 +33,22 @@ DWORD ms_to_next_timer(ThreadQueue& q, const MessageFilter& f) {
   const uint64_t now = clock().tick_ms();
   uint64_t best = UINT64_MAX;
   for (const Timer& t : q.timers) {
-    if (f.matches(t.hwnd, WM_TIMER)) best = std::min(best, t.due);
+    if (f.matches(t.hwnd, t.message)) best = std::min(best, t.due);
   }
   if (best == UINT64_MAX) return INFINITE;
   if (best <= now) return 0;
   return static_cast<DWORD>(std::min<uint64_t>(best - now, INFINITE - 1));
+}
+
+void set_system_timer(ThreadQueue& q, const Timer& t) {
+  kill_system_timer(q, t.hwnd, t.id);
+  q.timers.push_back(t);
+}
+
+void kill_system_timer(ThreadQueue& q, HWND hwnd, UINT_PTR id) {
+  q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
+                                [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && t.message != WM_TIMER; }),
+                 q.timers.end());
 }
 
 void kill_timers_of(ThreadQueue& q, HWND hwnd) {
@@ -54,7 +70,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   const uint64_t due = vexo::clock().tick_ms() + elapse_ms;
   std::lock_guard<std::mutex> lock(q->mu);
   for (vexo::Timer& t : q->timers) {
-    if (t.hwnd == hwnd && t.id == id && (hwnd || id != 0)) {
+    if (t.hwnd == hwnd && t.id == id && t.message == WM_TIMER && (hwnd || id != 0)) {
       t.elapse = elapse_ms;
       t.due = due;
       t.proc = proc;
@@ -62,7 +78,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     }
   }
   if (!hwnd) id = q->next_thread_timer_id++;
-  q->timers.push_back(vexo::Timer{hwnd, id, elapse_ms, due, proc});
+  q->timers.push_back(vexo::Timer{hwnd, id, elapse_ms, due, proc, WM_TIMER, 0, 0, false});
   return hwnd && id == 0 ? 1 : id;
 }
 
@@ -77,7 +93,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   }
   std::lock_guard<std::mutex> lock(q->mu);
   auto it = std::find_if(q->timers.begin(), q->timers.end(),
-                         [&](const vexo::Timer& t) { return t.hwnd == hwnd && t.id == id; });
+                         [&](const vexo::Timer& t) { return t.hwnd == hwnd && t.id == id && t.message == WM_TIMER; });
   if (it == q->timers.end()) return FALSE;
   q->timers.erase(it);
   return TRUE;

@@ -42,7 +42,7 @@ TEST(WindowCreate, ParamReachesCreateMessagesInOrder) {
   EXPECT_EQ(seen_nc, &cookie);
   EXPECT_EQ(seen_create, &cookie);
   EXPECT_EQ(seen_parent, owner);
-  EXPECT_EQ(Log::get().of(h),
+  EXPECT_EQ(Log::get().of(h, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}),
             (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
   EXPECT_EQ(GetParent(h), owner) << "an owned window's parent is its owner";
   EXPECT_EQ(GetWindow(h, GW_OWNER), owner);
