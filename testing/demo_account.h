@@ -8,6 +8,7 @@
 namespace vexo::testing {
 
 inline constexpr const char* kDemoUser = "test";
+inline constexpr const char* kDemoPassword = "test123";
 inline constexpr const char* kDemoDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
 inline constexpr int kDemoEndDate = 20991231;  // the last day the account may log on
 

@@ -41,7 +41,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
 }
 
 ChildProcess::~ChildProcess() {
-  if (in_ >= 0) ::close(in_);
+  close_input();
   if (out_ >= 0) ::close(out_);
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
@@ -73,12 +73,40 @@ std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
   }
 }
 
-bool ChildProcess::write_line(const std::string& line) {
-  const std::string text = line + "\n";
-  if (in_ >= 0 && write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size())) return true;
+std::string ChildProcess::read_rest() {
+  std::string all;
+  all.swap(pending_);
+  char chunk[4096];
+  ssize_t got;
+  while (out_ >= 0 && (got = read(out_, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(got));
+  return all;
+}
+
+bool ChildProcess::write(const std::string& bytes) {
+  size_t done = 0;
+  while (in_ >= 0 && done < bytes.size()) {
+    const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close_input();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return in_ >= 0;
+}
+
+void ChildProcess::close_input() {
   if (in_ >= 0) ::close(in_);
   in_ = -1;
-  return false;
+}
+
+int ChildProcess::wait() {
+  close_input();
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  const pid_t ended = waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint16_t free_port() {

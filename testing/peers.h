@@ -28,8 +28,17 @@ class ChildProcess {
   // The next line of its standard output (without the line end), or nullopt after timeout_ms of
   // real time or at the end of its output.
   std::optional<std::string> read_line(int timeout_ms);
-  // Writes a line to its standard input; false when it cannot.
-  bool write_line(const std::string& line);
+  // Everything it writes to its standard output from here to the end (what read_line has not
+  // taken yet included).
+  std::string read_rest();
+  // Writes bytes (a line with its end) to its standard input; false when it cannot.
+  bool write(const std::string& bytes);
+  bool write_line(const std::string& line) { return write(line + "\n"); }
+  // Closes its standard input (a program reading it sees the end).
+  void close_input();
+  // Closes its standard input and waits until it ends by itself: its exit code, or -1 when it
+  // was killed or never started. The object then has no process left to end.
+  int wait();
 
  private:
   pid_t pid_ = -1;

@@ -3,9 +3,7 @@
 // receiver that never runs its loop times out.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +13,8 @@
 #include "platform/ipc/ipc.h"
 #include "platform/testing/waits.h"
 #include "platform/window/window.h"
+#include "testing/peers.h"
 #include "testing/support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,54 +23,13 @@ using SteadyClock = std::chrono::steady_clock;
 // A time-out no send to a process that is gone may come near.
 constexpr DWORD kLongTimeoutMs = 60000;
 
-// A running vexo_ipc_peer with pipes to its standard input and output.
-class Peer {
+// A running vexo_ipc_peer in `mode` with a window titled `title`.
+class Peer : public vexo::testing::ChildProcess {
  public:
-  Peer(const std::string& mode, const std::string& title) {
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = vexo::testing::bin_dir() + "/vexo_ipc_peer";
-    char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(title.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    stdout_ = fdopen(out[0], "r");
-  }
-  ~Peer() {
-    close(stdin_);
-    if (pid_ > 0 && !waited_) wait();
-    fclose(stdout_);
-  }
-  // The next line it printed, without the newline ("" at its end).
-  std::string line() {
-    char buf[256];
-    if (!fgets(buf, sizeof buf, stdout_)) return "";
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-  bool waited_ = false;
+  Peer(const std::string& mode, const std::string& title)
+      : ChildProcess({vexo::testing::bin_dir() + "/vexo_ipc_peer", mode, title}) {}
+  // The next line it printed ("" at its end).
+  std::string line() { return read_line(static_cast<int>(vexo::testing::kPatienceMs)).value_or(""); }
 };
 
 class IpcTest : public ::testing::Test {
