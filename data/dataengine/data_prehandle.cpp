@@ -153,7 +153,10 @@ int32_t vexoDataPreHandle::AddSubQuote(tagCPlusSubscribeQuote* request) {
 int32_t vexoDataPreHandle::StartPreHandle() {
   EnterCriticalSection(&m_csThread);
   if (m_hThread != nullptr) {
-    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
+    // A thread whose batch is over only returns from its procedure: its end is waited for, so a
+    // start right after the report is not taken for a second batch and dropped.
+    const DWORD wait = m_bRunning.load() ? 0 : kStopWaitMs;
+    if (WaitForSingleObject(m_hThread, wait) != WAIT_OBJECT_0) {
       LeaveCriticalSection(&m_csThread);
       return 0;  // a batch is running
     }
