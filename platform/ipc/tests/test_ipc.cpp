@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/ipc/ipc.h"
@@ -130,6 +131,34 @@ TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
   EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 300, &result), 0);
   EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(result, 0u);
+}
+
+// A socket that refuses connections is removed by a lookup only when its process has ended: a
+// process that has bound its socket and does not listen on it yet (one starting up) keeps it.
+TEST_F(IpcTest, ARefusingSocketIsRemovedOnlyOnceItsProcessHasEnded) {
+  constexpr const char* kBindOnly =
+      "import os, socket, sys\n"
+      "s = socket.socket(socket.AF_UNIX)\n"
+      "s.bind(os.path.join(sys.argv[1], '%d.sock' % os.getpid()))\n"
+      "print(os.getpid(), flush=True)\n"
+      "sys.stdin.read()\n";
+  const std::string folder = vexo::ipc_folder();
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    bool ended;
+    bool kept;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    vexo::testing::ChildProcess binder({vexo::testing::python(), "-c", kBindOnly, folder});
+    const std::optional<std::string> pid = binder.read_line(static_cast<int>(vexo::testing::kPatienceMs));
+    ASSERT_TRUE(pid);
+    const std::string path = folder + "/" + *pid + ".sock";
+    if (c.ended) {
+      ASSERT_EQ(binder.wait(), 0);
+    }
+    EXPECT_EQ(FindWindowW(nullptr, u"nobody"), nullptr);
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, c.kept) << "process ended: " << c.ended;
+  }
 }
 
 TEST_F(IpcTest, AFolderOthersCanEnterIsNotTrusted) {
