@@ -173,11 +173,13 @@ class PreHandleDownload : public PreHandleSimserver {
     put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_.port()) + "\n");
     ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
     const pid_t pid = start_process(utf8_to_u16(program).value(), {utf8_to_u16(vexo::testing::kDemoUser).value(), digest});
-    if (pid > 0) {
-      vexo::testing::wait_until([] { return FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr; });
-    }
+    EXPECT_GT(pid, 0) << "the copy did not start";
+    const bool up = pid > 0 && vexo::testing::wait_until([] {
+      return FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr;
+    });
+    EXPECT_TRUE(pid <= 0 || up) << "the copy's window did not come up";
     bool reported = false;
-    if (pid > 0 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr) {
+    if (up) {
       request_ = tagCPlusSubscribeQuote{};
       std::strcpy(request_.szCodes, "SH600000");
       request_.nFrequency = frequency;
@@ -185,6 +187,7 @@ class PreHandleDownload : public PreHandleSimserver {
       request_.nEndDate = to;
       batch_.handler->AddSubQuote(&request_);
       reported = run_batch();
+      EXPECT_TRUE(reported) << "the batch did not report";
     }
     if (pid > 0) {
       terminate_process(pid);
