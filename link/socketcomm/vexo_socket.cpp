@@ -15,7 +15,7 @@
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 
-vexoSocket _mySocket;
+vexoSocket& _mySocket = *new vexoSocket;
 
 namespace {
 
