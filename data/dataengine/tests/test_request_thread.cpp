@@ -1,9 +1,7 @@
 // The request thread's history replay from bar files: time order across codes and kinds, end
 // markers, the hand-over to the live phase and its single done notice, night sessions.
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
