@@ -185,7 +185,9 @@ TEST_F(DialogTest, Template6011PlacesItsControlsAtThePixelRectanglesOfItsDialogU
 }
 
 TEST_F(DialogTest, ModalDialogOnAWorkerThreadEndsByEnterEscapeAndCloseBoxWithItsOwnerDisabledMeanwhile) {
-  ResourceFile file("6011.dlg", k6011);
+  // The record form: another test program may be writing the file of 6011 meanwhile.
+  const std::optional<vexo::DialogTemplate> t6011 = vexo::parse_dialog_template(k6011, nullptr);
+  ASSERT_TRUE(t6011);
   HWND owner = make(WS_POPUP | WS_VISIBLE, 200, 150, 900, 700);
   std::atomic<DWORD> enable_thread{0};
   std::vector<WPARAM> enables;
@@ -218,7 +220,7 @@ TEST_F(DialogTest, ModalDialogOnAWorkerThreadEndsByEnterEscapeAndCloseBoxWithIts
       c.act(dlg);
     });
     INT_PTR result = 0;
-    dialog_test::run_on_worker([&] { result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(6011), owner, ending_proc, 0); });
+    dialog_test::run_on_worker([&] { result = DialogBoxIndirectParamW(nullptr, &*t6011, owner, ending_proc, 0); });
     vexo::testing::run_until_idle();
     EXPECT_EQ(result, c.expected);
     EXPECT_FALSE(enabled_inside) << "the owner is disabled while the dialog runs";
