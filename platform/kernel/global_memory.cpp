@@ -37,7 +37,7 @@ std::optional<std::u16string> global_text(HGLOBAL block) {
   std::lock_guard<std::mutex> lock(b->mu);
   const size_t units = b->bytes.size() / sizeof(char16_t);
   std::u16string text(units, u'\0');
-  std::memcpy(text.data(), b->bytes.data(), units * sizeof(char16_t));
+  if (units != 0) std::memcpy(text.data(), b->bytes.data(), units * sizeof(char16_t));
   text.resize(std::find(text.begin(), text.end(), u'\0') - text.begin());
   return text;
 }
