@@ -3,7 +3,13 @@
 // the dialog hook, with its data exchange, its owner disabled and a WM_QUIT passed on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files/files.h"
 #include "platform/framework/framework.h"
+#include "platform/gdi/icon.h"
+#include "platform/text/text.h"
 #include "platform/user/tests/dialog_test_util.h"
 
 namespace {
@@ -180,6 +186,26 @@ TEST_F(FrameworkApp, DoModalFailsWithoutItsTemplateAndPassesAQuitOn) {
   EXPECT_EQ(modeless.m_edit.GetWindowText(), u"旧文字");
   modeless.DestroyWindow();
   EXPECT_EQ(modeless.m_hWnd, nullptr);
+}
+
+// A library's templates lie in its own resource folder; dialogs find them once the library has
+// joined the resource modules.
+TEST_F(FrameworkApp, TemplatesAreFoundInTheAddedResourceModules) {
+  auto* library = reinterpret_cast<HINSTANCE>(vexo::module_from_address(reinterpret_cast<const void*>(&AfxWinMain)));
+  ASSERT_NE(library, nullptr);
+  const std::optional<std::u16string> path = vexo::resource_path(library, MAKEINTRESOURCEW(7011), u".dlg");
+  ASSERT_TRUE(path);
+  const std::filesystem::path file(*vexo::u16_to_utf8(*path));
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << std::string(k7009).replace(std::string(k7009).find("7009"), 4, "7011");
+  CTextDialog before;
+  EXPECT_FALSE(before.Create(7011)) << "not among the program's resources";
+  AfxAddResourceModule(library);
+  CTextDialog after;
+  EXPECT_TRUE(after.Create(7011));
+  EXPECT_EQ(after.m_edit.GetWindowText(), u"旧文字");
+  after.DestroyWindow();
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -287,3 +287,45 @@ TEST_F(DialogTest, ItemTextsAreCutToTheBufferAndAlwaysTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tab and Shift+Tab through IsDialogMessageW, as a modeless dialog's loop runs them.
+TEST_F(DialogTest, TabMovesAmongTheVisibleEnabledTabStopsAndWraps) {
+  const std::string text =
+      "dialog id=1 rect=0,0,200,100 style=WS_POPUP|WS_CAPTION|DS_SETFONT|WS_VISIBLE font=\"MS Shell Dlg\" size=8\n"
+      "control class=Edit id=10 rect=5,5,80,12 style=WS_BORDER|WS_TABSTOP text=\"600000\"\n"
+      "control class=Static id=11 rect=5,20,80,12 text=\"no tab stop\"\n"
+      "control class=Button id=12 rect=5,35,50,14 style=WS_TABSTOP|WS_DISABLED text=\"disabled\"\n"
+      "control class=Button id=13 rect=5,50,50,14 style=WS_TABSTOP visible=0 text=\"hidden\"\n"
+      "control class=Button id=1 rect=60,80,50,14 style=WS_TABSTOP|BS_DEFPUSHBUTTON text=\"OK\"\n"
+      "control class=Button id=2 rect=120,80,50,14 style=WS_TABSTOP text=\"Cancel\"\n";
+  std::optional<vexo::DialogTemplate> t = vexo::parse_dialog_template(text, nullptr);
+  ASSERT_TRUE(t);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, &*t, nullptr, ending_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  vexo::testing::run_until_idle();
+  auto press = [&](bool shift) {
+    if (shift) vexo::testing::inject_key_down(VK_SHIFT);
+    vexo::testing::run_until_idle();  // the key state is as of the last message taken
+    MSG m{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(dlg, &m));
+    if (shift) vexo::testing::inject_key_up(VK_SHIFT);
+    vexo::testing::run_until_idle();
+    return GetDlgCtrlID(GetFocus());
+  };
+  ASSERT_EQ(GetDlgCtrlID(GetFocus()), 10) << "the first tab stop starts with the focus";
+  struct Step {
+    bool shift;
+    int focus;
+  } steps[] = {{false, IDOK}, {false, IDCANCEL}, {false, 10}, {true, IDCANCEL}, {true, IDOK}, {true, 10}};
+  for (const Step& s : steps) EXPECT_EQ(press(s.shift), s.focus) << (s.shift ? "Shift+Tab" : "Tab");
+  DWORD b = 0, e = 0;
+  SendMessageW(GetDlgItem(dlg, 10), EM_GETSEL, reinterpret_cast<WPARAM>(&b), reinterpret_cast<LPARAM>(&e));
+  EXPECT_EQ(std::make_pair(b, e), std::make_pair(DWORD{0}, DWORD{6})) << "an edit reached by Tab has its text selected";
+  MSG other{nullptr, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_FALSE(IsDialogMessageW(dlg, &other)) << "a message of no window of the dialog is left alone";
+  DestroyWindow(dlg);
+}
+
+}  // namespace
