@@ -12,17 +12,27 @@
 namespace vexo::display {
 namespace {
 
-// Lets a back end that pumps its own events do the waiting of every message loop.
+// Lets a back end that pumps its own events do the waiting of the UI thread's message loops
+// (the thread that installed it); other threads wait on their queues as usual.
 class PumpingWait : public MessageWait {
  public:
-  explicit PumpingWait(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {}
+  explicit PumpingWait(std::shared_ptr<Backend> backend)
+      : backend_(std::move(backend)), ui_thread_(GetCurrentThreadId()) {}
   void wait(ThreadQueue& q, DWORD timeout_ms) override {
-    backend_->wait_for_events([&q] { return q.wake.is_signaled(); }, timeout_ms);
+    if (q.thread_id == ui_thread_) {
+      backend_->wait_for_events([&q] { return q.wake.is_signaled(); }, timeout_ms);
+      return;
+    }
+    Waitable* objects[] = {&q.wake};
+    wait_for_objects(objects, 1, false, timeout_ms);
   }
-  void woken(ThreadQueue&) override { backend_->wake(); }
+  void woken(ThreadQueue& q) override {
+    if (q.thread_id == ui_thread_) backend_->wake();
+  }
 
  private:
   std::shared_ptr<Backend> backend_;
+  const DWORD ui_thread_;
 };
 
 struct Installed {

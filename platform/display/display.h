@@ -52,7 +52,8 @@ class VEXO_EXPORT Backend : public DisplayPort {
   virtual bool window_image(HWND hwnd, Picture* out) = 0;
 
   // A back end that must pump its own events on the thread that shows the windows answers true;
-  // every thread's message loop then waits in wait_for_events instead of on its queue alone.
+  // the message loops of that thread (the one that installs the back end) then wait in
+  // wait_for_events instead of on their queue alone. Only called on that thread.
   virtual bool pumps_events() const { return false; }
   // Blocks the calling thread until woken() turns true or timeout_ms pass (INFINITE: no limit),
   // feeding the display's events into the window manager (input_*) meanwhile. woken() turns
@@ -63,7 +64,8 @@ class VEXO_EXPORT Backend : public DisplayPort {
 };
 
 // Installs a back end, replacing the previous one: it becomes the window manager's display port
-// and, when it pumps events, the message wait of every thread. Null goes back to the default.
+// and, when it pumps events, the message wait of the calling thread (the UI thread). Null goes
+// back to the default.
 VEXO_EXPORT void install(std::shared_ptr<Backend> backend);
 // The installed back end (the default is installed while the library loads).
 VEXO_EXPORT std::shared_ptr<Backend> current();

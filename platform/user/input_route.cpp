@@ -278,6 +278,16 @@ WPARAM mouse_key_flags(const ThreadState& t) {
   return flags;
 }
 
+void request_for_window(HWND hwnd, RawInput::Kind kind) {
+  auto q = queue_of(hwnd);
+  if (!q) return;
+  RawInput raw;
+  raw.kind = kind;
+  raw.hwnd = hwnd;
+  raw.time = GetTickCount();
+  push_raw(q, std::move(raw));
+}
+
 bool cook_input_event(ThreadQueue& q, const RawInput& raw, MSG* out) {
   switch (raw.kind) {
     case RawInput::kMouseMove:
@@ -375,26 +385,11 @@ void input_text(std::u16string_view text) {
   }
 }
 
-void input_activate(HWND hwnd) {
-  auto q = user::queue_of(hwnd);
-  if (!q) return;
-  RawInput raw;
-  raw.kind = RawInput::kActivate;
-  raw.hwnd = hwnd;
-  raw.time = GetTickCount();
-  user::push_raw(q, std::move(raw));
-}
+void input_activate(HWND hwnd) { user::request_for_window(hwnd, RawInput::kActivate); }
 
 void input_close(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-void input_expose(HWND hwnd) {
-  auto q = user::queue_of(hwnd);
-  if (!q) return;
-  RawInput raw;
-  raw.kind = RawInput::kExpose;
-  raw.hwnd = hwnd;
-  user::push_raw(q, std::move(raw));
-}
+void input_expose(HWND hwnd) { user::request_for_window(hwnd, RawInput::kExpose); }
 
 }  // namespace vexo
 

@@ -14,6 +14,7 @@
 #include "platform/display/headless.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/testing.h"
+#include "platform/user/tests/user_test_util.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -77,6 +78,8 @@ class ScriptedBackend : public vexo::display::Backend {
       std::unique_lock<std::mutex> lock(mu_);
       ++waits_;
       if (script_.empty()) {
+        ++blocked_;
+        cv_.notify_all();
         cv_.wait(lock, woken);
         return;
       }
@@ -103,6 +106,15 @@ class ScriptedBackend : public vexo::display::Backend {
     std::lock_guard<std::mutex> lock(mu_);
     return waits_;
   }
+  // Waits until a message loop has blocked in the back end.
+  void wait_until_blocked() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return blocked_ > 0; });
+  }
+  int wakes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return wakes_;
+  }
   size_t shown() {
     std::lock_guard<std::mutex> lock(mu_);
     return shown_;
@@ -116,6 +128,7 @@ class ScriptedBackend : public vexo::display::Backend {
   int presents_ = 0;
   int waits_ = 0;
   int wakes_ = 0;
+  int blocked_ = 0;
   size_t shown_ = 0;
 };
 
@@ -123,12 +136,7 @@ class Display : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(vexo::testing::set_screen(1920, 1080)); }
   void TearDown() override {
-    std::vector<HWND> left;
-    EnumWindows([](HWND h, LPARAM l) {
-      reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&left));
-    for (HWND h : left) DestroyWindow(h);
+    user_test::destroy_all_windows();
     vexo::display::install(nullptr);
   }
 };
@@ -157,10 +165,10 @@ TEST_F(Display, APumpingBackEndFeedsInputIntoTheMessageLoopItWaitsIn) {
 
 TEST_F(Display, AnotherThreadWakesAPumpingWait) {
   auto backend = std::make_shared<ScriptedBackend>();
-  vexo::display::install(backend);
   std::promise<HWND> made;
   std::future<HWND> window = made.get_future();
   std::thread ui([&] {
+    vexo::display::install(backend);  // this thread shows the windows
     HWND w = coloured(100, 100, 50, 50, RGB(0, 0, 0));
     made.set_value(w);
     MSG msg;
@@ -168,9 +176,11 @@ TEST_F(Display, AnotherThreadWakesAPumpingWait) {
     DestroyWindow(w);
   });
   HWND w = window.get();
+  backend->wait_until_blocked();
   ASSERT_TRUE(PostMessageW(w, WM_USER, 0, 0));
   ASSERT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0));
   ui.join();
+  EXPECT_GE(backend->wakes(), 1) << "the post woke the UI thread's wait in the back end";
 }
 
 TEST_F(Display, HeadlessCompositionFollowsZOrderVisibilityAndPosition) {

@@ -201,6 +201,8 @@ void track_mouse_moved(ThreadState& t, HWND hwnd, LRESULT hit, POINT pt);
 void track_mouse_exited(ThreadState& t);
 // A window died: tracking and click memory of it end.
 void input_window_gone(ThreadState& t, HWND hwnd);
+// A request of the display about a window (activate, expose) for the window's thread.
+void request_for_window(HWND hwnd, RawInput::Kind kind);
 // The window layer's hooks: turning a raw event into a message, WM_PAINT, TranslateMessage.
 bool cook_input_event(ThreadQueue& q, const RawInput& raw, MSG* out);
 bool cook_keyboard(ThreadQueue& q, const RawInput& raw, MSG* out);

@@ -13,6 +13,7 @@ using user_test::Entry;
 using user_test::make;
 using user_test::Recorder;
 using user_test::rect_values;
+using user_test::top_level_windows;
 using user_test::window_rect;
 using user_test::xy;
 using vexo::testing::inject_click;
@@ -252,33 +253,24 @@ TEST_F(WindowState, DoubleClickOnTheCaptionMaximisesAndRestores) {
             (std::vector<Entry>{{w, WM_NCLBUTTONDBLCLK, static_cast<WPARAM>(HTCAPTION), xy(300, 110)}}));
 }
 
-std::vector<HWND> z_order() {
-  std::vector<HWND> out;
-  EnumWindows([](HWND h, LPARAM l) {
-    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&out));
-  return out;
-}
-
 TEST_F(WindowState, ZOrderKeepsTopmostBandAndOwnedWindowsAboveTheirOwners) {
   HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, WS_EX_TOPMOST);
   HWND owner = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   HWND owned = make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{top, owned, owner, a}));
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{top, owned, owner, a}));
   SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{top, a, owned, owner})) << "below the topmost band";
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{top, a, owned, owner})) << "below the topmost band";
   EXPECT_EQ(GetActiveWindow(), a) << "raised without SWP_NOACTIVATE";
   SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{top, owned, owner, a})) << "its owned window comes along above it";
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{top, owned, owner, a})) << "its owned window comes along above it";
   SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{a, top, owned, owner}));
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{a, top, owned, owner}));
   EXPECT_TRUE(GetWindowLongW(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{top, a, owned, owner}));
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{top, a, owned, owner}));
   SetWindowPos(owned, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-  EXPECT_EQ(z_order(), (std::vector<HWND>{top, a, owned, owner})) << "never below its owner";
+  EXPECT_EQ(top_level_windows(), (std::vector<HWND>{top, a, owned, owner})) << "never below its owner";
 }
 
 TEST_F(WindowState, ChildOfTheDesktopIsATopLevelWindow) {
@@ -290,7 +282,7 @@ TEST_F(WindowState, ChildOfTheDesktopIsATopLevelWindow) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(GetParent(w), desktop);
   EXPECT_EQ(window_rect(w), (std::vector<LONG>{300, 200, 400, 250}));
-  EXPECT_EQ(z_order().front(), w);
+  EXPECT_EQ(top_level_windows().front(), w);
   EXPECT_EQ(WindowFromPoint(POINT{350, 220}), w);
   EXPECT_EQ(SendMessageW(desktop, WM_CLOSE, 0, 0), 0);
   EXPECT_FALSE(DestroyWindow(desktop));

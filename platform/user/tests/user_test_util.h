@@ -149,6 +149,21 @@ inline uint32_t opaque(COLORREF c) {
   return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
+// The top-level windows of the process in z-order, top first.
+inline std::vector<HWND> top_level_windows() {
+  std::vector<HWND> out;
+  EnumWindows([](HWND h, LPARAM l) {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// Destroys every top-level window of the process.
+inline void destroy_all_windows() {
+  for (HWND h : top_level_windows()) DestroyWindow(h);
+}
+
 class UserTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,12 +174,7 @@ class UserTest : public ::testing::Test {
     Recorder::get().clear();
   }
   void TearDown() override {
-    std::vector<HWND> left;
-    EnumWindows([](HWND h, LPARAM l) {
-      reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&left));
-    for (HWND h : left) DestroyWindow(h);
+    destroy_all_windows();
     vexo::testing::run_until_idle();
     Behaviours::get().clear();
     Recorder::get().clear();

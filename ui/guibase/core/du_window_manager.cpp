@@ -10,6 +10,7 @@
 #include "platform/gdi/font.h"
 #include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
+#include "ui/guibase/core/du_ctrl_manager.h"
 #include "ui/guibase/core/du_font.h"
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_services.h"
@@ -18,6 +19,7 @@
 #include "ui/guibase/core/internal/skin_archive.h"
 #include "ui/guibase/core/internal/skin_description.h"
 #include "ui/guibase/core/internal/type_keywords.h"
+#include "ui/guibase/core/plugin_exports.h"
 
 using vexo::guibase::keyword_set_names;
 using vexo::guibase::SkinArchive;
@@ -68,7 +70,9 @@ duWindowManager::duWindowManager() = default;
 void duWindowManager::Destroy() { delete this; }
 
 duWindowManager::~duWindowManager() {
+  for (auto& [hwnd, manager] : windows_) manager->DetachWindowManager();
   document_.reset();
+  replaced_documents_.clear();
   archive_.reset();
   if (res_manager_ != nullptr) res_manager_->Destroy();
   windows_.clear();
@@ -76,10 +80,17 @@ duWindowManager::~duWindowManager() {
 
 LPCWSTR duWindowManager::GetType() { return u"duWindowManager"; }
 
-int duWindowManager::Attach(HWND, LPCWSTR) {
-  // The control manager that builds a window's elements from its template comes with the
-  // element model (issue 27); until then no window attaches.
-  return 0;
+int duWindowManager::Attach(HWND hwnd, LPCWSTR template_name) {
+  if (!IsWindow(hwnd)) return 0;
+  tinyxml2::XMLElement* window_template = FindWindowTemplate(template_name);
+  if (window_template == nullptr) return 0;
+  auto* manager = new duCtrlManager(this);
+  if (manager->Attach(hwnd, window_template) == 0) {
+    manager->Discard();
+    return 0;
+  }
+  windows_[hwnd] = manager;
+  return 1;
 }
 
 LPCWSTR duWindowManager::GetSkinPath() { return skin_folder_; }
@@ -231,6 +242,7 @@ int duWindowManager::LoadSkin(LPCWSTR path) {
     DebugPrint(u"LoadSkin [%s] failed: %S\n", path, reason.c_str());
     return 0;
   }
+  if (document_ != nullptr) replaced_documents_.push_back(std::move(document_));
   document_ = std::move(document);
   if (res_manager_ != nullptr) res_manager_->Destroy();
   res_manager_ = resources;
@@ -271,8 +283,7 @@ tinyxml2::XMLElement* duWindowManager::FindWindowTemplate(LPCWSTR name) {
 void duWindowManager::RemoveWindow(HWND hwnd) { windows_.erase(hwnd); }
 
 void duWindowManager::UpdateAllEditFonts() {
-  // Attached windows and their edit elements come with the element model (issue 27); until
-  // then there is nothing to refresh.
+  for (auto& [hwnd, manager] : windows_) manager->UpdateEditFonts();
 }
 
 int duWindowManager::ReloadStyle(LPCWSTR path) {
@@ -291,6 +302,7 @@ int duWindowManager::ReloadStyle(LPCWSTR path) {
     std::copy(std::begin(old_folder), std::end(old_folder), skin_folder_);
     return 0;
   }
+  if (document_ != nullptr) replaced_documents_.push_back(std::move(document_));
   document_ = std::move(document);
   if (res_manager_ != nullptr) res_manager_->Destroy();
   res_manager_ = resources;
@@ -298,7 +310,4 @@ int duWindowManager::ReloadStyle(LPCWSTR path) {
   return 1;
 }
 
-int duWindowManager::RedrawPlugin(duPlugin*) {
-  // Elements and their redraw come with the element model (issue 27).
-  return 0;
-}
+int duWindowManager::RedrawPlugin(duPlugin* plugin) { return Plugin_Redraw(plugin, 1); }

@@ -9,9 +9,12 @@
 // are bounded to 64 MiB.
 //
 // Ownership: the manager owns the document, the resource manager and the archive; the control
-// managers of attached windows stay with their windows. The host destroys the manager (Destroy,
-// or ReleaseStyle) only after every attached window is gone. Hosts call the virtual operations
-// directly, in this order. Only the thread that owns the skin's windows uses the manager.
+// managers of attached windows stay with their windows. Elements keep pointers into the
+// description they were made from, so a description replaced by ReloadStyle is kept until the
+// manager goes. The host destroys the manager (Destroy, or ReleaseStyle) only after every
+// attached window is gone; a window still attached then is cut off from the skin (it draws no
+// resources and calls nothing back). Hosts call the virtual operations directly, in this order.
+// Only the thread that owns the skin's windows uses the manager.
 #pragma once
 
 #include <map>
@@ -45,9 +48,10 @@ class VEXO_EXPORT duWindowManager final : public duObject {
   void Destroy() override;
   LPCWSTR GetType() override;
 
-  // Attaches the window to the template of that name: 1 when the window now shows it. 0 for a
-  // handle that is not a window or a template that does not exist. Attaching itself is done by
-  // the control manager, which comes with the element model (issue 27); until then it fails.
+  // Attaches the window to the template of that name (its control manager builds the elements
+  // and subclasses it): 1 when the window now shows it. 0 for a handle that is not a window, a
+  // template that does not exist, a window that is attached already, or a failed attach (the
+  // window then keeps its procedure and styles).
   virtual int Attach(HWND hwnd, LPCWSTR template_name);
   // The skin folder with its trailing separator, "Memory\" for a zip image, empty before loading.
   virtual LPCWSTR GetSkinPath();
@@ -84,7 +88,7 @@ class VEXO_EXPORT duWindowManager final : public duObject {
   // manager. On success they replace the old ones, the edit fonts are refreshed and 1 is
   // returned; on any failure the old skin stays in force (folder included) and 0 is returned.
   virtual int ReloadStyle(LPCWSTR path);
-  // Redraws the element (with its own redraw first); completed with the element model (issue 27).
+  // Plugin_Redraw(plugin, 1): the element's own redraw, then its repaint.
   virtual int RedrawPlugin(duPlugin* plugin);
 
   // Loads the skin whose folder is `path` cut after its last '\' or '/' (in zip mode the path
@@ -99,8 +103,7 @@ class VEXO_EXPORT duWindowManager final : public duObject {
   tinyxml2::XMLElement* FindWindowTemplate(LPCWSTR name);
   // Forgets a window (its control manager calls this when the window is destroyed).
   void RemoveWindow(HWND hwnd);
-  // Every attached window's control manager refreshes the fonts of its edit elements; completed
-  // with the element model (issue 27).
+  // Every attached window's control manager refreshes the fonts of its edit elements.
   void UpdateAllEditFonts();
   // The font rule after a load: unless a face in `faces` contains "微软雅黑", every font
   // resource whose weight is not 400 gets weight 400 and its font made again.
@@ -124,6 +127,7 @@ class VEXO_EXPORT duWindowManager final : public duObject {
 
   WCHAR skin_folder_[MAX_PATH] = {};
   std::unique_ptr<tinyxml2::XMLDocument> document_;
+  std::vector<std::unique_ptr<tinyxml2::XMLDocument>> replaced_documents_;  // read by older elements
   duResManager* res_manager_ = nullptr;
   int zip_mode_ = 0;
   std::unique_ptr<vexo::guibase::SkinArchive> archive_;

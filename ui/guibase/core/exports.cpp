@@ -6,10 +6,13 @@
 #include "platform/com/com.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "ui/guibase/core/du_ctrl_manager.h"
+#include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/du_services.h"
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/internal/menu_window_class.h"
 #include "ui/guibase/core/internal/skin_archive.h"
+#include "ui/guibase/core/internal/tooltip.h"
 
 namespace {
 
@@ -96,4 +99,30 @@ int ReleaseStyle(duWindowManager* manager) {
   if (manager == nullptr) return 0;
   manager->Destroy();
   return 1;
+}
+
+int WindowManager_Attach(duWindowManager* manager, HWND hwnd, LPCWSTR template_name) {
+  if (manager == nullptr || template_name == nullptr) return 0;
+  return manager->Attach(hwnd, template_name);
+}
+
+duPlugin* GetPluginByName(HWND hwnd, LPCWSTR name) {
+  duCtrlManager* manager = GetCtrlManager(hwnd);
+  return manager != nullptr ? manager->GetPluginByName(name) : nullptr;
+}
+
+duPlugin* GetFocusPlugin(HWND hwnd) {
+  duCtrlManager* manager = GetCtrlManager(hwnd);
+  return manager != nullptr && vexo::guibase::is_live(manager->GetFocus()) ? manager->GetFocus() : nullptr;
+}
+
+int SetFocusPlugin(HWND hwnd, duPlugin* plugin) {
+  duCtrlManager* manager = GetCtrlManager(hwnd);
+  return manager != nullptr ? manager->SetFocusPlugin(plugin, 1) : 0;
+}
+
+int SetMaxTipWidth(HWND hwnd, int width) {
+  duCtrlManager* manager = GetCtrlManager(hwnd);
+  if (manager == nullptr) return -1;
+  return static_cast<int>(SendMessageW(manager->GetToolTipWindow(), vexo::guibase::kTtmSetMaxTipWidth, 0, width));
 }

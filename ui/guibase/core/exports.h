@@ -5,8 +5,10 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/window/window.h"
 #include "shared/export.h"
 
+class duPlugin;
 class duWindowManager;
 
 extern "C" {
@@ -29,6 +31,21 @@ VEXO_EXPORT duWindowManager* LoadStyleZipA(LPCSTR path);
 VEXO_EXPORT duWindowManager* LoadStyleZipMemory(const void* data, int size);
 // Destroys the manager; 1, or 0 for null.
 VEXO_EXPORT int ReleaseStyle(duWindowManager* manager);
+// Attaches the window to the manager's template of that name (duWindowManager::Attach): 1 when
+// the window now shows it; 0 for a null manager or name, a handle that is not a window, or a
+// failed attach.
+VEXO_EXPORT int WindowManager_Attach(duWindowManager* manager, HWND hwnd, LPCWSTR template_name);
+// The live element of an attached window registered under exactly that name, or null (also for
+// a window that is not attached).
+VEXO_EXPORT duPlugin* GetPluginByName(HWND hwnd, LPCWSTR name);
+// The element that has the focus in the window, or null.
+VEXO_EXPORT duPlugin* GetFocusPlugin(HWND hwnd);
+// Moves the focus to the element (notifying the old and the new one); 0 when the window is not
+// attached or nothing changed.
+VEXO_EXPORT int SetFocusPlugin(HWND hwnd, duPlugin* plugin);
+// TTM_SETMAXTIPWIDTH to the window's tooltip: the previous maximum width; -1 when the window is
+// not attached.
+VEXO_EXPORT int SetMaxTipWidth(HWND hwnd, int width);
 // 1 when `text` matches `pattern`, else 0 (also for a null argument). Case-sensitive; '*'
 // matches any run of characters, '?' zero or one character.
 VEXO_EXPORT int MatchString(LPCWSTR pattern, LPCWSTR text);

@@ -27,12 +27,12 @@ NINE = [
 ]
 
 
-def nine_png(path):
+def nine_png(path, pieces=NINE):
     im = Image.new("RGBA", (30, 30))
     draw = ImageDraw.Draw(im)
     for row in range(3):
         for col in range(3):
-            draw.rectangle([col * 10, row * 10, col * 10 + 9, row * 10 + 9], fill=NINE[row][col])
+            draw.rectangle([col * 10, row * 10, col * 10 + 9, row * 10 + 9], fill=pieces[row][col])
     im.save(path)
 
 
