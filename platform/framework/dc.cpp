@@ -1,7 +1,7 @@
 // CDC, CPaintDC and CClientDC.
 #include "platform/framework/dc.h"
 
-#include "platform/gdi/draw.h"
+#include "platform/user/internal/paint_util.h"
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
@@ -36,11 +36,7 @@ BOOL CDC::DeleteDC() {
   return deleted;
 }
 
-void CDC::FillSolidRect(const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(m_hDC, &rect, brush);
-  DeleteObject(brush);
-}
+void CDC::FillSolidRect(const RECT& rect, COLORREF color) { vexo::user::fill_rect(m_hDC, rect, color); }
 
 CPaintDC::CPaintDC(CWnd* wnd) : hwnd_(wnd->m_hWnd) { Attach(BeginPaint(hwnd_, &m_ps)); }
 

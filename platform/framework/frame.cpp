@@ -2,31 +2,16 @@
 #include "platform/framework/frame.h"
 
 #include "platform/framework/app.h"
+#include "platform/framework/internal/wnd_internal.h"
 #include "platform/gdi/icon.h"
 #include "platform/user/class_info.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
-namespace {
-
-LPCWSTR frame_class() {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = u"AfxFrameOrView";
-    return RegisterClassW(&wc) != 0;
-  }();
-  (void)registered;  // a failed registration shows as a failed LoadFrame
-  return u"AfxFrameOrView";
-}
-
-}  // namespace
-
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTW& cs) {
-  if (!cs.lpszClass) cs.lpszClass = frame_class();
+  static const LPCWSTR frame_class =
+      vexo::framework::register_framework_class(u"AfxFrameOrView", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
+  if (!cs.lpszClass) cs.lpszClass = frame_class;
   return TRUE;
 }
 

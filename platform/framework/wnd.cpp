@@ -62,22 +62,19 @@ void untie(HWND hwnd) {
   ties().objects.erase(hwnd);
 }
 
-// "AfxWnd", registered once per process.
-LPCWSTR default_class() {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = u"AfxWnd";
-    return RegisterClassW(&wc) != 0;
-  }();
-  (void)registered;  // a failed registration shows as a failed CreateEx
-  return u"AfxWnd";
+}  // namespace
+
+LPCWSTR register_framework_class(LPCWSTR name, UINT style) {
+  WNDCLASSW wc{};
+  wc.style = style;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);  // a class that cannot be registered shows as a failed creation
+  return name;
 }
 
-}  // namespace
 }  // namespace vexo::framework
 
 // The creation hook: the new window is tied and subclassed before WM_NCCREATE.
@@ -177,7 +174,8 @@ HWND CWnd::UnsubclassWindow() {
 }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTW& cs) {
-  if (!cs.lpszClass) cs.lpszClass = vexo::framework::default_class();
+  static const LPCWSTR default_class = vexo::framework::register_framework_class(u"AfxWnd", CS_DBLCLKS);
+  if (!cs.lpszClass) cs.lpszClass = default_class;
   return TRUE;
 }
 

@@ -1,5 +1,5 @@
 // What the framework's classes share beyond wnd.h (internal to libvexoplatform): tying the next
-// window the calling thread makes to an object, and the filter the framework's loops offer
+// window the calling thread makes to an object, their window classes, and the filter the framework's loops offer
 // each message to.
 #pragma once
 
@@ -16,6 +16,10 @@ class TieNextWindow {
   TieNextWindow(const TieNextWindow&) = delete;
   TieNextWindow& operator=(const TieNextWindow&) = delete;
 };
+
+// Registers a window class of the framework (the default procedure, arrow cursor, COLOR_WINDOW
+// background) with `style`; returns `name`. Callers register each name once.
+LPCWSTR register_framework_class(LPCWSTR name, UINT style);
 
 // The application's PreTranslateMessage when the calling thread is the application's, else
 // CWnd::WalkPreTranslateTree: what the framework's loops (CWinApp::Run, CDialog::DoModal) offer
