@@ -96,7 +96,7 @@ CONFIG = f"""<?xml version="1.0" encoding="UTF-16"?>
     <dsstyle>
       <style name="bg"><rect fill="true" fillcolor="{rgb(BG)}"/></style>
       <style name="barbg"><rect fill="true" fillcolor="{rgb(BAR_BG)}"/></style>
-      <style name="stripbg"><rect fill="true" fillcolor="{rgb(STRIP_BG)}"/></style>
+      <style name="stripbg"><rect state="all" fill="true" fillcolor="{rgb(STRIP_BG)}"/></style>
       <style name="red"><rect fill="true" fillcolor="RGB(200,40,40)"/></style>
       <style name="blue"><rect fill="true" fillcolor="RGB(40,60,200)"/></style>
       <style name="grip"><rect fill="true" fillcolor="RGB(90,90,90)"/></style>
