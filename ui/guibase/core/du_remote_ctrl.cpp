@@ -66,24 +66,22 @@ LRESULT duRemoteCtrl::SetContentSize(int width, int height) {
   return NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
 }
 
-void duRemoteCtrl::OnVScroll(int code, int position) {
-  if (code == DUSB_RESET) {
-    vert_pos_ = 0;
-    return;
-  }
-  if (code < DUSB_LINEUP || code > DUSB_WHEELDOWN) return;
-  vert_pos_ = position;
-  NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
-}
+void duRemoteCtrl::OnVScroll(int code, int position) { TakeScroll(code, position, &vert_pos_); }
 
-void duRemoteCtrl::OnHScroll(int code, int position) {
-  if (code == DUSB_RESET) {
-    horz_pos_ = 0;
-    return;
+void duRemoteCtrl::OnHScroll(int code, int position) { TakeScroll(code, position, &horz_pos_); }
+
+void duRemoteCtrl::TakeScroll(int code, int position, int* pos) {
+  switch (vexo::guibase::classify_scroll_code(code)) {
+    case vexo::guibase::ScrollCode::kReset:
+      *pos = 0;
+      break;
+    case vexo::guibase::ScrollCode::kMove:
+      *pos = position;
+      NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
+      break;
+    case vexo::guibase::ScrollCode::kUnknown:
+      break;
   }
-  if (code < DUSB_LINEUP || code > DUSB_WHEELDOWN) return;
-  horz_pos_ = position;
-  NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
 }
 
 LPCWSTR duRemoteCtrl::GetHorzScrollBar() { return horz_bar_; }

@@ -49,6 +49,9 @@ class VEXO_EXPORT duRemoteCtrl : public duPlugin {
   ~duRemoteCtrl() override = default;
 
  private:
+  // A scroll code for one position: the host hears of both.
+  void TakeScroll(int code, int position, int* pos);
+
   WCHAR vert_bar_[DU_NAME_SIZE] = {};
   WCHAR horz_bar_[DU_NAME_SIZE] = {};
   WCHAR hwnd_obj_[DU_NAME_SIZE] = {};

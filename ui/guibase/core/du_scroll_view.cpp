@@ -49,13 +49,11 @@ void duScrollView::Resize(const RECT* parent_rect) {
 }
 
 int duScrollView::UpdateScrollBars() {
-  duScroll* vert = find_scroll_bar(this, vert_bar_);
-  duScroll* horz = find_scroll_bar(this, horz_bar_);
-  if (vert == nullptr || horz == nullptr) return 0;
   int cx = 0;
   int cy = 0;
   GetViewSize(&cx, &cy);
-  const vexo::guibase::ScrollFit fit = vexo::guibase::fit_scroll_bars(this, vert, horz, cx, cy);
+  vexo::guibase::ScrollFit fit;
+  if (!vexo::guibase::fit_named_bars(this, vert_bar_, horz_bar_, cx, cy, &fit)) return 0;
   horz_shown_ = fit.horz_shown;
   vert_shown_ = fit.vert_shown;
   horz_offset_ = fit.horz_pos;
@@ -186,26 +184,24 @@ void duScrollView::OnChildShow(duPlugin* child, int visible) {
 }
 
 void duScrollView::OnVScroll(int code, int position) {
-  if (code == DUSB_RESET) {
-    vert_offset_ = 0;
-    return;
-  }
-  if (code < DUSB_LINEUP || code > DUSB_WHEELDOWN) {
-    DebugPrint(u"OnVScroll Error pos[%d]\n", position);
-    return;
-  }
-  vert_offset_ = position;
-  Plugin_Redraw(this, 1);
+  TakeScroll(code, position, &vert_offset_, true);
 }
 
-void duScrollView::OnHScroll(int code, int position) {
-  if (code == DUSB_RESET) {
-    horz_offset_ = 0;
-    return;
+void duScrollView::OnHScroll(int code, int position) { TakeScroll(code, position, &horz_offset_, false); }
+
+void duScrollView::TakeScroll(int code, int position, int* offset, bool vertical) {
+  switch (vexo::guibase::classify_scroll_code(code)) {
+    case vexo::guibase::ScrollCode::kReset:
+      *offset = 0;
+      break;
+    case vexo::guibase::ScrollCode::kMove:
+      *offset = position;
+      Plugin_Redraw(this, 1);
+      break;
+    case vexo::guibase::ScrollCode::kUnknown:
+      if (vertical) DebugPrint(u"OnVScroll Error pos[%d]\n", position);
+      break;
   }
-  if (code < DUSB_LINEUP || code > DUSB_WHEELDOWN) return;
-  horz_offset_ = position;
-  Plugin_Redraw(this, 1);
 }
 
 int duScrollView::OnSetCursor() {

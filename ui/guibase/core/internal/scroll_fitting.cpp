@@ -70,4 +70,18 @@ ScrollFit fit_scroll_bars(duPlugin* owner, duScroll* vert, duScroll* horz, int c
   return ScrollFit{show_horz, show_vert, horz->GetPos(), vert->GetPos()};
 }
 
+bool fit_named_bars(duPlugin* owner, const char16_t* vert_name, const char16_t* horz_name, int cx, int cy,
+                    ScrollFit* fit) {
+  duScroll* vert = find_scroll_bar(owner, vert_name);
+  duScroll* horz = find_scroll_bar(owner, horz_name);
+  if (vert == nullptr || horz == nullptr) return false;
+  *fit = fit_scroll_bars(owner, vert, horz, cx, cy);
+  return true;
+}
+
+ScrollCode classify_scroll_code(int code) {
+  if (code == DUSB_RESET) return ScrollCode::kReset;
+  return code >= DUSB_LINEUP && code <= DUSB_WHEELDOWN ? ScrollCode::kMove : ScrollCode::kUnknown;
+}
+
 }  // namespace vexo::guibase

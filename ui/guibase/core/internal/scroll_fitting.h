@@ -20,6 +20,14 @@ struct ScrollFit {
 // are shown or hidden (Plugin_SetVisible), given maxpos, page and a position no further than
 // the new end, and placed again.
 ScrollFit fit_scroll_bars(duPlugin* owner, duScroll* vert, duScroll* horz, int cx, int cy);
+// The same for the bars the owner names; false (nothing changed) when either is missing.
+bool fit_named_bars(duPlugin* owner, const char16_t* vert_name, const char16_t* horz_name, int cx, int cy,
+                    ScrollFit* fit);
+
+// What a receiver of the bars' scroll codes does with one: code 0 resets its offset, codes 1 to 7
+// take the position, anything else is ignored.
+enum class ScrollCode { kReset, kMove, kUnknown };
+ScrollCode classify_scroll_code(int code);
 
 // The live scroll bar registered under `name` in the owner's window, or null (also for an
 // element of another class).

@@ -1,5 +1,7 @@
 #include "ui/guibase/core/tests/scroll_test_util.h"
 
+#include <cstdlib>
+
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/plugin_factory.h"
 
@@ -47,6 +49,19 @@ void ScrollTest::SetUp() {
 void ScrollTest::mouse(vexo::testing::Mouse event, int x, int y, int wheel) {
   vexo::testing::inject_mouse(event, x, y, wheel);
   vexo::testing::run_until_idle();
+}
+
+std::vector<std::string> ScrollTest::events_of(std::initializer_list<int> codes) {
+  std::vector<std::string> out;
+  for (const std::string& e : events()) {
+    // "name code param1 param2"
+    const size_t space = e.find(' ');
+    const int code = space != std::string::npos ? std::atoi(e.c_str() + space + 1) : 0;
+    for (int wanted : codes) {
+      if (code == wanted) out.push_back(e);
+    }
+  }
+  return out;
 }
 
 std::vector<LONG> as_vector(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }

@@ -4,9 +4,11 @@
 // make, and "sizedview", a scroll view whose content size the test sets.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "shared/skin_events.h"
 #include "ui/guibase/core/du_scroll_view.h"
 #include "ui/guibase/core/tests/element_test_util.h"
 
@@ -55,6 +57,8 @@ class ScrollTest : public element_test::ElementTest {
   void SetUp() override;
   // Pointer input at a client point (the windows lie at the screen's origin), then the loop.
   void mouse(vexo::testing::Mouse event, int x, int y, int wheel = 0);
+  // The element events of the given codes since the last call (the others are dropped).
+  std::vector<std::string> events_of(std::initializer_list<int> codes);
   // The element's rectangle as {left, top, right, bottom}.
   std::vector<LONG> rect_of(HWND hwnd, const char16_t* name);
 };

@@ -36,15 +36,6 @@ class ScrollBar : public scroll_test::ScrollTest {
     return out;
   }
 
-  // The host's DUM_VSCROLL and DUM_HSCROLL events since the last call.
-  Log scroll_events() {
-    Log out;
-    for (const std::string& e : events()) {
-      if (e.find(" 28 ") != std::string::npos || e.find(" 29 ") != std::string::npos) out.push_back(e);
-    }
-    return out;
-  }
-
   HWND hwnd_ = nullptr;
 };
 
@@ -136,7 +127,7 @@ TEST_F(ScrollBar, WheelStepsWholeNotchesAndTellsTheHost) {
     mouse(Mouse::kWheel, r.left + 5, r.top + 5, -240);
     mouse(Mouse::kWheel, r.left + 5, r.top + 5, -1200);
     mouse(Mouse::kWheel, r.left + 5, r.top + 5, 250);
-    const Log told = scroll_events();
+    const Log told = events_of({DUM_VSCROLL, DUM_HSCROLL});
     seen.insert(seen.end(), told.begin(), told.end());
   }
   EXPECT_EQ(calls(), (Log{"v 6 0", "v 7 40", "v 7 240", "v 6 200", "h 6 0", "h 7 40", "h 7 240", "h 6 200"}));

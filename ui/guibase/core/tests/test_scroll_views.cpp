@@ -25,14 +25,6 @@ namespace {
 class ScrollViews : public scroll_test::ScrollTest {
  protected:
   duScroll* bar(HWND hwnd, const char16_t* name) { return static_cast<duScroll*>(element(hwnd, name)); }
-  // The element events of one code since the last call.
-  Log events_of(int code) {
-    Log out;
-    for (const std::string& e : events()) {
-      if (e.find(" " + std::to_string(code) + " ") != std::string::npos) out.push_back(e);
-    }
-    return out;
-  }
 };
 
 // A plain child window of `parent` at (0, 0), 40 x 30, visible.
@@ -259,7 +251,7 @@ TEST_F(ScrollViews, ContainerScrollsByWheelOnlyAfterAClickInItsContent) {
   events();
   box->SetWidth(220);
   Plugin_Resize(box, nullptr);
-  EXPECT_EQ(events_of(DUM_SCROLLCONTAINERSIZE), (Log{"box 37 220 150"}));
+  EXPECT_EQ(events_of({DUM_SCROLLCONTAINERSIZE}), (Log{"box 37 220 150"}));
   mouse(Mouse::kLeftDown, 50, 50);
   mouse(Mouse::kLeftUp, 50, 50);
   EXPECT_EQ(box->GetContentClicked(), 1);
@@ -287,11 +279,11 @@ TEST_F(ScrollViews, RemoteControlReportsClampedPositions) {
   EXPECT_EQ(rc->GetContentWidth(), 300);
   EXPECT_EQ(rc->GetContentHeight(), 0) << "negative as 0";
   rhs->OnMouseWheel(0, -240, 0, 0);
-  EXPECT_EQ(events_of(DUM_REMOTECTRLSCROLL), (Log{"rc 52 0 0", "rc 52 100 0", "rc 52 100 0"}))
+  EXPECT_EQ(events_of({DUM_REMOTECTRLSCROLL}), (Log{"rc 52 0 0", "rc 52 100 0", "rc 52 100 0"}))
       << "250 within 300 - 200; a wheel at the end stays there";
   rhs->SetPos(30);
   rhs->OnMouseWheel(0, -120, 0, 0);
-  EXPECT_EQ(events_of(DUM_REMOTECTRLSCROLL), (Log{"rc 52 37 0"})) << "a step of 7";
+  EXPECT_EQ(events_of({DUM_REMOTECTRLSCROLL}), (Log{"rc 52 37 0"})) << "a step of 7";
 }
 
 TEST_F(ScrollViews, HwndObjPlacesShowsAndHidesItsWindow) {

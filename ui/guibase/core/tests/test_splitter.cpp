@@ -23,14 +23,13 @@ namespace {
 
 class SplitterTest : public scroll_test::ScrollTest {
  protected:
-  // The DUM_SPLITTERMOVED events since the last call, as "first-name second-name".
+  // The DUM_SPLITTERMOVED events since the last call, "left right" for one that names the
+  // panes left and right.
   Log moved(HWND hwnd) {
+    const std::string panes = "bar 36 " + std::to_string(reinterpret_cast<intptr_t>(element(hwnd, u"left"))) + " " +
+                              std::to_string(reinterpret_cast<intptr_t>(element(hwnd, u"right")));
     Log out;
-    for (const std::string& e : events()) {
-      if (e.rfind("bar 36 ", 0) != 0) continue;
-      const std::string first = std::to_string(reinterpret_cast<intptr_t>(element(hwnd, u"left")));
-      out.push_back(e.find(" " + first + " ") != std::string::npos ? "left right" : e);
-    }
+    for (const std::string& e : events_of({DUM_SPLITTERMOVED})) out.push_back(e == panes ? "left right" : e);
     return out;
   }
   // Whether the screen shows the window's picture inverted in a checkerboard over `r` (pixels
