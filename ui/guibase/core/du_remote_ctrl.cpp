@@ -63,26 +63,18 @@ LRESULT duRemoteCtrl::SetContentSize(int width, int height) {
   if (duScroll* vert = find_scroll_bar(this, vert_bar_)) {
     vert_pos_ = fit(vert, content_height_, window.bottom - window.top);
   }
-  return NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
+  return Report();
 }
 
-void duRemoteCtrl::OnVScroll(int code, int position) { TakeScroll(code, position, &vert_pos_); }
-
-void duRemoteCtrl::OnHScroll(int code, int position) { TakeScroll(code, position, &horz_pos_); }
-
-void duRemoteCtrl::TakeScroll(int code, int position, int* pos) {
-  switch (vexo::guibase::classify_scroll_code(code)) {
-    case vexo::guibase::ScrollCode::kReset:
-      *pos = 0;
-      break;
-    case vexo::guibase::ScrollCode::kMove:
-      *pos = position;
-      NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_);
-      break;
-    case vexo::guibase::ScrollCode::kUnknown:
-      break;
-  }
+void duRemoteCtrl::OnVScroll(int code, int position) {
+  vexo::guibase::take_scroll_code(code, position, &vert_pos_, false, [this] { Report(); });
 }
+
+void duRemoteCtrl::OnHScroll(int code, int position) {
+  vexo::guibase::take_scroll_code(code, position, &horz_pos_, false, [this] { Report(); });
+}
+
+LRESULT duRemoteCtrl::Report() { return NotifyUser(DUM_REMOTECTRLSCROLL, horz_pos_, vert_pos_); }
 
 LPCWSTR duRemoteCtrl::GetHorzScrollBar() { return horz_bar_; }
 void duRemoteCtrl::SetHorzScrollBar(LPCWSTR name) { duCopyName(horz_bar_, DU_NAME_SIZE, name); }

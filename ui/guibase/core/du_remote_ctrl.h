@@ -49,8 +49,8 @@ class VEXO_EXPORT duRemoteCtrl : public duPlugin {
   ~duRemoteCtrl() override = default;
 
  private:
-  // A scroll code for one position: the host hears of both.
-  void TakeScroll(int code, int position, int* pos);
+  // DUM_REMOTECTRLSCROLL with both positions; the host's answer.
+  LRESULT Report();
 
   WCHAR vert_bar_[DU_NAME_SIZE] = {};
   WCHAR horz_bar_[DU_NAME_SIZE] = {};

@@ -2,7 +2,6 @@
 
 #include "shared/skin_events.h"
 #include "ui/guibase/core/du_scroll.h"
-#include "ui/guibase/core/du_services.h"
 #include "ui/guibase/core/internal/scroll_fitting.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/plugin_factory.h"
@@ -93,32 +92,23 @@ int duScrollContainer::UpdateScrollBars() {
 }
 
 void duScrollContainer::OnVScroll(int code, int position) {
-  TakeScroll(code, position, &vert_offset_, true);
+  vexo::guibase::take_scroll_code(code, position, &vert_offset_, true, [this, position] {
+    if (duPlugin* view = View()) {
+      view->SetTop(-position);
+      view->Resize(nullptr);
+    }
+    Plugin_Redraw(this, 1);
+  });
 }
 
-void duScrollContainer::OnHScroll(int code, int position) { TakeScroll(code, position, &horz_offset_, false); }
-
-void duScrollContainer::TakeScroll(int code, int position, int* offset, bool vertical) {
-  switch (vexo::guibase::classify_scroll_code(code)) {
-    case vexo::guibase::ScrollCode::kReset:
-      *offset = 0;
-      break;
-    case vexo::guibase::ScrollCode::kMove:
-      *offset = position;
-      if (duPlugin* view = View()) {
-        if (vertical) {
-          view->SetTop(-position);
-        } else {
-          view->SetLeft(-position);
-        }
-        view->Resize(nullptr);
-      }
-      Plugin_Redraw(this, 1);
-      break;
-    case vexo::guibase::ScrollCode::kUnknown:
-      if (vertical) DebugPrint(u"OnVScroll Error pos[%d]\n", position);
-      break;
-  }
+void duScrollContainer::OnHScroll(int code, int position) {
+  vexo::guibase::take_scroll_code(code, position, &horz_offset_, false, [this, position] {
+    if (duPlugin* view = View()) {
+      view->SetLeft(-position);
+      view->Resize(nullptr);
+    }
+    Plugin_Redraw(this, 1);
+  });
 }
 
 LRESULT duScrollContainer::OnWindowMessage(HWND, UINT msg, WPARAM w, LPARAM l) {

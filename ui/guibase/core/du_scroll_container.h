@@ -55,8 +55,6 @@ class VEXO_EXPORT duScrollContainer : public duPlugin {
 
  private:
   duPlugin* View();
-  // A scroll code for one offset: the view moves to minus the position.
-  void TakeScroll(int code, int position, int* offset, bool vertical);
 
   WCHAR vert_bar_[DU_NAME_SIZE] = {};
   WCHAR horz_bar_[DU_NAME_SIZE] = {};

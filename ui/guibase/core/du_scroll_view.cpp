@@ -184,24 +184,11 @@ void duScrollView::OnChildShow(duPlugin* child, int visible) {
 }
 
 void duScrollView::OnVScroll(int code, int position) {
-  TakeScroll(code, position, &vert_offset_, true);
+  vexo::guibase::take_scroll_code(code, position, &vert_offset_, true, [this] { Plugin_Redraw(this, 1); });
 }
 
-void duScrollView::OnHScroll(int code, int position) { TakeScroll(code, position, &horz_offset_, false); }
-
-void duScrollView::TakeScroll(int code, int position, int* offset, bool vertical) {
-  switch (vexo::guibase::classify_scroll_code(code)) {
-    case vexo::guibase::ScrollCode::kReset:
-      *offset = 0;
-      break;
-    case vexo::guibase::ScrollCode::kMove:
-      *offset = position;
-      Plugin_Redraw(this, 1);
-      break;
-    case vexo::guibase::ScrollCode::kUnknown:
-      if (vertical) DebugPrint(u"OnVScroll Error pos[%d]\n", position);
-      break;
-  }
+void duScrollView::OnHScroll(int code, int position) {
+  vexo::guibase::take_scroll_code(code, position, &horz_offset_, false, [this] { Plugin_Redraw(this, 1); });
 }
 
 int duScrollView::OnSetCursor() {

@@ -79,8 +79,6 @@ class VEXO_EXPORT duScrollView : public duPlugin {
  private:
   // The content point of a client point.
   POINT ToContent(int x, int y);
-  // A scroll code for one offset (the vertical handler writes the debug line of an unknown one).
-  void TakeScroll(int code, int position, int* offset, bool vertical);
 
   WCHAR vert_bar_[DU_NAME_SIZE] = {};
   WCHAR horz_bar_[DU_NAME_SIZE] = {};

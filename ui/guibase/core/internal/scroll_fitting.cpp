@@ -4,6 +4,7 @@
 
 #include "platform/text/text.h"
 #include "ui/guibase/core/du_scroll.h"
+#include "ui/guibase/core/du_services.h"
 #include "ui/guibase/core/plugin_exports.h"
 
 namespace vexo::guibase {
@@ -79,9 +80,15 @@ bool fit_named_bars(duPlugin* owner, const char16_t* vert_name, const char16_t* 
   return true;
 }
 
-ScrollCode classify_scroll_code(int code) {
-  if (code == DUSB_RESET) return ScrollCode::kReset;
-  return code >= DUSB_LINEUP && code <= DUSB_WHEELDOWN ? ScrollCode::kMove : ScrollCode::kUnknown;
+void take_scroll_code(int code, int position, int* offset, bool log_unknown, const std::function<void()>& moved) {
+  if (code == DUSB_RESET) {
+    *offset = 0;
+  } else if (code >= DUSB_LINEUP && code <= DUSB_WHEELDOWN) {
+    *offset = position;
+    moved();
+  } else if (log_unknown) {
+    DebugPrint(u"OnVScroll Error pos[%d]\n", position);
+  }
 }
 
 }  // namespace vexo::guibase

@@ -3,6 +3,8 @@
 // scroll view and the scroll container, which take the same steps.
 #pragma once
 
+#include <functional>
+
 class duPlugin;
 class duScroll;
 
@@ -24,10 +26,10 @@ ScrollFit fit_scroll_bars(duPlugin* owner, duScroll* vert, duScroll* horz, int c
 bool fit_named_bars(duPlugin* owner, const char16_t* vert_name, const char16_t* horz_name, int cx, int cy,
                     ScrollFit* fit);
 
-// What a receiver of the bars' scroll codes does with one: code 0 resets its offset, codes 1 to 7
-// take the position, anything else is ignored.
-enum class ScrollCode { kReset, kMove, kUnknown };
-ScrollCode classify_scroll_code(int code);
+// What a receiver of the bars' scroll codes does with one: code 0 sets its offset back to 0 and
+// nothing else; codes 1 to 7 store the position as the offset and then run `moved`; any other
+// code changes nothing, and with `log_unknown` writes the debug line "OnVScroll Error pos[n]".
+void take_scroll_code(int code, int position, int* offset, bool log_unknown, const std::function<void()>& moved);
 
 // The live scroll bar registered under `name` in the owner's window, or null (also for an
 // element of another class).
