@@ -8,7 +8,7 @@
 // Names: duPlugin::GetHwnd is the host window (the engine finds the element's window by it);
 // duHwndObj::GetHwnd, called on a duHwndObj, is the attached window. SetHwnd, called on either
 // type, stores the attached window. Hosts call the virtual operations directly: duPlugin's,
-// then Attach, Detach and SetHwnd in that order.
+// then Attach and Detach in that order.
 #pragma once
 
 #include "ui/guibase/core/du_plugin.h"

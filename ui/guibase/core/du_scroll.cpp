@@ -245,7 +245,7 @@ void duScroll::TrackThumb(int along) {
   if (range > 0 && free > 0) {
     const double start_along = vert_ != 0 ? drag_start_.y : drag_start_.x;
     const double pixel = std::trunc(drag_start_pos_ / range * free) + (along - start_along);
-    pos = static_cast<int>(std::trunc(std::clamp(pixel * range / free, 0.0, range)));
+    pos = static_cast<int>(std::trunc(std::clamp(pixel * range / free, 0.0, std::min(range, 2147483647.0))));
   }
   pos_ = pos;
   UpdateRects();

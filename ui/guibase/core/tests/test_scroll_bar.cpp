@@ -201,7 +201,7 @@ TEST_F(ScrollBar, ThumbDragsLandWhereTheTrackingFormulaPutsThem) {
   }
 }
 
-TEST_F(ScrollBar, TrackingWithoutFreeTrackGivesPositionZero) {
+TEST_F(ScrollBar, DragsSurviveTheHostChangingTheBar) {
   duScroll* v = bar(u"vbar");
   mouse(Mouse::kMove, 18, 30);
   mouse(Mouse::kLeftDown, 18, 30);
@@ -209,6 +209,15 @@ TEST_F(ScrollBar, TrackingWithoutFreeTrackGivesPositionZero) {
   mouse(Mouse::kMove, 18, 80);
   mouse(Mouse::kLeftUp, 18, 80);
   EXPECT_EQ(calls(), (Log{"v 3 0"}));
+
+  v->SetArrowHeight(15);
+  advance_and_run(clock_, 1000);  // a new press, not a double click
+  mouse(Mouse::kLeftDown, 18, 30);
+  ASSERT_EQ(Plugin_GetCapture(v), v);
+  v->SetPage(300);  // everything on one page now: the bar ignores presses, but the drag must end
+  mouse(Mouse::kLeftUp, 18, 30);
+  EXPECT_EQ(Plugin_GetCapture(v), nullptr);
+  EXPECT_EQ(v->GetPartState(DU_SCROLL_THUMB), 1);
 }
 
 TEST_F(ScrollBar, TinyThumbPagesStayInRange) {
