@@ -51,6 +51,11 @@ endif()
 # a property, so only this one variable goes through the environment; the folders and the Python
 # interpreter reach the tests as compile definitions of testing/support.cpp.)
 set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
+# Every test shows its windows headless, whatever display the shell running ctest has: ctest
+# reads this file before it starts any test, and the tests inherit its environment. Tests that
+# show real windows install their display themselves (vexo_xvfb_tests).
+file(WRITE ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake "set(ENV{VEXO_DISPLAY} headless)\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake)
 
 function(vexo_add_tests name label tsan)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS" ${ARGN})
