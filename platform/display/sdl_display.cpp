@@ -182,6 +182,7 @@ void SdlDisplay::apply_pending() {
     }
   }
   if (cursor_pending) apply_cursor(cursor);
+  sync_focus();
 }
 
 void SdlDisplay::apply_layout(const std::vector<TopLevelView>& layout) {
@@ -206,10 +207,19 @@ void SdlDisplay::apply_layout(const std::vector<TopLevelView>& layout) {
     ++it;
   }
   restack(layout);
-  // The window the window manager activated gets the keyboard of the desktop.
+}
+
+void SdlDisplay::sync_focus() {
+  // Only a change made by the window manager is handed on: a focus the desktop gave one of our
+  // windows is on its way to the window manager as an activation (see handle). A window not
+  // shown yet gets the focus once it shows.
   const HWND active = GetForegroundWindow();
+  if (active == activated_) return;
   auto it = shown_.find(active);
-  if (active != focused_ && it != shown_.end() && it->second.visible && it->second.window) {
+  const bool showing = it != shown_.end() && it->second.visible && it->second.window;
+  if (!showing && active) return;
+  activated_ = active;
+  if (showing && active != focused_) {
     SDL_SetWindowInputFocus(it->second.window);
     focused_ = active;
   }

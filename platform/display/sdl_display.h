@@ -74,6 +74,8 @@ class SdlDisplay : public Backend {
   void draw(Shown& s, const RECT& r);
   void reshape(Shown& s);
   void restack(const std::vector<TopLevelView>& layout);
+  // Gives the desktop's keyboard to the SDL window of the window the window manager activated.
+  void sync_focus();
   void apply_cursor(HCURSOR cursor);
   void update_monitors();
 
@@ -99,7 +101,8 @@ class SdlDisplay : public Backend {
   // UI thread only.
   std::map<HWND, Shown> shown_;
   std::vector<HWND> order_;                  // bottom to top, as last stacked
-  HWND focused_ = nullptr;                   // the window given SDL's input focus last
+  HWND focused_ = nullptr;                   // the window whose SDL window has the desktop's focus
+  HWND activated_ = nullptr;                 // the window manager's active window when last looked
   POINT pointer_{-1, -1};
   std::map<int, SDL_Cursor*> system_cursors_;
   SDL_Cursor* colour_cursor_ = nullptr;

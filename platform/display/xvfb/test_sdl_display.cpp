@@ -1,10 +1,12 @@
 // The SDL2 display on a real X server: the monitors are the server's screen, and what the
 // server shows of a window set (text, an AlphaBlend picture, a captioned window, a layered
-// popup with per-pixel alpha over two of them) equals the pictures the display keeps, read
-// from an ImageMagick screenshot by Python.
+// popup with per-pixel alpha over two of them, a window of another thread) equals the pictures
+// the display keeps, read from an ImageMagick screenshot by Python.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 
@@ -241,6 +243,34 @@ print('below', shot.getpixel((2, 27)), shot.getpixel((115, 100)), shot.getpixel(
                                      {shot2, screen, own});
   ASSERT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "shown True 0\nbelow (255, 255, 255) (30, 60, 90) (0, 0, 0)\n") << "screenshot " << shot2;
+}
+
+// A window of another thread: it presents on its own thread, the UI thread shows it.
+TEST_F(SdlScreen, WindowOfAnotherThreadShowsItsPixels) {
+  std::promise<HWND> made;
+  std::thread worker([&made] {
+    HWND w = make(u"VexoXvfbPicture", picture_proc, u"worker", WS_POPUP | WS_VISIBLE, 0, RECT{600, 300, 800, 420});
+    made.set_value(w);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    DestroyWindow(w);
+  });
+  const HWND w = made.get_future().get();
+  const Folder dir("worker");
+  const std::string shot = dir.file("shot.png"), own = dir.file("worker.png");
+  // The UI thread shows what the worker presents once it has run its loop; the worker's first
+  // paint may come later than one round, so the screenshot is taken until it matches.
+  bool same = false;
+  for (int round = 0; round < 20 && !same; ++round) {
+    vexo::xvfb::settle();
+    ASSERT_EQ(vexo::testing::run({"/usr/bin/import", "-window", "root", shot}).exit_code, 0);
+    if (!vexo::testing::save_window_png(w, std::u16string(own.begin(), own.end()))) continue;  // not presented yet
+    const auto r = vexo::testing::run_python(kCompare, {shot}, "worker 600 300 " + own + "\n");
+    same = r.out == "worker 0\n";
+  }
+  EXPECT_TRUE(same) << "screenshot " << shot;
+  PostThreadMessageW(GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0);
+  worker.join();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Input through the SDL2 display on a real X server, driven by xdotool: the exact messages a
-// window receives for a click and drag and the wheel, typed text, the keyboard focus moved to
+// window receives for a click and drag and the wheel, typed text and control characters, the keyboard focus moved to
 // another window and a click that moves it back, the close box of a captioned window, and a
 // click on the window of a tray icon.
 #include <gtest/gtest.h>
@@ -85,6 +85,13 @@ TEST_F(SdlInput, TypedTextIsKeyDownCharKeyUpPerKey) {
   const std::vector<Logged> want = {{a, WM_KEYDOWN, 'A', 0}, {a, WM_CHAR, 'a', 0}, {a, WM_KEYUP, 'A', 0},
                                     {a, WM_KEYDOWN, 'B', 0}, {a, WM_CHAR, 'b', 0}, {a, WM_KEYUP, 'B', 0}};
   EXPECT_EQ(keys, want);
+
+  // Keys that type a control character, which the X server gives as no text.
+  vexo::xvfb::clear_log();
+  step({"key", "Return", "BackSpace", "Tab", "Escape", "ctrl+c"}, is(a, WM_KEYUP, VK_CONTROL));
+  std::vector<WPARAM> chars;
+  for (const Logged& m : logged([](UINT m) { return m == WM_CHAR; })) chars.push_back(m.w);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'\r', '\b', '\t', 0x1B, 0x03}));
 }
 
 TEST_F(SdlInput, FocusGivenToAnotherWindowAndClickedBackActivatesBoth) {
