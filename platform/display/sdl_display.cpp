@@ -90,31 +90,24 @@ void SdlDisplay::update_monitors() {
 }
 
 void SdlDisplay::layout_changed(const std::vector<TopLevelView>& windows) {
-  mirror_.layout_changed(windows);
   {
+    // One lock over both keeps the mirror and the SDL windows in the same order of layouts.
     std::lock_guard<std::mutex> lock(mu_);
+    mirror_.layout_changed(windows);
     pending_layout_ = windows;
     layout_pending_ = true;
   }
-  if (GetCurrentThreadId() == ui_thread_) {
-    apply_pending();
-  } else {
-    wake();
-  }
+  apply_or_wake();
 }
 
 void SdlDisplay::present(HWND hwnd, const SurfacePixels& pixels, const RECT& rect) {
-  mirror_.present(hwnd, pixels, rect);
   {
     std::lock_guard<std::mutex> lock(mu_);
+    mirror_.present(hwnd, pixels, rect);
     auto [it, added] = pending_draws_.emplace(hwnd, rect);
     if (!added) it->second = rect_union(it->second, rect);
   }
-  if (GetCurrentThreadId() == ui_thread_) {
-    apply_pending();
-  } else {
-    wake();
-  }
+  apply_or_wake();
 }
 
 void SdlDisplay::cursor_changed(HCURSOR cursor) {
@@ -123,6 +116,10 @@ void SdlDisplay::cursor_changed(HCURSOR cursor) {
     pending_cursor_ = cursor;
     cursor_pending_ = true;
   }
+  apply_or_wake();
+}
+
+void SdlDisplay::apply_or_wake() {
   if (GetCurrentThreadId() == ui_thread_) {
     apply_pending();
   } else {

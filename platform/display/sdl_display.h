@@ -66,6 +66,8 @@ class SdlDisplay : public Backend {
 
   // Applies the recorded layout, pixels and cursor to the SDL windows. UI thread only.
   void apply_pending();
+  // What was recorded is applied at once on the UI thread, else the UI thread is woken for it.
+  void apply_or_wake();
   void apply_layout(const std::vector<TopLevelView>& layout);
   // Makes, moves or remakes the SDL window of a view. UI thread only.
   Shown& place(const TopLevelView& v);
@@ -90,7 +92,7 @@ class SdlDisplay : public Backend {
   const DWORD ui_thread_;
   const Uint32 wake_event_;
 
-  std::mutex mu_;
+  std::mutex mu_;                            // taken before the mirror's own lock
   bool layout_pending_ = false;              // guarded by mu_
   std::vector<TopLevelView> pending_layout_; // guarded by mu_
   std::map<HWND, RECT> pending_draws_;       // window coordinates; guarded by mu_

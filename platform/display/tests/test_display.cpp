@@ -25,14 +25,7 @@ using vexo::testing::run_until_idle;
 LRESULT CALLBACK paint_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_ERASEBKGND) return 1;
   if (m != WM_PAINT) return DefWindowProcW(h, m, w, l);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  RECT c;
-  GetClientRect(h, &c);
-  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(h, GWLP_USERDATA)));
-  FillRect(dc, &c, brush);
-  DeleteObject(brush);
-  EndPaint(h, &ps);
+  user_test::paint_in_user_colour(h);
   return 0;
 }
 

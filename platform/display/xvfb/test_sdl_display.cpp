@@ -80,12 +80,21 @@ void fill(HDC dc, const RECT& r, COLORREF c) {
   DeleteObject(brush);
 }
 
-LRESULT CALLBACK text_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m != WM_PAINT) return m == WM_ERASEBKGND ? 1 : DefWindowProcW(h, m, w, l);
+// A window procedure whose WM_PAINT draws with `draw` on the client area.
+template <void (*draw)(HDC, const RECT&)>
+LRESULT CALLBACK painting_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) return 1;
+  if (m != WM_PAINT) return DefWindowProcW(h, m, w, l);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   RECT c;
   GetClientRect(h, &c);
+  draw(dc, c);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+void draw_text(HDC dc, const RECT& c) {
   fill(dc, c, RGB(255, 255, 255));
   HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微软雅黑");
   HGDIOBJ old = SelectObject(dc, font);
@@ -95,18 +104,11 @@ LRESULT CALLBACK text_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   TextOutW(dc, 8, 10, text.c_str(), static_cast<int>(text.size()));
   SelectObject(dc, old);
   DeleteObject(font);
-  EndPaint(h, &ps);
-  return 0;
 }
 
 // A 64 x 64 premultiplied picture whose alpha grows to the right, AlphaBlended stretched over
 // a dark background.
-LRESULT CALLBACK picture_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m != WM_PAINT) return m == WM_ERASEBKGND ? 1 : DefWindowProcW(h, m, w, l);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  RECT c;
-  GetClientRect(h, &c);
+void draw_picture(HDC dc, const RECT& c) {
   fill(dc, c, RGB(30, 60, 90));
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -125,9 +127,10 @@ LRESULT CALLBACK picture_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   SelectObject(src, old);
   DeleteDC(src);
   DeleteObject(bitmap);
-  EndPaint(h, &ps);
-  return 0;
 }
+
+constexpr WNDPROC text_proc = painting_proc<draw_text>;
+constexpr WNDPROC picture_proc = painting_proc<draw_picture>;
 
 HWND make(const char16_t* cls, WNDPROC proc, const char16_t* title, DWORD style, DWORD ex, const RECT& r) {
   WNDCLASSW wc{};

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/tests/user_test_util.h"
 #include "testing/support.h"
 
 namespace vexo::xvfb {
@@ -27,14 +28,7 @@ LRESULT CALLBACK logging_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_CLOSE) return 0;
   if (m == WM_ERASEBKGND) return 1;
   if (m == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT c;
-    GetClientRect(h, &c);
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(h, GWLP_USERDATA)));
-    FillRect(dc, &c, brush);
-    DeleteObject(brush);
-    EndPaint(h, &ps);
+    user_test::paint_in_user_colour(h);
     return 0;
   }
   return DefWindowProcW(h, m, w, l);
