@@ -170,7 +170,9 @@ void SdlDisplay::apply_pending() {
   if (layout_pending) apply_layout(layout);
   for (const auto& [hwnd, r] : draws) {
     auto it = shown_.find(hwnd);
-    if (it != shown_.end() && it->second.visible && !composed(it->second.view)) draw(it->second, r);
+    if (it == shown_.end() || !it->second.visible) continue;
+    sync_title(it->second);  // a new text repaints the window
+    if (!composed(it->second.view)) draw(it->second, r);
   }
   // A layered window shows what lies below it too: any change may change it.
   if (layout_pending || !draws.empty()) {
@@ -228,7 +230,8 @@ SdlDisplay::Shown& SdlDisplay::place(const TopLevelView& v) {
   if (found == shown_.end()) {
     Shown s;
     s.view = v;
-    s.window = SDL_CreateWindow(title_of(v.hwnd).c_str(), v.rect.left, v.rect.top, w, h, window_flags(v.hwnd));
+    s.title = title_of(v.hwnd);
+    s.window = SDL_CreateWindow(s.title.c_str(), v.rect.left, v.rect.top, w, h, window_flags(v.hwnd));
     if (!s.window) log_sdl_failure("creating a window");
     found = shown_.emplace(v.hwnd, std::move(s)).first;
   }
@@ -236,6 +239,7 @@ SdlDisplay::Shown& SdlDisplay::place(const TopLevelView& v) {
   if (!s.window) return s;
   const TopLevelView old = s.view;
   s.view = v;
+  sync_title(s);
   if (!rect_equal(old.rect, v.rect)) {
     if (rect_width(old.rect) != rect_width(v.rect) || rect_height(old.rect) != rect_height(v.rect)) SDL_SetWindowSize(s.window, w, h);
     SDL_SetWindowPosition(s.window, v.rect.left, v.rect.top);
@@ -249,6 +253,13 @@ SdlDisplay::Shown& SdlDisplay::place(const TopLevelView& v) {
     draw(s, RECT{0, 0, w, h});
   }
   return s;
+}
+
+void SdlDisplay::sync_title(Shown& s) {
+  if (std::string title = title_of(s.view.hwnd); s.window && title != s.title) {
+    s.title = std::move(title);
+    SDL_SetWindowTitle(s.window, s.title.c_str());
+  }
 }
 
 void SdlDisplay::restack(const std::vector<TopLevelView>& layout) {

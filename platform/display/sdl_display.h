@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/display/headless.h"
@@ -57,6 +58,7 @@ class SdlDisplay : public Backend {
   struct Shown {
     SDL_Window* window = nullptr;
     TopLevelView view;       // as last applied
+    std::string title;       // the SDL window's title
     std::vector<uint8_t> shape;  // the shape last given, 1 = shows (empty: none, all shows)
     int shape_width = 0;
     bool visible = false;
@@ -75,6 +77,8 @@ class SdlDisplay : public Backend {
   // shape of a layered window. UI thread only.
   void draw(Shown& s, const RECT& r);
   void reshape(Shown& s);
+  // The title the desktop shows (task bar, window lists) follows the window's text.
+  void sync_title(Shown& s);
   void restack(const std::vector<TopLevelView>& layout);
   // Gives the desktop's keyboard to the SDL window of the window the window manager activated.
   void sync_focus();

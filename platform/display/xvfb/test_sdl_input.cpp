@@ -10,6 +10,7 @@
 #include "platform/display/xvfb/xvfb_session.h"
 #include "platform/gdi/icon.h"
 #include "platform/shell/tray.h"
+#include "testing/support.h"
 
 namespace {
 
@@ -142,9 +143,19 @@ TEST_F(SdlInput, ClickOnATrayIconsWindowPostsTheCallbackWithoutActivating) {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = 0x401;
   data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  std::char_traits<char16_t>::copy(data.szTip, u"vexo", 5);
+  std::char_traits<char16_t>::copy(data.szTip, u"vexo tray tip", 14);
   ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
   vexo::xvfb::settle();
+  // The desktop is told it is a window above the others, off the task bar.
+  const std::string state = vexo::testing::run({"/usr/bin/xprop", "-name", "vexo tray tip", "_NET_WM_STATE"}).out;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  // A new tip is the window's new title.
+  std::char_traits<char16_t>::copy(data.szTip, u"vexo tray tip 2", 16);
+  data.uFlags = NIF_TIP;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+  vexo::xvfb::settle();
+  EXPECT_EQ(vexo::testing::run({"/usr/bin/xprop", "-name", "vexo tray tip 2", "WM_NAME"}).exit_code, 0);
   const HWND active = GetForegroundWindow();
   RECT work;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
