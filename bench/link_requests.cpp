@@ -5,97 +5,21 @@
 //   server; the benchmark waits until all N answers have been delivered to a window and
 //   handled there. items_per_second counts requests sent, which equals answers delivered.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "base/memoryfactory/vexo_memory.h"
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
-
-extern char** environ;
+#include "testing/simserver_child.h"
 
 namespace {
-
-constexpr const char* kDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
-
-std::string program_folder() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string text(path, static_cast<size_t>(n));
-  return text.substr(0, text.rfind('/'));
-}
-
-// simserver as a child process on a free port.
-class Server {
- public:
-  Server() {
-    char folder[] = "/tmp/vexo-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
-    folder_ = folder;
-    const std::string accounts = folder_ + "/accounts.txt";
-    FILE* f = std::fopen(accounts.c_str(), "w");
-    if (f == nullptr) return;
-    std::fprintf(f, "bench %s\n", kDigest);
-    std::fclose(f);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    const std::string program = program_folder() + "/simserver";
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--accounts"),
-                    const_cast<char*>(accounts.c_str()), const_cast<char*>("0"), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(in[0]);
-    control_ = in[1];
-    std::string line;
-    char c;
-    pollfd entry{out[0], POLLIN, 0};
-    while (poll(&entry, 1, 10000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    const std::string prefix = "simserver listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) == 0) port_ = static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
-  }
-  ~Server() {
-    if (control_ >= 0) ::close(control_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!folder_.empty()) {
-      std::remove((folder_ + "/accounts.txt").c_str());
-      rmdir(folder_.c_str());
-    }
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  std::string folder_;
-  pid_t pid_ = -1;
-  int control_ = -1;
-  uint16_t port_ = 0;
-};
 
 int g_answers = 0;
 
@@ -127,24 +51,13 @@ void BM_LinkQueueOnly(benchmark::State& state) {
 BENCHMARK(BM_LinkQueueOnly);
 
 void BM_LinkRoundTrip(benchmark::State& state) {
-  Server server;
+  vexo::testing::SimServerChild server;
   if (server.port() == 0) {
     state.SkipWithError("simserver did not start");
     return;
   }
   static vexoSocket socket;
-  tagNetConnInfo info{};
-  std::strcpy(info.server_host, "127.0.0.1");
-  info.server_port = server.port();
-  tagUserLogonRequest logon{};
-  std::strcpy(logon.user_name, "bench");
-  std::strcpy(logon.password_digest, kDigest);
-  std::strcpy(logon.client_id, "vexotrader");
-  logon.logon_type = 4;
-  socket.set_logon(logon);
-  unsigned long command = cmd_userlogon, length = 0;
-  if (socket.connect_server(&info) != 1 ||
-      socket.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr) == nullptr) {
+  if (!linktest::log_on_demo(socket, server.port())) {
     std::fprintf(stderr, "log-on failed: %s\n", socket.m_lastError);
     state.SkipWithError("log-on failed");
     return;

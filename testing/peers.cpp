@@ -1,12 +1,12 @@
 #include "testing/peers.h"
 
-#include <arpa/inet.h>
+#include "testing/loopback.h"
+#include "testing/wait_until.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +41,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
 }
 
 ChildProcess::~ChildProcess() {
-  if (in_ >= 0) ::close(in_);
+  close_input();
   if (out_ >= 0) ::close(out_);
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
@@ -73,39 +73,55 @@ std::optional<std::string> ChildProcess::read_line(int timeout_ms) {
   }
 }
 
-void ChildProcess::write_line(const std::string& line) {
-  std::string text = line + "\n";
-  if (in_ >= 0 && write(in_, text.data(), text.size()) < 0) {
-    ::close(in_);
-    in_ = -1;
+std::string ChildProcess::read_rest() {
+  std::string all;
+  all.swap(pending_);
+  char chunk[4096];
+  ssize_t got;
+  while (out_ >= 0 && (got = read(out_, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(got));
+  return all;
+}
+
+bool ChildProcess::write(const std::string& bytes) {
+  size_t done = 0;
+  while (in_ >= 0 && done < bytes.size()) {
+    const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close_input();
+      return false;
+    }
+    done += static_cast<size_t>(n);
   }
+  return in_ >= 0;
+}
+
+void ChildProcess::close_input() {
+  if (in_ >= 0) ::close(in_);
+  in_ = -1;
+}
+
+int ChildProcess::wait() {
+  close_input();
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  const pid_t ended = waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint16_t free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  LoopbackListener probe(1);
+  return probe.port();
 }
 
 bool wait_for_port(uint16_t port, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (up) return true;
-    usleep(20 * 1000);
-  }
-  return false;
+  return wait_until(
+      [port] {
+        const int fd = connect_loopback(port);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      static_cast<unsigned>(timeout_ms));
 }
 
 Tinyproxy::Tinyproxy(bool basic_auth) {
@@ -116,7 +132,7 @@ Tinyproxy::Tinyproxy(bool basic_auth) {
   if (basic_auth) conf += "BasicAuth proxyuser proxy-secret\n";
   write_file(dir_.file("tinyproxy.conf"), conf);
   process_.emplace(std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")});
-  ready_ = process_->running() && wait_for_port(port_, 10000);
+  ready_ = process_->running() && wait_for_port(port_, static_cast<int>(kPatienceMs));
 }
 
 }  // namespace vexo::testing

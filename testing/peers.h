@@ -24,9 +24,21 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
-  // The next line of its standard output (without the line end), or nullopt after timeout_ms.
+  pid_t pid() const { return pid_; }
+  // The next line of its standard output (without the line end), or nullopt after timeout_ms of
+  // real time or at the end of its output.
   std::optional<std::string> read_line(int timeout_ms);
-  void write_line(const std::string& line);
+  // Everything it writes to its standard output from here to the end (what read_line has not
+  // taken yet included).
+  std::string read_rest();
+  // Writes bytes (a line with its end) to its standard input; false when it cannot.
+  bool write(const std::string& bytes);
+  bool write_line(const std::string& line) { return write(line + "\n"); }
+  // Closes its standard input (a program reading it sees the end).
+  void close_input();
+  // Closes its standard input and waits until it ends by itself: its exit code, or -1 when it
+  // was killed or never started. The object then has no process left to end.
+  int wait();
 
  private:
   pid_t pid_ = -1;
@@ -35,9 +47,9 @@ class ChildProcess {
   std::string pending_;
 };
 
-// A port that was free a moment ago.
+// A port of 127.0.0.1 that was free a moment ago (0 when none could be had).
 uint16_t free_port();
-// True once something accepts on 127.0.0.1:port (tried until timeout_ms).
+// True once something accepts on 127.0.0.1:port (tried until timeout_ms of real time).
 bool wait_for_port(uint16_t port, int timeout_ms);
 
 // tinyproxy on a free port; with `basic_auth` it asks for credentials (answers 407 without).

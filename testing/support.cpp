@@ -1,8 +1,7 @@
 #include "testing/support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "testing/peers.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,8 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace vexo::testing {
 
@@ -54,47 +51,17 @@ std::string python() { return env_or("VEXO_PYTHON", VEXO_PYTHON_DEFAULT); }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   RunResult result;
-  int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) return result;
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  if (rc != 0) {
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    return result;
-  }
-  std::thread writer([fd = in_pipe[1], &input] {
-    size_t done = 0;
-    while (done < input.size()) {
-      ssize_t n = write(fd, input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    close(fd);
+  ChildProcess child(argv);
+  if (!child.running()) return result;
+  // Fed from a thread of its own: a program may write all its output before it reads the end
+  // of its input, and neither pipe may fill up with nobody emptying it.
+  std::thread writer([&child, &input] {
+    child.write(input);
+    child.close_input();
   });
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));
-  close(out_pipe[0]);
+  result.out = child.read_rest();
   writer.join();
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exit_code = child.wait();
   return result;
 }
 

@@ -11,9 +11,8 @@ auto_rwlock::~auto_rwlock() {
 }
 
 void auto_rwlock::LockForRead() {
-  EnterCriticalSection(&lock_);
+  vexo::CriticalSectionLock hold(lock_);
   if (InterlockedIncrement(&readers_) == 1) ResetEvent(no_readers_);
-  LeaveCriticalSection(&lock_);
 }
 
 void auto_rwlock::UnlockForRead() {

@@ -73,11 +73,10 @@ void set_logdir(LPCWSTR base, LPCWSTR sub) {
   CreateDirectoryW(folder.c_str(), nullptr);
 
   LogState& log = State();
-  EnterCriticalSection(&log.lock);
+  vexo::CriticalSectionLock hold(log.lock);
   log.folder = folder;
   for (const PendingLine& line : log.pending) AppendLine(log.folder, line.time, line.text);
   log.pending.clear();
-  LeaveCriticalSection(&log.lock);
 }
 
 void write_log(vexo_log_format format, ...) {
@@ -96,7 +95,7 @@ void write_log(vexo_log_format format, ...) {
   line += u"\r\n";
 
   LogState& log = State();
-  EnterCriticalSection(&log.lock);
+  vexo::CriticalSectionLock hold(log.lock);
   if (!log.folder.empty()) {
     AppendLine(log.folder, now, line);
   } else if (log.pending.size() < kPendingLines) {
@@ -104,5 +103,4 @@ void write_log(vexo_log_format format, ...) {
     // the folder set_logdir gives.
     log.pending.push_back(PendingLine{now, std::move(line)});
   }
-  LeaveCriticalSection(&log.lock);
 }

@@ -68,11 +68,13 @@ struct CMemorySizeClass {
 
   // Empties the list under the class lock and frees the blocks after leaving it.
   void Sweep() {
-    EnterCriticalSection(&lock);
-    BlockHeader* list = head;
-    head = nullptr;
-    cached = 0;
-    LeaveCriticalSection(&lock);
+    BlockHeader* list = nullptr;
+    {
+      vexo::CriticalSectionLock hold(lock);
+      list = head;
+      head = nullptr;
+      cached = 0;
+    }
     FreeList(list);
   }
 };
@@ -99,18 +101,16 @@ class CMemoryPoolManager {
   uint8_t* Malloc(int32_t length, int32_t* allocated) {
     const int index = ClassFor(length);
     BlockHeader* header = nullptr;
-    EnterCriticalSection(&lock_);
     if (index >= 0) {
+      vexo::CriticalSectionLock pool(lock_);
       CMemorySizeClass& c = classes_[index];
-      EnterCriticalSection(&c.lock);
+      vexo::CriticalSectionLock hold(c.lock);
       header = c.head;
       if (header != nullptr) {
         c.head = header->next;
         --c.cached;
       }
-      LeaveCriticalSection(&c.lock);
     }
-    LeaveCriticalSection(&lock_);
 
     const int32_t usable = index >= 0 ? kVexoMemoryClassSizes[index] : length;
     if (header == nullptr) {
@@ -137,37 +137,32 @@ class CMemoryPoolManager {
     // The releaser still owns the block, so it is zeroed before the class lock is taken.
     std::memset(header, 0, sizeof(BlockHeader) + static_cast<size_t>(header->size));
     CMemorySizeClass& c = classes_[index];
-    EnterCriticalSection(&c.lock);
+    vexo::CriticalSectionLock hold(c.lock);
     header->next = c.head;
     c.head = header;
     ++c.cached;
-    LeaveCriticalSection(&c.lock);
   }
 
   void Clean() {
-    EnterCriticalSection(&lock_);
+    vexo::CriticalSectionLock pool(lock_);
     for (CMemorySizeClass& c : classes_) c.Sweep();
-    LeaveCriticalSection(&lock_);
   }
 
   int64_t InUse() const { return in_use_.load(std::memory_order_relaxed); }
 
   int32_t Cached(int index) {
     CMemorySizeClass& c = classes_[index];
-    EnterCriticalSection(&c.lock);
-    int32_t n = c.cached;
-    LeaveCriticalSection(&c.lock);
-    return n;
+    vexo::CriticalSectionLock hold(c.lock);
+    return c.cached;
   }
 
   void SetSweepInterval(DWORD interval_ms) {
-    EnterCriticalSection(&interval_lock_);
+    vexo::CriticalSectionLock hold(interval_lock_);
     interval_ms_.store(interval_ms);
     for (CMemorySizeClass& c : classes_) SetEvent(c.wake);
     for (CMemorySizeClass& c : classes_) {
       if (c.sweeper != nullptr) WaitForSingleObject(c.ack, INFINITE);
     }
-    LeaveCriticalSection(&interval_lock_);
   }
 
  private:

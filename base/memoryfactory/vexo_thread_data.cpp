@@ -24,10 +24,7 @@ class CThreadDataRegistry {
 
   uint8_t* Get(uint32_t key, uint32_t length) {
     const uint32_t thread_id = GetCurrentThreadId();
-    EnterCriticalSection(&lock_);
-    tagThreadDataItem* item = head_;
-    while (item != nullptr && !(item->thread_id == thread_id && item->key == key)) item = item->next;
-    LeaveCriticalSection(&lock_);
+    tagThreadDataItem* item = Find(thread_id, key);
     // Only the owner thread ever touches its item's buffer and length, so the found item is used
     // outside the lock (clean runs only when no thread uses its buffers).
     if (item != nullptr) {
@@ -49,18 +46,21 @@ class CThreadDataRegistry {
       std::free(buffer);
       return nullptr;
     }
-    EnterCriticalSection(&lock_);
-    item->next = head_;
-    head_ = item;
-    LeaveCriticalSection(&lock_);
+    {
+      vexo::CriticalSectionLock hold(lock_);
+      item->next = head_;
+      head_ = item;
+    }
     return buffer;
   }
 
   void Clean() {
-    EnterCriticalSection(&lock_);
-    tagThreadDataItem* item = head_;
-    head_ = nullptr;
-    LeaveCriticalSection(&lock_);
+    tagThreadDataItem* item = nullptr;
+    {
+      vexo::CriticalSectionLock hold(lock_);
+      item = head_;
+      head_ = nullptr;
+    }
     while (item != nullptr) {
       tagThreadDataItem* next = item->next;
       std::free(item->buffer);
@@ -70,6 +70,14 @@ class CThreadDataRegistry {
   }
 
  private:
+  // The item of a thread and key, or null.
+  tagThreadDataItem* Find(uint32_t thread_id, uint32_t key) {
+    vexo::CriticalSectionLock hold(lock_);
+    tagThreadDataItem* item = head_;
+    while (item != nullptr && !(item->thread_id == thread_id && item->key == key)) item = item->next;
+    return item;
+  }
+
   // A zeroed heap buffer of `length` bytes (at least one, so a 0-byte request still succeeds).
   static uint8_t* NewBuffer(uint32_t length) {
     return static_cast<uint8_t*>(std::calloc(1, length == 0 ? 1 : length));

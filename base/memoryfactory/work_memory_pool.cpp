@@ -22,20 +22,21 @@ CWorkMemoryPool::CWorkMemoryPool(uint32_t count) : next_id_(0), lock_{}, head_(n
 }
 
 CWorkMemoryPool::~CWorkMemoryPool() {
-  EnterCriticalSection(&lock_);
-  while (head_ != nullptr) {
-    tagWorkMemoryWindow* window = head_;
-    head_ = window->next;
-    PhysicalPages::Unreserve(window->base, kWorkMemoryWindowSize);
-    delete window;
+  {
+    vexo::CriticalSectionLock hold(lock_);
+    while (head_ != nullptr) {
+      tagWorkMemoryWindow* window = head_;
+      head_ = window->next;
+      PhysicalPages::Unreserve(window->base, kWorkMemoryWindowSize);
+      delete window;
+    }
+    tail_ = nullptr;
   }
-  tail_ = nullptr;
-  LeaveCriticalSection(&lock_);
   DeleteCriticalSection(&lock_);
 }
 
 void CWorkMemoryPool::AddWindows(uint32_t count) {
-  EnterCriticalSection(&lock_);
+  vexo::CriticalSectionLock hold(lock_);
   for (uint32_t i = 0; i < count && next_id_ <= kLastWindowId; ++i) {
     void* base = PhysicalPages::Reserve(kWorkMemoryWindowSize);
     if (base == nullptr) break;
@@ -52,23 +53,21 @@ void CWorkMemoryPool::AddWindows(uint32_t count) {
     }
     tail_ = window;
   }
-  LeaveCriticalSection(&lock_);
 }
 
 tagWorkMemoryWindow* CWorkMemoryPool::PopWindow() {
-  EnterCriticalSection(&lock_);
+  vexo::CriticalSectionLock hold(lock_);
   tagWorkMemoryWindow* window = head_;
   if (window != nullptr) {
     head_ = window->next;
     if (head_ == nullptr) tail_ = nullptr;
     window->next = nullptr;
   }
-  LeaveCriticalSection(&lock_);
   return window;
 }
 
 void CWorkMemoryPool::PushWindow(tagWorkMemoryWindow* window) {
-  EnterCriticalSection(&lock_);
+  vexo::CriticalSectionLock hold(lock_);
   window->flag = 1;
   window->next = nullptr;
   if (tail_ == nullptr) {
@@ -77,14 +76,11 @@ void CWorkMemoryPool::PushWindow(tagWorkMemoryWindow* window) {
     tail_->next = window;
   }
   tail_ = window;
-  LeaveCriticalSection(&lock_);
 }
 
 int32_t CWorkMemoryPool::GetNextId() {
-  EnterCriticalSection(&lock_);
-  int32_t id = next_id_;
-  LeaveCriticalSection(&lock_);
-  return id;
+  vexo::CriticalSectionLock hold(lock_);
+  return next_id_;
 }
 
 void vexo_init_memory_block(uint32_t count) {

@@ -23,12 +23,6 @@ namespace {
 
 using vexo::dataengine::PoolBlock;
 
-std::string field_text(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != 0) ++n;
-  return std::string(field, n);
-}
-
 void copy_text(char* field, std::size_t size, std::string_view text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
@@ -77,7 +71,7 @@ bool vexoCustomManager::FindDefinition(const std::string& key, tagCustomCodeInfo
 
 std::string vexoCustomManager::CustomKey() const {
   std::string key = vexo::format_a("%lld_%s", static_cast<long long>(m_stock.market()),
-                                   field_text(m_stock.code, sizeof(m_stock.code)).c_str());
+                                   std::string(vexo::text_field(m_stock.code)).c_str());
   if (key.size() > 19) key.resize(19);
   return key;
 }
@@ -87,7 +81,7 @@ int32_t vexoCustomManager::SetCustomInfo(const tagStockBaseIndex* custom, int32_
                                          int32_t frequency) {
   if (custom == nullptr) return 0;
   std::string key = vexo::format_a("%lld_%s", static_cast<long long>(custom->market()),
-                                   field_text(custom->code, sizeof(custom->code)).c_str());
+                                   std::string(vexo::text_field(custom->code)).c_str());
   if (key.size() > 19) key.resize(19);
   tagCustomCodeInfo definition;
   if (!FindDefinition(key, definition)) return 0;
@@ -108,7 +102,7 @@ int32_t vexoCustomManager::SetCustomInfo(const tagStockBaseIndex* custom, int32_
 
   std::vector<std::string> related;
   for (int32_t i = 0; i < m_nRelateCount; ++i)
-    related.push_back(field_text(definition.related[i], sizeof(definition.related[i])));
+    related.push_back(std::string(vexo::text_field(definition.related[i])));
   std::string codes;
   for (std::size_t i = 1; i < related.size(); ++i) codes += related[i] + ",";
   if (!related.empty()) codes += related[0];  // the main code last
@@ -139,7 +133,7 @@ int32_t vexoCustomManager::GetRelationCode(const std::string& key, std::vector<s
   const int32_t count = std::min<int32_t>(+definition.related_count, vexo::kCustomRelated);
   if (count < 1) return 0;
   for (int32_t i = 0; i < count; ++i)
-    names.push_back(field_text(definition.related[i], sizeof(definition.related[i])));
+    names.push_back(std::string(vexo::text_field(definition.related[i])));
   return 1;
 }
 
@@ -191,7 +185,7 @@ int32_t vexoCustomManager::CustomDataExit(int32_t date) {
 
 int32_t vexoCustomManager::ReadSubQuoteDataByDate(int32_t date, const tagCPlusSubscribeQuote* request) {
   if (request == nullptr) return 1;
-  std::string list = field_text(request->szCodes, sizeof(request->szCodes));
+  std::string list(vexo::text_field(request->szCodes));
   std::vector<std::string> names;
   vexoGetStockNameFromCode(names, list.data());
   const int32_t frequency = request->nFrequency;
@@ -259,7 +253,7 @@ int32_t vexoCustomManager::SortQuoteDataArrayAndPushToQueue(std::vector<DayRecor
       std::memcpy(element.pData, a.pData + static_cast<std::size_t>(a.nCursor) * a.nRecordSize, a.nRecordSize);
       copy_text(element.szCode, sizeof(element.szCode), a.szCode);
       copy_text(element.szName, sizeof(element.szName),
-                field_text(m_pRequest->szName, sizeof(m_pRequest->szName)));
+                std::string(vexo::text_field(m_pRequest->szName)));
       element.bOver = 0;
       m_vecQuote.push_back(element);
     }
@@ -277,10 +271,10 @@ void vexoCustomManager::ClearQuoteVector() {
 }
 
 int32_t vexoCustomManager::HandleDataProc() {
-  const std::string main = field_text(m_szMainCode, sizeof(m_szMainCode));
+  const std::string main(vexo::text_field(m_szMainCode));
   const std::size_t others = m_nRelateCount > 0 ? static_cast<std::size_t>(m_nRelateCount - 1) : 0;
   for (const ans_sub_quote_data& element : m_vecQuote) {
-    const std::string name = field_text(element.szCode, sizeof(element.szCode));
+    const std::string name(vexo::text_field(element.szCode));
     tagRelateCodeInfo info;
     if (element.nType == 0) {
       tagMARKETDATABase tick;
@@ -324,7 +318,7 @@ int32_t vexoCustomManager::HandleDataProc() {
 }
 
 void vexoCustomManager::HandleCustomData() {
-  const std::string main = field_text(m_szMainCode, sizeof(m_szMainCode));
+  const std::string main(vexo::text_field(m_szMainCode));
   // One value per group; a group ends with a main-code record, so the count of values is bounded
   // by the main code's records of the day.
   std::vector<tagCustomFormulaValue> values;
@@ -338,7 +332,7 @@ void vexoCustomManager::HandleCustomData() {
       stopped = true;
       break;
     }
-    if (field_text(element.szCode, sizeof(element.szCode)) != main) {
+    if (vexo::text_field(element.szCode) != main) {
       if (next_slot < vexo::kCustomRelated) slots[next_slot++] = element;
       continue;
     }
@@ -387,14 +381,14 @@ int32_t vexoCustomManager::IsSelfRequest(const std::string& name) {
   if (!FindDefinition(CustomKey(), definition)) return 0;
   const int32_t count = std::clamp<int32_t>(+definition.related_count, 0, vexo::kCustomRelated);
   for (int32_t i = 0; i < count; ++i)
-    if (field_text(definition.related[i], sizeof(definition.related[i])) == name) return 1;
+    if (vexo::text_field(definition.related[i]) == name) return 1;
   return 0;
 }
 
 int32_t vexoCustomManager::UpdateCache(const std::string& name, const void* record,
                                        tagCustomFormulaValue& value) {
   if (record == nullptr || IsSelfRequest(name) != 1) return 0;
-  const std::string main = field_text(m_szMainCode, sizeof(m_szMainCode));
+  const std::string main(vexo::text_field(m_szMainCode));
   tagRelateCodeInfo slots[vexo::kCustomRelated];
   std::memset(slots, 0, sizeof slots);
   if (m_nFrequency == 0) {

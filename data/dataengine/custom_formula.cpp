@@ -8,6 +8,7 @@
 #include "base/mathbase/market_session.h"
 #include "data/datacache/quote_data.h"
 #include "platform/text/text.h"
+#include "shared/record_io.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ bool is_variable_name(std::u16string_view name) {
   for (std::u16string_view known : kVariableNames)
     if (name == known) return true;
   return false;
-}
-
-// The NUL-terminated text of a fixed char field.
-std::string_view field_text(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != 0) ++n;
-  return std::string_view(field, n);
 }
 
 // "%f" of the value (six decimals, always with a point whatever the locale); a negative value in
@@ -69,7 +63,7 @@ void CreateCustomCode::RefreshFormula(const tagCustomCodeInfo& definition) {
   m_nDataKind = definition.data_kind;
   for (int32_t k = 0; k < vexo::kCustomFormulas; ++k) {
     m_mapVariable[k].clear();
-    std::string_view text = field_text(definition.formula[k], sizeof(definition.formula[k]));
+    std::string_view text = vexo::text_field(definition.formula[k]);
     std::size_t n = std::min<std::size_t>(text.size(), vexo::kCustomFormulaChars - 1);
     std::memset(m_szFormula[k], 0, sizeof(m_szFormula[k]));
     std::memcpy(m_szFormula[k], text.data(), n);
@@ -80,7 +74,7 @@ void CreateCustomCode::RefreshFormula(const tagCustomCodeInfo& definition) {
 
 int32_t CreateCustomCode::SplitFormula(int32_t k) {
   std::u16string text =
-      vexo::gbk_to_u16(field_text(m_szFormula[k], sizeof(m_szFormula[k])), vexo::OnInvalid::replace)
+      vexo::gbk_to_u16(vexo::text_field(m_szFormula[k]), vexo::OnInvalid::replace)
           .value_or(u"");
   if (text.empty()) return 0;
   for (std::u16string_view name : kVariableNames) {
@@ -101,7 +95,7 @@ void CreateCustomCode::RefreshRelateCodeData(const tagRelateCodeInfo records[5])
   if (m_bFirstUse) {
     for (int32_t i = 0; i < vexo::kCustomRelated; ++i) {
       tagStockBaseIndex instrument{};
-      auto name = vexo::gbk_to_u16(field_text(records[i].szCode, sizeof(records[i].szCode)),
+      auto name = vexo::gbk_to_u16(vexo::text_field(records[i].szCode),
                                    vexo::OnInvalid::replace);
       if (name && !name->empty() && vexoGetStockByName(*name, instrument) == 1)
         m_nDecimals[i] = instrument.price_decimals();
@@ -158,7 +152,7 @@ void CreateCustomCode::GetNumber(int32_t k) {
     // Codes are compared within their 20-byte field: a code of 20 bytes or more matches nothing.
     if (!code_gbk.empty() && code_gbk.size() < sizeof(tagRelateCodeInfo::szCode)) {
       for (int32_t i = 0; i < vexo::kCustomRelated && slot < 0; ++i)
-        if (field_text(m_relate[i].szCode, sizeof(m_relate[i].szCode)) == code_gbk) slot = i;
+        if (vexo::text_field(m_relate[i].szCode) == code_gbk) slot = i;
     }
     if (slot < 0 || !is_variable_name(name)) {
       value = 0;
@@ -172,7 +166,7 @@ void CreateCustomCode::GetNumber(int32_t k) {
 std::u16string CreateCustomCode::SubstitutedFormula(int32_t k) const {
   if (k < 0 || k >= vexo::kCustomFormulas) return {};
   std::u16string text =
-      vexo::gbk_to_u16(field_text(m_szFormula[k], sizeof(m_szFormula[k])), vexo::OnInvalid::replace)
+      vexo::gbk_to_u16(vexo::text_field(m_szFormula[k]), vexo::OnInvalid::replace)
           .value_or(u"");
   for (const auto& [token, value] : m_mapVariable[k]) {
     const std::u16string replacement = value_text(value);

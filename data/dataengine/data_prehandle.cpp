@@ -26,6 +26,7 @@
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
+#include "shared/record_io.h"
 
 namespace {
 
@@ -33,14 +34,9 @@ namespace {
 // instrument are far below it).
 constexpr std::size_t kMaxJoinedAnswer = 64u << 20;
 
-std::string field_text(const char* field, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && field[n] != 0) ++n;
-  return std::string(field, n);
-}
-
-std::vector<std::string> split_codes(const char* field, std::size_t size) {
-  std::string list = field_text(field, size);
+// The names of a comma-separated code list field.
+std::vector<std::string> split_codes(std::string_view field) {
+  std::string list(field);
   std::vector<std::string> names;
   vexoGetStockNameFromCode(names, list.data());
   return names;
@@ -150,7 +146,7 @@ int32_t vexoDataPreHandle::AddSubQuote(tagCPlusSubscribeQuote* request) {
     }
   }
   m_vecRequest.push_back(request);
-  for (const std::string& name : split_codes(request->szCodes, sizeof(request->szCodes))) {
+  for (const std::string& name : split_codes(vexo::text_field(request->szCodes))) {
     tagStockBaseIndex instrument;
     if (lookup(name, instrument)) m_vecMarket.push_back(instrument.market());
   }
@@ -162,7 +158,10 @@ int32_t vexoDataPreHandle::AddSubQuote(tagCPlusSubscribeQuote* request) {
 int32_t vexoDataPreHandle::StartPreHandle() {
   vexo::CriticalSectionLock hold(m_csThread);
   if (m_hThread != nullptr) {
-    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) return 0;  // a batch is running
+    // A thread whose batch is over only returns from its procedure: its end is waited for, so a
+    // start right after the report is not taken for a second batch and dropped.
+    const DWORD wait = m_bRunning.load() ? 0 : kStopWaitMs;
+    if (WaitForSingleObject(m_hThread, wait) != WAIT_OBJECT_0) return 0;  // a batch is running
     CloseHandle(m_hThread);  // the previous batch has ended
     m_hThread = nullptr;
   }
@@ -233,7 +232,7 @@ void vexoDataPreHandle::ReportMissing(const std::string& name) {
 void vexoDataPreHandle::ConvertReqQuote2SubQuote() {
   for (int32_t i = 0; i < m_reqArray->nCount; ++i) {
     const tagReqQuoteArray::Entry& e = m_reqArray->entries[i];
-    const std::string name = field_text(e.szName, sizeof(e.szName));
+    const std::string name(vexo::text_field(e.szName));
     if (name.empty()) continue;
     int32_t begin = e.nBeginDate;
     int32_t end = e.nEndDate;
@@ -304,7 +303,7 @@ void vexoDataPreHandle::DataPreHandle() {
     const int32_t frequency = request->nFrequency;
     if (request->nRangeMode == 0) {
       std::vector<std::string> steps;
-      for (const std::string& name : split_codes(request->szCodes, sizeof(request->szCodes))) {
+      for (const std::string& name : split_codes(vexo::text_field(request->szCodes))) {
         tagStockBaseIndex instrument;
         if (!lookup(name, instrument)) {
           steps.push_back(name);  // reported below, in its turn
@@ -314,7 +313,7 @@ void vexoDataPreHandle::DataPreHandle() {
           m_customManager.SetCustomInfo(&instrument, request->nBeginDate, request->nEndDate,
                                         request->nBeginTime, request->nEndTime, frequency);
           const std::string key = vexo::format_a("%lld_%s", static_cast<long long>(instrument.market()),
-                                                 field_text(instrument.code, sizeof(instrument.code)).c_str());
+                                                 std::string(vexo::text_field(instrument.code)).c_str());
           m_customManager.GetRelationCode(key.substr(0, 19), steps);
         } else {
           steps.push_back(name);
@@ -341,10 +340,10 @@ void vexoDataPreHandle::DataPreHandle() {
       }
     } else {
       std::vector<std::string> names;
-      const std::string std_symbol = field_text(request->szStdSymbol, sizeof(request->szStdSymbol));
+      const std::string std_symbol(vexo::text_field(request->szStdSymbol));
       if (!std_symbol.empty()) names.push_back(std_symbol);
-      else names = split_codes(request->szCodes, sizeof(request->szCodes));
-      const std::string all = field_text(request->szCodes, sizeof(request->szCodes));
+      else names = split_codes(vexo::text_field(request->szCodes));
+      const std::string all(vexo::text_field(request->szCodes));
       bool have = false;
       std::tuple<int32_t, int32_t, int32_t> least{};
       for (const std::string& name : names) {

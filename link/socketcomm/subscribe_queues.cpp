@@ -9,6 +9,7 @@
 
 #include "base/memoryfactory/vexo_log.h"
 #include "platform/text/text.h"
+#include "shared/record_io.h"
 
 CRITICAL_SECTION vexo_hqticksubscribe_cs;
 CRITICAL_SECTION vexo_hqminutesubscribe_cs;
@@ -39,11 +40,6 @@ __attribute__((constructor)) void build_queues() {
     if (cs->initialized != 1) InitializeCriticalSection(cs);
   }
   queues();
-}
-
-template <size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 bool is_pair_operation(uint8_t operation) {
@@ -77,7 +73,7 @@ void append_batch(std::deque<tagSubscribeItem>& queue, CRITICAL_SECTION& cs,
       dropped[i] = true;
       continue;
     }
-    Key key{+item.market, field_text(item.code), +item.hwnd};
+    Key key{+item.market, std::string(vexo::text_field(item.code)), +item.hwnd};
     if (item.operation == SUBSCRIBE_OP_ADD) {
       pending_subscribe[key] = i;
     } else if (item.operation == SUBSCRIBE_OP_REMOVE) {
@@ -93,7 +89,7 @@ void append_batch(std::deque<tagSubscribeItem>& queue, CRITICAL_SECTION& cs,
   for (int i = 0; i < count; ++i) {
     if (dropped[i]) continue;
     if (items[i].custom == 1) {
-      std::u16string code = vexo::gbk_to_u16(field_text(items[i].code)).value_or(u"");
+      std::u16string code = vexo::gbk_to_u16(vexo::text_field(items[i].code)).value_or(u"");
       OutputDebugStringW(vexo::format(custom_line, code.c_str()).c_str());
       continue;
     }
@@ -178,7 +174,7 @@ void vexo_subscribeOrderReturn(tagSubscribeOrderItem* items, int count) {
       continue;
     }
     if (!is_pair_operation(item.operation)) continue;
-    Key key{field_text(item.key), +item.hwnd};
+    Key key{std::string(vexo::text_field(item.key)), +item.hwnd};
     auto found = pending.find(key);
     if (found != pending.end() && items[found->second].operation != item.operation) {
       dropped[found->second] = true;

@@ -13,16 +13,11 @@
 #include "link/socketcomm/proxy_handshake.h"
 #include "link/socketcomm/socket_io.h"
 #include "platform/text/text.h"
+#include "shared/record_io.h"
 
 vexoSocket& _mySocket = *new vexoSocket;
 
 namespace {
-
-// The text of an 8-bit field that may lack its terminator.
-template <size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 uint16_t tcp_port(int32_t port) { return static_cast<uint16_t>(port & 0xFFFF); }
 
@@ -103,7 +98,7 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
     if (settings != &m_info) std::memcpy(&m_info, settings, sizeof m_info);
     info = m_info;
   }
-  const std::string server_host = field_text(info.server_host);
+  const std::string server_host(vexo::text_field(info.server_host));
   const int server_port = tcp_port(info.server_port);
   const std::string proxy_fail = vexo::format_a("proxy:%s:%d", server_host.c_str(), server_port);
 
@@ -124,7 +119,7 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
   const uint32_t kind = info.proxy_type & 0xF;
-  const std::string target_host = kind == 0 ? server_host : field_text(info.proxy_host);
+  const std::string target_host = kind == 0 ? server_host : std::string(vexo::text_field(info.proxy_host));
   const int target_port = tcp_port(kind == 0 ? info.server_port : info.proxy_port);
   std::optional<in_addr> target = vexo::resolve_ipv4(target_host);
   if (!target || !vexo::connect_with_timeout(fd, *target, static_cast<uint16_t>(target_port),
@@ -151,7 +146,8 @@ int vexoSocket::connect_server(tagNetConnInfo* settings) {
     in_addr server = vexo::resolve_ipv4(server_host).value_or(in_addr{INADDR_NONE});
     if (kind & PROXY_SOCKS5) {
       tunnel = vexo::socks5_handshake(fd, server, static_cast<uint16_t>(server_port),
-                                      field_text(info.proxy_user), field_text(info.proxy_password));
+                                      std::string(vexo::text_field(info.proxy_user)),
+                                      std::string(vexo::text_field(info.proxy_password)));
     } else {
       tunnel = vexo::socks4_handshake(fd, server, static_cast<uint16_t>(server_port));
     }

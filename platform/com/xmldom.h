@@ -16,7 +16,9 @@
 // created and never appended, and nodes replaced or removed from the tree, stay valid until the
 // last object of that tree is released. A document and its nodes are used by one thread at a time.
 //
-// Files: load reads a file with external entities and network access switched off. Without
+// Files: load refuses a document that declares a document type: the parser stops at the
+// declaration, so no DTD is read and no entity it declares is expanded or fetched; nothing is
+// read over the network. Without
 // preserveWhiteSpace, text nodes of blanks only are dropped on load and texts are read without
 // their surrounding blanks. An XML declaration is the processing instruction "xml", the first
 // child of the document; save writes the document in the encoding it names (UTF-8 without one;

@@ -156,7 +156,9 @@ int connect_peer(const std::string& dir, DWORD pid) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno == ECONNREFUSED) unlink(path.c_str());  // left by a process that has ended
+    // Refused: left by a process that has ended, or one that has bound its socket and not yet
+    // listens on it (a process starting up keeps its file).
+    if (errno == ECONNREFUSED && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(path.c_str());
     close(fd);
     return -1;
   }

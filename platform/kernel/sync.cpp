@@ -6,11 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/internal/waitable.h"
+#include "platform/kernel/wait_probe.h"
 
 namespace vexo {
 
@@ -20,10 +22,25 @@ struct Waiter {
 
 namespace {
 
-// The wait lock and the list of timed waits; never destroyed, threads may wait during exit.
+// One blocked wait as thread_wait() reports it. The wait keeps clock and start up to date when
+// the clock is replaced. A contended critical section is a wait with no objects and no time-out
+// (a timed wait always has an object: Sleep waits on one nobody sets).
+struct BlockedWait {
+  DWORD thread_id = 0;
+  Waitable* const* objects = nullptr;
+  size_t count = 0;
+  bool wait_all = false;
+  DWORD timeout_ms = INFINITE;
+  Clock* clock = nullptr;
+  uint64_t start = 0;
+};
+
+// The wait lock, the list of timed waits and every blocked wait; never destroyed, threads may
+// wait during exit.
 struct WaitState {
   std::mutex mu;
   std::vector<Waiter*> timed;
+  std::vector<BlockedWait*> blocked;
 };
 
 WaitState& state() {
@@ -31,9 +48,28 @@ WaitState& state() {
   return *s;
 }
 
-void erase_waiter(std::vector<Waiter*>& list, Waiter* w) {
-  list.erase(std::remove(list.begin(), list.end(), w), list.end());
+template <class T>
+void erase_one(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
+
+// Lists a blocked wait for thread_wait() for the life of the object.
+// Require: the wait lock is held whenever the object is made or destroyed.
+class BlockedScope {
+ public:
+  explicit BlockedScope(const BlockedWait& wait) : wait_(wait) {
+    wait_.thread_id = GetCurrentThreadId();
+    state().blocked.push_back(&wait_);
+  }
+  ~BlockedScope() { erase_one(state().blocked, &wait_); }
+  BlockedScope(const BlockedScope&) = delete;
+  BlockedScope& operator=(const BlockedScope&) = delete;
+
+  BlockedWait& wait() { return wait_; }
+
+ private:
+  BlockedWait wait_;
+};
 
 }  // namespace
 
@@ -47,8 +83,8 @@ class WaitScope {
     if (timed_) state().timed.push_back(&waiter_);
   }
   ~WaitScope() {
-    for (size_t i = 0; i < count_; ++i) erase_waiter(objects_[i]->waiters_, &waiter_);
-    if (timed_) erase_waiter(state().timed, &waiter_);
+    for (size_t i = 0; i < count_; ++i) erase_one(objects_[i]->waiters_, &waiter_);
+    if (timed_) erase_one(state().timed, &waiter_);
   }
   WaitScope(const WaitScope&) = delete;
   WaitScope& operator=(const WaitScope&) = delete;
@@ -95,6 +131,44 @@ void wake_timed_waiters() {
 
 namespace {
 
+// Whether the objects of a wait would end it now. Require: the wait lock is held.
+bool objects_end_wait(const BlockedWait& w) {
+  if (w.count == 0) return false;
+  size_t signaled = 0;
+  for (size_t i = 0; i < w.count; ++i) signaled += WaitScope::signaled(w.objects[i]) ? 1 : 0;
+  return w.wait_all ? signaled == w.count : signaled > 0;
+}
+
+}  // namespace
+
+ThreadWait thread_wait(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(state().mu);
+  for (const BlockedWait* w : state().blocked) {
+    if (w->thread_id != thread_id) continue;
+    if (w->count == 0 && w->timeout_ms == INFINITE) return ThreadWait::locked;
+    if (objects_end_wait(*w)) return ThreadWait::running;
+    if (w->timeout_ms == INFINITE) return ThreadWait::blocked;
+    // A wait whose clock was replaced starts its time-out again on the new one when it wakes
+    // (the old clock may be gone: it is not read).
+    if (w->clock != &clock()) return ThreadWait::timed;
+    const uint64_t elapsed = w->clock->tick_ms() - w->start;
+    return elapsed >= w->timeout_ms ? ThreadWait::running : ThreadWait::timed;
+  }
+  return ThreadWait::running;
+}
+
+size_t timed_waits_due_at(uint64_t tick_ms) {
+  std::lock_guard<std::mutex> lock(state().mu);
+  size_t n = 0;
+  for (const BlockedWait* w : state().blocked) {
+    if (w->timeout_ms == INFINITE || w->clock != &clock() || objects_end_wait(*w)) continue;
+    if (w->start + w->timeout_ms == tick_ms && w->clock->tick_ms() < tick_ms) ++n;
+  }
+  return n;
+}
+
+namespace {
+
 // The index of the object that ends the wait (taking it), or -1.
 long try_take(Waitable* const* objects, size_t count, bool wait_all) {
   if (wait_all) {
@@ -125,12 +199,15 @@ DWORD wait_for_objects(Waitable* const* objects, size_t count, bool wait_all, DW
   Clock* clk = &clock();
   uint64_t start = clk->tick_ms();
   WaitScope scope(objects, count, timed);
+  BlockedScope listed(BlockedWait{0, objects, count, wait_all, timeout_ms, clk, start});
   for (;;) {
     if (timed) {
       Clock* now_clock = &clock();
       if (now_clock != clk) {  // the clock was replaced: the time-out starts again on the new one
         clk = now_clock;
         start = clk->tick_ms();
+        listed.wait().clock = clk;
+        listed.wait().start = start;
       }
       uint64_t elapsed = clk->tick_ms() - start;
       if (elapsed >= timeout_ms) return WAIT_TIMEOUT;
@@ -246,7 +323,18 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs) {
   cs->initialized = 0;
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* cs) { pthread_mutex_lock(vexo::mutex_of(cs)); }
+void EnterCriticalSection(CRITICAL_SECTION* cs) {
+  if (pthread_mutex_trylock(vexo::mutex_of(cs)) == 0) return;
+  // Taken by another thread: the wait is listed for thread_wait() while it lasts.
+  std::optional<vexo::BlockedScope> listed;
+  {
+    std::lock_guard<std::mutex> lock(vexo::state().mu);
+    listed.emplace(vexo::BlockedWait{});
+  }
+  pthread_mutex_lock(vexo::mutex_of(cs));
+  std::lock_guard<std::mutex> lock(vexo::state().mu);
+  listed.reset();
+}
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
   return pthread_mutex_trylock(vexo::mutex_of(cs)) == 0 ? TRUE : FALSE;

@@ -20,6 +20,7 @@
 // from and --feed-rate the records per second it pushes per subscribed code (sim_live_handlers.h;
 // "feed <N>" and "feed off" on standard input change the rate).
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -60,6 +61,13 @@ std::string program_folder() {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  // A descriptor per connection: take all the system grants, so that a burst of clients is
+  // accepted instead of waiting in the listen queue.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   bool demo = false;
   std::string accounts_path;
   std::string port_text;

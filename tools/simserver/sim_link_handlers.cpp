@@ -5,6 +5,7 @@
 
 #include "shared/command_codes.h"
 #include "shared/net_records.h"
+#include "shared/record_io.h"
 
 namespace sim {
 
@@ -14,11 +15,6 @@ constexpr int32_t kErrorUnknownUser = 1;
 constexpr int32_t kErrorWrongPassword = 3;
 constexpr int32_t kErrorBadData = 75;
 constexpr int kMarketCount = 30;
-
-template <size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 void logon(SimServer& server, Session& session, const Request& request, size_t answer_size) {
   std::string user;
@@ -82,11 +78,11 @@ std::string logon_answer(const Options& options, const std::string& request, siz
     answer.error_code = kErrorBadData;
   } else {
     std::memcpy(&logon, request.data(), sizeof logon);
-    const std::string name = field_text(logon.user_name);
+    const std::string name(vexo::text_field(logon.user_name));
     auto account = options.accounts.find(name);
     if (account == options.accounts.end()) {
       answer.error_code = kErrorUnknownUser;
-    } else if (field_text(logon.password_digest) != account->second.digest) {
+    } else if (vexo::text_field(logon.password_digest) != account->second.digest) {
       answer.error_code = kErrorWrongPassword;
     } else {
       user = name;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "shared/command_codes.h"
 
@@ -19,6 +20,20 @@ void log_line(const std::string& text) {
   std::fprintf(stderr, "simserver: %s\n", text.c_str());
   std::fflush(stderr);
 }
+
+namespace {
+
+// The longest listen queue the system allows (net.core.somaxconn); a larger backlog is cut to it.
+int max_backlog() {
+  int value = 0;
+  if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+    if (std::fscanf(f, "%d", &value) != 1) value = 0;
+    std::fclose(f);
+  }
+  return value > 0 ? value : SOMAXCONN;
+}
+
+}  // namespace
 
 SimServer::SimServer(Options options) : options_(std::move(options)) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
@@ -46,7 +61,7 @@ bool SimServer::listen(uint16_t port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
   if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
+      ::listen(listen_fd_, max_backlog()) != 0 ||
       getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     return false;
   }
@@ -60,7 +75,7 @@ void SimServer::add_handler(uint32_t command, Handler handler, bool needs_logon)
 
 void SimServer::run() {
   while (!stopping_) {
-    std::vector<pollfd> watch{{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    std::vector<pollfd> watch{{wake_[0], POLLIN, 0}, {listen_fd_, static_cast<short>(accept_paused_ ? 0 : POLLIN), 0}};
     std::vector<Session*> watched;
     for (auto& session : sessions_) {
       short events = POLLIN | (session->out.empty() ? 0 : POLLOUT);
@@ -73,7 +88,7 @@ void SimServer::run() {
       break;
     }
     if (watch[0].revents != 0) run_work();
-    if (watch[1].revents & POLLIN) accept_one();
+    if (watch[1].revents & POLLIN) accept_pending();
     for (size_t i = 0; i < watched.size(); ++i) {
       Session& session = *watched[i];
       const short revents = watch[i + 2].revents;
@@ -117,14 +132,23 @@ void SimServer::for_each_session(const std::function<void(Session&)>& visit) {
   }
 }
 
-void SimServer::accept_one() {
-  int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return;
-  auto session = std::make_unique<Session>();
-  session->fd = fd;
-  session->id = next_id_++;
-  log_line("connection " + std::to_string(session->id) + " accepted");
-  sessions_.push_back(std::move(session));
+void SimServer::accept_pending() {
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the queue is empty
+      // Out of descriptors: the rest waits in the queue until a connection closes.
+      log_line("accept failed: " + std::string(std::strerror(errno)));
+      accept_paused_ = true;
+      return;
+    }
+    auto session = std::make_unique<Session>();
+    session->fd = fd;
+    session->id = next_id_++;
+    log_line("connection " + std::to_string(session->id) + " accepted");
+    sessions_.push_back(std::move(session));
+  }
 }
 
 void SimServer::read_from(Session& session) {
@@ -201,6 +225,7 @@ void SimServer::close_session(Session& session, const char* why) {
   if (session.fd < 0) return;
   ::close(session.fd);
   session.fd = -1;
+  accept_paused_ = false;
   log_line("connection " + std::to_string(session.id) + " closed: " + why);
 }
 

@@ -70,7 +70,8 @@ class SimServer {
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  // Listens on 127.0.0.1:port (0: any free port). False when it cannot.
+  // Listens on 127.0.0.1:port (0: any free port) with the longest listen queue the system allows;
+  // each pass of run() accepts every connection waiting in it. False when it cannot listen.
   bool listen(uint16_t port);
   // The port listened on.
   uint16_t port() const { return port_; }
@@ -130,7 +131,8 @@ class SimServer {
  private:
   // Runs `work` on the serving thread and returns its result.
   int on_loop(std::function<int()> work);
-  void accept_one();
+  // Accepts every connection waiting in the listen queue.
+  void accept_pending();
   void read_from(Session& session);
   void write_to(Session& session);
   void close_session(Session& session, const char* why);
@@ -153,6 +155,7 @@ class SimServer {
   uint16_t port_ = 0;
   uint32_t next_id_ = 1;
   bool silent_ = false;
+  bool accept_paused_ = false;  // accept ran out of descriptors: wait for a connection to close
   int32_t logon_refusal_ = 0;  // serving thread
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Session>> sessions_;

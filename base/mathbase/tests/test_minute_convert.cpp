@@ -11,6 +11,7 @@
 
 #include "base/mathbase/minute_buckets.h"
 #include "base/mathbase/minute_convert.h"
+#include "base/mathbase/tests/day_minutes.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ using vexo::mathbase::minute_bucket_table;
 using vexo::mathbase::MinuteBucket;
 using vexo::mathbase::MinuteBucketTable;
 
-constexpr int hm(int h, int m) { return h * 60 + m; }
+using vexo::mathbase::test::day_minutes;
+using vexo::mathbase::test::hm;
 constexpr int32_t label_of(int minute) { return (minute * 60 + 59) * 10 + 9; }
 constexpr int32_t hhmm_of(int minute) { return minute / 60 * 100 + minute % 60; }
 
@@ -85,45 +87,12 @@ TEST(MinuteBuckets, TellingRows) {
   EXPECT_EQ(buckets_text(*minute_bucket_table(3, 30), 14, 15), "1030-1100 ");
 }
 
-// The trading minutes of one day of a group, in order: a dense day of one-minute bars.
-std::vector<int> trading_minutes(unsigned market) {
-  std::vector<std::pair<int, int>> spans;
-  switch (market) {
-    case 0:
-      spans = {{hm(9, 25), hm(9, 25)}, {hm(9, 30), hm(11, 30)}, {hm(13, 0), hm(15, 0)}};
-      break;
-    case 2:
-      spans = {{hm(9, 15), hm(11, 30)}, {hm(13, 0), hm(15, 15)}};
-      break;
-    case 3:
-      spans = {{hm(9, 0), hm(10, 15)}, {hm(10, 30), hm(11, 30)}, {hm(13, 30), hm(15, 0)}};
-      break;
-    case 6:
-      spans = {{hm(21, 0), hm(26, 30)},
-               {hm(9, 0), hm(10, 15)},
-               {hm(10, 30), hm(11, 30)},
-               {hm(13, 30), hm(15, 0)}};
-      break;
-    case 7:
-      spans = {{hm(21, 0), hm(26, 30)}, {hm(9, 0), hm(11, 30)}, {hm(13, 30), hm(15, 30)}};
-      break;
-    default:
-      spans = {{hm(6, 0), hm(28, 0)}};
-      break;
-  }
-  std::vector<int> minutes;
-  for (auto [first, last] : spans) {
-    for (int m = first; m <= last; ++m) minutes.push_back(m % 1440);
-  }
-  return minutes;
-}
-
 std::vector<tagMinuteDataBase> dense_day(unsigned market, int32_t date, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<tagMinuteDataBase> bars;
   int64_t totalVolume = 0;
   int32_t close = 10000;
-  for (int minute : trading_minutes(market)) {
+  for (int minute : day_minutes(market)) {
     tagMinuteDataBase bar;
     std::memset(&bar, 0, sizeof bar);
     bar.day_kind = 2;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "base/mathbase/snapshot_merge.h"
+#include "base/mathbase/tests/day_minutes.h"
 
 namespace {
 
-constexpr int hm(int h, int m) { return h * 60 + m; }
+using vexo::mathbase::test::day_minutes;
+using vexo::mathbase::test::hm;
 constexpr int32_t label_of(int minute) { return (minute * 60 + 59) * 10 + 9; }
 
 constexpr int32_t kPreClose = 1000;
@@ -21,56 +23,6 @@ constexpr int32_t kPreOpenInterest = 5000;
 constexpr int32_t kDate = 20240105;
 
 const unsigned kMarkets[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15};
-
-// The minutes of a market's trading day in slot order.
-std::vector<int> day_minutes(unsigned market, bool auction = false) {
-  std::vector<std::pair<int, int>> spans;
-  switch (market) {
-    case 0:
-    case 1:
-      spans = {{auction ? hm(9, 15) : hm(9, 25), hm(9, 25)},
-               {hm(9, 30), hm(11, 30)},
-               {hm(13, 0), hm(15, 0)}};
-      break;
-    case 2:
-    case 11:
-      spans = {{hm(9, 15), hm(11, 30)}, {hm(13, 0), hm(15, 15)}};
-      break;
-    case 3:
-    case 4:
-    case 5:
-    case 12:
-      spans = {{hm(9, 0), hm(10, 15)}, {hm(10, 30), hm(11, 30)}, {hm(13, 30), hm(15, 0)}};
-      break;
-    case 6:
-      spans = {{hm(21, 0), hm(26, 30)},
-               {hm(9, 0), hm(10, 15)},
-               {hm(10, 30), hm(11, 30)},
-               {hm(13, 30), hm(15, 0)}};
-      break;
-    case 7:
-      spans = {{hm(21, 0), hm(26, 30)}, {hm(9, 0), hm(11, 30)}, {hm(13, 30), hm(15, 30)}};
-      break;
-    case 8:
-      spans = {{hm(6, 0), hm(28, 0)}};
-      break;
-    case 9:
-    case 15:
-      spans = {{hm(6, 0), hm(30, 0)}};
-      break;
-    case 10:
-      spans = {{hm(9, 15), hm(11, 30)}, {hm(13, 0), hm(15, 0)}};
-      break;
-    default:
-      spans = {{0, hm(23, 59)}};
-      break;
-  }
-  std::vector<int> minutes;
-  for (auto [first, last] : spans) {
-    for (int m = first; m <= last; ++m) minutes.push_back(m % 1440);
-  }
-  return minutes;
-}
 
 int slot_of(unsigned market, int minute) {
   const std::vector<int> minutes = day_minutes(market);

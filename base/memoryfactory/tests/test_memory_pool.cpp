@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -12,6 +11,7 @@
 
 #include "base/memoryfactory/vexo_memory_pool.h"
 #include "platform/kernel/clock.h"
+#include "platform/testing/waits.h"
 
 namespace {
 
@@ -19,13 +19,9 @@ bool AllZero(const uint8_t* p, size_t n) {
   return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
 }
 
-// Waits (real time, bounded) until the pool caches `expected` blocks of a class.
+// Waits until the pool caches `expected` blocks of a class (a sweeper does it on its thread).
 bool WaitForCached(int class_index, int32_t expected) {
-  for (int i = 0; i < 5000; ++i) {
-    if (vexo_memory_cached_blocks(class_index) == expected) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return vexo::testing::wait_until([&] { return vexo_memory_cached_blocks(class_index) == expected; });
 }
 
 TEST(MemoryPool, ChoosesTheSmallestClassThatHoldsTheRequest) {

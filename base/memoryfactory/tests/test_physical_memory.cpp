@@ -4,17 +4,17 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/memoryfactory/vexo_physicalmemory.h"
+#include "platform/kernel/kernel.h"
+#include "platform/testing/waits.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
@@ -132,13 +132,17 @@ TEST_F(PhysicalMemory, AMapWaitsForAWindowOnceAllThirtyOneAreOut) {
   }
   for (const tagPhysicalItem& item : items) EXPECT_LE(item.window->id, 30);
 
+  // The map looks for a free window again every few ms of the platform clock: on the virtual
+  // clock it stays in its wait until the test moves time on.
+  vexo::testing::ScopedVirtualClock clock;
   tagPhysicalItem last = Allocate(kPage);
   std::atomic<uint8_t*> mapped{nullptr};
-  std::thread waiter([&] { mapped = vexo_physicalmemory_map(last); });
-  std::this_thread::sleep_for(100ms);
+  vexo::testing::ProbedThread waiter([&] { mapped = vexo_physicalmemory_map(last); });
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(waiter.id(), true)) << "the map did not wait";
   EXPECT_EQ(mapped.load(), nullptr) << "a 32nd window was made";
   tagWorkMemoryWindow* returned = items[5].window;
   vexo_physicalmemory_unmap(items[5]);
+  clock.advance(1000);
   waiter.join();
   EXPECT_EQ(mapped.load(), returned->base);
 
@@ -155,15 +159,17 @@ TEST_F(PhysicalMemory, ReleasingAMappedItemGivesItsWindowBack) {
     ASSERT_NE(vexo_physicalmemory_map(items.back()), nullptr);
   }
   vexo_physicalmemory_release(items[0]);
+  // On the virtual clock a map that finds no window stays in its wait for the next look.
+  vexo::testing::ScopedVirtualClock clock;
   tagPhysicalItem next = Allocate(kPage);
-  std::atomic<bool> done{false};
-  std::thread mapper([&] {
-    vexo_physicalmemory_map(next);
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
+  vexo::testing::ProbedThread mapper([&] { vexo_physicalmemory_map(next); });
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return mapper.done() || mapper.state() == vexo::ThreadWait::timed; }));
+  const bool done = mapper.done();
   EXPECT_TRUE(done) << "no window came back";
-  if (!done) vexo_physicalmemory_unmap(items[1]);  // let the mapper end
+  if (!done) {  // let the mapper end
+    vexo_physicalmemory_unmap(items[1]);
+    clock.advance(1000);
+  }
   mapper.join();
   vexo_physicalmemory_release(next);
   for (tagPhysicalItem& item : items) vexo_physicalmemory_release(item);

@@ -3,15 +3,16 @@
 // the master-code check.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "data/datacache/market_tables.h"
 #include "data/datacache/tests/datacache_fixture.h"
 #include "link/zipunit/zip_codelist.h"
+#include "platform/testing/waits.h"
 #include "platform/window/messagebox.h"
 #include "testing/support.h"
 
@@ -280,14 +281,26 @@ class MasterCodeCheck : public PublishedStore {
     set_message_box_hook([this](HWND, const std::u16string& text, const std::u16string&, UINT type) {
       shown_.push_back(u16_to_utf8(text).value());
       EXPECT_EQ(type & 0xF, MB_OK);
-      // The box must not hold the market lock: another thread reads the market meanwhile.
-      auto reader = std::async(std::launch::async, [this] { return quote().GetStockNumByIndex(MARKET_SH); });
-      lock_free_.push_back(reader.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+      // The box must not hold the market lock: another thread reads the market meanwhile and
+      // either gets through or stops at the lock.
+      auto reader = std::make_unique<Reader>();
+      Reader& r = *reader;
+      r.thread = std::thread([this, &r] {
+        r.id = GetCurrentThreadId();
+        quote().GetStockNumByIndex(MARKET_SH);
+        r.done = true;
+      });
+      const bool settled = vexo::testing::wait_until([&r] {
+        return r.done.load() || (r.id.load() != 0 && vexo::thread_wait(r.id) == vexo::ThreadWait::locked);
+      });
+      lock_free_.push_back(settled && r.done.load());
+      readers_.push_back(std::move(reader));
       return IDOK;
     });
   }
   void TearDown() override {
     set_message_box_hook(nullptr);
+    for (auto& reader : readers_) reader->thread.join();
     PublishedStore::TearDown();
   }
   void flag() { testing::write_file(home_.file("chkmaster.flag"), ""); }
@@ -296,6 +309,13 @@ class MasterCodeCheck : public PublishedStore {
   vexoFinanceData finance_;
   std::vector<std::string> shown_;
   std::vector<bool> lock_free_;
+  // A reader of the market started while a box was up; joined once the boxes are gone.
+  struct Reader {
+    std::atomic<DWORD> id{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Reader>> readers_;
 };
 
 TEST_F(MasterCodeCheck, ListsCodesWithoutMasterCodeAfterLeavingTheLock) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "data/datacache/bar_file_locks.h"
+#include "platform/testing/waits.h"
 #include "shared/market_records.h"
 
 namespace {
@@ -20,14 +20,17 @@ TEST(BarFileLocks, TheHandedOverTableGuardsTheDailyFiles) {
 
   EnterCriticalSection(&engine[1][2]);  // the data engine writes a daily file of market 1
   std::atomic<bool> inside{false};
-  std::thread cache([&] {
+  vexo::testing::ProbedThread cache([&] {
     vexo::datacache::DailyFileLock lock(1);
     inside = true;
   });
   {
     vexo::datacache::DailyFileLock other_market(0);  // another market is not held up
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The cache has stopped at the data engine's lock (or, wrongly, got past it).
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    return inside.load() || cache.state() == vexo::ThreadWait::locked;
+  }));
   EXPECT_FALSE(inside.load());
   LeaveCriticalSection(&engine[1][2]);
   cache.join();

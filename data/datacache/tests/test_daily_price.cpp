@@ -3,18 +3,14 @@
 // the answers to quoteCallback, and GetQuoteByTradedate runs on a thread of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
 #include <future>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,90 +18,23 @@
 #include "data/datacache/tests/datacache_fixture.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "shared/net_records.h"
+#include "testing/simserver_child.h"
 #include "testing/support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using vexo::datacache::test::stock;
 
 constexpr uint32_t kServerLastDate = 20240110;  // the server's bars run from 20231201 to this Wednesday
-
-// tools/simserver on a free port with the demo account, driven through its standard input.
-class SimServerProcess {
- public:
-  SimServerProcess() {
-    const std::string accounts = dir_.file("accounts.txt");
-    vexo::testing::write_file(accounts, "test CC03E747A6AFBBCBF8BE7668ACFEBEE5 20991231\n");
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      const std::string program = vexo::testing::bin_dir() + "/simserver";
-      const std::string last = std::to_string(kServerLastDate);
-      execl(program.c_str(), program.c_str(), "--accounts", accounts.c_str(), "--history-from",
-            "20231201", "--last-trade-date", last.c_str(), "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    const std::optional<std::string> first = read_line(5000);  // "... listening on 127.0.0.1:<port>"
-    if (first && first->rfind(':') != std::string::npos) port_ = static_cast<uint16_t>(std::stoi(first->substr(first->rfind(':') + 1)));
-  }
-  ~SimServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-  }
-  uint16_t port() const { return port_; }
-  std::optional<std::string> control(const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
-    return read_line(5000);
-  }
-
- private:
-  std::optional<std::string> read_line(int timeout_ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const std::size_t nl = pending_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
-        return line;
-      }
-      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-      if (left <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return std::nullopt;
-      char buf[256];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return std::nullopt;
-      pending_.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
-  vexo::testing::TempDir dir_;
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  uint16_t port_ = 0;
-  std::string pending_;
-};
 
 // The main frame's part: answers addressed to no window go to quoteCallback.
 LRESULT CALLBACK main_frame(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -157,20 +86,7 @@ class DailyPrice : public vexo::datacache::test::PublishedStore {
     vexoMainFrameSocketComm(window_);
 
     ASSERT_NE(server_.port(), 0);
-    tagNetConnInfo info{};
-    std::strcpy(info.server_host, "127.0.0.1");
-    info.server_port = server_.port();
-    ASSERT_EQ(socket_.connect_server(&info), 1);
-    tagUserLogonRequest logon{};
-    std::strcpy(logon.user_name, "test");
-    std::strcpy(logon.password_digest, "CC03E747A6AFBBCBF8BE7668ACFEBEE5");
-    std::strcpy(logon.client_id, "vexotrader");
-    logon.logon_type = vexo::kLogonTypeTerminal;
-    socket_.set_logon(logon);
-    unsigned long command = cmd_userlogon;
-    unsigned long length = 0;
-    ASSERT_NE(socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr), nullptr);
-    ASSERT_EQ(vexoSocketInit(&socket_), 1);
+    ASSERT_TRUE(linktest::start_demo_link(socket_, server_.port()));
   }
   void TearDown() override {
     vexoSocketExit();
@@ -180,18 +96,42 @@ class DailyPrice : public vexo::datacache::test::PublishedStore {
   }
 
   // Runs the lookup on a thread of its own while this thread serves the main window.
-  bool lookup(uint32_t date, int32_t& price, int64_t& elapsed_ms) {
-    const auto start = Clock::now();
+  bool lookup(uint32_t date, int32_t& price) {
     tagStockBaseIndex unused{};
     auto result = std::async(std::launch::async, [&] {
       return quote().GetQuoteByTradedate(MARKET_SH, "510050", unused, date, price);
     });
-    while (result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    }
-    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_TRUE(vexo::testing::wait_until([&] {
+      vexo::testing::run_until_idle();
+      return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
     return result.get();
+  }
+
+  // A lookup on a thread of its own that the test watches on a virtual clock.
+  struct Lookup {
+    std::atomic<DWORD> thread_id{0};
+    std::atomic<int> result{-1};  // -1 while it runs, then 0 or 1
+    std::thread thread;
+    ~Lookup() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  void start_lookup(Lookup& l, uint32_t date) {
+    l.thread = std::thread([this, &l, date] {
+      l.thread_id = GetCurrentThreadId();
+      tagStockBaseIndex unused{};
+      int32_t price = 0;
+      l.result = quote().GetQuoteByTradedate(MARKET_SH, "510050", unused, date, price) ? 1 : 0;
+    });
+  }
+  // Waits until the lookup has ended or waits for an answer (a timed wait); true when it ended.
+  static bool ends_without_waiting(Lookup& l) {
+    EXPECT_TRUE(vexo::testing::wait_until([&] {
+      return l.result.load() != -1 ||
+             (l.thread_id.load() != 0 && vexo::thread_wait(l.thread_id) == vexo::ThreadWait::timed);
+    }));
+    return l.result.load() != -1;
   }
 
   std::string daily_file() const { return home_.path() + "/data/SH510050/daily/SH510050.quote"; }
@@ -204,7 +144,8 @@ class DailyPrice : public vexo::datacache::test::PublishedStore {
   }
 
   vexo::testing::TempDir home_;
-  SimServerProcess server_;
+  vexo::testing::SimServerChild server_{
+      {"--history-from", "20231201", "--last-trade-date", std::to_string(kServerLastDate)}};
   vexoSocket socket_;
   HWND window_ = nullptr;
 };
@@ -220,9 +161,8 @@ std::size_t server_days() {
 
 TEST_F(DailyPrice, FillsTheFileThenAppendsOnlyNewBarsAndGivesUpAfterThreeSeconds) {
   int32_t price = -1;
-  int64_t elapsed = 0;
   // Saturday 6 January: the price of Friday the 5th; the file is filled from nothing.
-  ASSERT_TRUE(lookup(20240106, price, elapsed));
+  ASSERT_TRUE(lookup(20240106, price));
   std::vector<tagHistoryData> all = bars();
   ASSERT_EQ(all.size(), server_days());
   for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LT(+all[i - 1].date, +all[i].date);
@@ -235,26 +175,41 @@ TEST_F(DailyPrice, FillsTheFileThenAppendsOnlyNewBarsAndGivesUpAfterThreeSeconds
   // the three new bars.
   const std::size_t kept = static_cast<std::size_t>(friday - all.begin()) + 1;
   ASSERT_EQ(truncate(daily_file().c_str(), static_cast<off_t>(kept * sizeof(tagHistoryData))), 0);
-  ASSERT_TRUE(lookup(20240111, price, elapsed));
+  ASSERT_TRUE(lookup(20240111, price));
   const std::vector<tagHistoryData> again = bars();
   ASSERT_EQ(again.size(), all.size());
   EXPECT_EQ(std::memcmp(again.data(), all.data(), all.size() * sizeof(tagHistoryData)), 0);
   EXPECT_EQ(price, +all.back().close);
 
   // Bars the file already has need no request: Thursday the 4th gives Wednesday the 3rd.
-  ASSERT_TRUE(lookup(20240104, price, elapsed));
+  ASSERT_TRUE(lookup(20240104, price));
   EXPECT_EQ(price, +friday[-2].close);
   EXPECT_EQ(+friday[-2].date, 20240103u);
 
-  // The day after the last trade date: false at once, without a request.
-  EXPECT_FALSE(lookup(20240201, price, elapsed));
-  EXPECT_LT(elapsed, 1000);
+  // From here the server is silent and the lookups wait on a virtual clock that moves only when
+  // the test moves it: a lookup that asked the server would stay in its wait.
+  ASSERT_EQ(server_.control("silent"), "ok silent 1");
+  vexo::testing::ScopedVirtualClock clock;
 
-  // A silent server: the lookup for a date beyond the file gives up after 3,000 ms.
-  ASSERT_EQ(server_.control("silent").value_or(""), "ok silent 1");
-  EXPECT_FALSE(lookup(20240118, price, elapsed));
-  EXPECT_GE(elapsed, 2900);
-  EXPECT_LT(elapsed, 6000);
+  // The day after the last trade date: false at once, without a request.
+  {
+    Lookup after_last;
+    start_lookup(after_last, 20240201);
+    EXPECT_TRUE(ends_without_waiting(after_last)) << "it waits for an answer";
+    if (after_last.result.load() == -1) clock.advance(3000);
+    after_last.thread.join();
+    EXPECT_EQ(after_last.result.load(), 0);
+  }
+
+  // A date beyond the file: the lookup asks and gives up after exactly 3,000 ms.
+  Lookup beyond;
+  start_lookup(beyond, 20240118);
+  ASSERT_FALSE(ends_without_waiting(beyond));
+  clock.advance(2999);
+  EXPECT_EQ(vexo::thread_wait(beyond.thread_id), vexo::ThreadWait::timed) << "2,999 ms are not the time-out";
+  clock.advance(1);
+  beyond.thread.join();
+  EXPECT_EQ(beyond.result.load(), 0);
   EXPECT_EQ(bars().size(), all.size());
 }
 

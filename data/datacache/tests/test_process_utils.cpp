@@ -10,6 +10,7 @@
 
 #include "data/datacache/process_utils.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/waits.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -40,7 +41,7 @@ TEST(ProcessUtils, ForceKillEndsOnlyTheNamedProcess) {
   ASSERT_GT(other, 0);
   ASSERT_GT(plain, 0);
   // The new processes show their executable once exec has run.
-  for (int i = 0; i < 200 && vexo::find_processes_by_name(u"vexoSleepTarget").empty(); ++i) usleep(10000);
+  ASSERT_TRUE(vexo::testing::wait_until([] { return !vexo::find_processes_by_name(u"vexoSleepTarget").empty(); }));
   ASSERT_EQ(vexo::find_processes_by_name(u"vexoSleepTarget").size(), 1u);
 
   vexoForceKillProcess(u"vexosleepmissing");
@@ -49,8 +50,7 @@ TEST(ProcessUtils, ForceKillEndsOnlyTheNamedProcess) {
   char16_t name[] = u"VEXOSLEEPTARGET";
   vexoForceKillProcess(name);
   EXPECT_EQ(std::u16string(name), u"VEXOSLEEPTARGET");  // the caller's text is untouched
-  for (int i = 0; i < 200 && alive(victim); ++i) usleep(10000);
-  EXPECT_FALSE(alive(victim));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return !alive(victim); }));
   EXPECT_TRUE(vexo::find_processes_by_name(u"vexoSleepTarget").empty());
   EXPECT_TRUE(alive(other));
   EXPECT_TRUE(alive(plain));

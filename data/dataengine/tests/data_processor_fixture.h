@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/mathbase/market_session.h"
@@ -21,6 +23,9 @@
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/tests/test_window.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/waits.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shared/market_records.h"
@@ -31,9 +36,48 @@ namespace vexo::dataengine::processor_test {
 inline constexpr int32_t kDate = 20240102;
 inline constexpr int32_t kLastTradeDate = 20240105;
 
+// What the tests read of a started processor's publish thread.
+class ProbedProcessor : public vexoDataProcessor {
+ public:
+  DWORD PublishThreadId() const { return m_hPublishThread ? GetThreadId(m_hPublishThread) : 0; }
+  // The publish thread has taken everything queued and waits on its events for more (or has
+  // ended): whatever it was going to deliver or announce of the queue so far it has.
+  bool PublishIdle() {
+    EnterCriticalSection(&m_csQueue);
+    const bool empty = m_queuePublish.empty();
+    LeaveCriticalSection(&m_csQueue);
+    if (!empty) return false;
+    if (m_hPublishThread == nullptr || WaitForSingleObject(m_hPublishThread, 0) == WAIT_OBJECT_0) return true;
+    const vexo::ThreadWait state = vexo::thread_wait(PublishThreadId());
+    return state == vexo::ThreadWait::timed || state == vexo::ThreadWait::blocked;
+  }
+  bool WaitPublishIdle() { return vexo::testing::wait_until([this] { return PublishIdle(); }); }
+  // The publish thread has ended (a callback ended it).
+  bool PublishEnded() { return m_hPublishThread != nullptr && WaitForSingleObject(m_hPublishThread, 0) == WAIT_OBJECT_0; }
+
+  // Runs PauseDataProcessor on a thread of its own while `clock` (the installed clock) moves on
+  // 1 ms at a time, each time only once the pausing thread and the request thread both wait
+  // again. Returns the pause's result; `spent` receives the virtual ms the pause took.
+  int32_t PauseStepping(vexo::VirtualClock& clock, uint64_t& spent) {
+    std::atomic<int32_t> result{-1};
+    std::atomic<DWORD> pauser{0};
+    std::thread pause([&] {
+      pauser = GetCurrentThreadId();
+      result = PauseDataProcessor();
+    });
+    const DWORD requester = m_hReqThread ? GetThreadId(m_hReqThread) : 0;
+    const auto waits = [](DWORD id) { return id != 0 && vexo::thread_wait(id) != vexo::ThreadWait::running; };
+    spent = vexo::testing::step_until(
+        clock, [&] { return result.load() != -1; }, [&] { return waits(pauser) && waits(requester); }, kPauseWaitMs);
+    if (result.load() == -1) clock.advance(kPauseWaitMs);  // the pause then gives up for sure
+    pause.join();
+    return result.load();
+  }
+};
+
 // The processor with its producer side opened: tests push elements as the request thread and
 // the live intake do, and read the state those threads would.
-class FeedProcessor : public vexoDataProcessor {
+class FeedProcessor : public ProbedProcessor {
  public:
   using vexoDataProcessor::CancelSubQuoteItem;
   using vexoDataProcessor::check_valid_tradetime_from_market_frequency;
@@ -163,7 +207,7 @@ inline tagCPlusSubscribeQuote request(const char* name, int32_t frequency, const
 //   kind and time, an empty record with code "-".
 struct Call {
   std::string line;
-  std::chrono::steady_clock::time_point at;
+  uint64_t tick;  // the platform clock at the call (a virtual clock in the pacing tests)
   double price;
 };
 
@@ -175,10 +219,19 @@ class Recorder {
 
   // The callback returns -2 on call number n (1-based).
   void StopAt(size_t n) { stop_at_ = n; }
+  // Call number n (1-based) is recorded and then waits in the callback until Release().
+  void HoldAt(size_t n) { hold_at_ = n; }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
 
-  bool WaitFor(size_t n, int ms = 5000) {
+  // Waits (at most the test patience) until n calls have been recorded.
+  bool WaitFor(size_t n) {
     std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return calls_.size() >= n; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(vexo::testing::kPatienceMs),
+                        [&] { return calls_.size() >= n; });
   }
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -224,9 +277,10 @@ class Recorder {
                     r.szCode[0] ? std::string(text_field(r.szCode)).c_str() : "-", r.nDate,
                     r.nDayKind, r.nTime, last);
     }
-    std::lock_guard<std::mutex> lock(mu_);
-    calls_.push_back({line, std::chrono::steady_clock::now(), price});
+    std::unique_lock<std::mutex> lock(mu_);
+    calls_.push_back({line, GetTickCount64(), price});
     cv_.notify_all();
+    if (calls_.size() == hold_at_) cv_.wait(lock, [&] { return released_; });
     return calls_.size() == stop_at_ ? -2 : 0;
   }
 
@@ -234,6 +288,8 @@ class Recorder {
   std::condition_variable cv_;
   std::vector<Call> calls_;
   size_t stop_at_ = 0;
+  size_t hold_at_ = 0;
+  bool released_ = false;
 };
 
 inline tagStockBaseIndex instrument(int32_t market, const char* code, uint8_t type, uint8_t decimals) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,9 +37,19 @@ inline tagStockBaseIndex instrument(int32_t market, const char* code, uint8_t ty
   return r;
 }
 
+// Cross-process windows (the download program's) are looked up in a folder of this test
+// program's own, so that the programs of other test runs on the machine stay out of sight. Set
+// once per process: the process's own window listener lives in the first folder it used.
+inline void use_own_ipc_folder() {
+  static const vexo::testing::TempDir folder;
+  static const bool set = setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1) == 0;
+  (void)set;
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    use_own_ipc_folder();
     home_ = std::make_unique<vexo::testing::TempDir>();
     const std::u16string home = utf8_to_u16(home_->path() + "/").value();
     std::memset(__main_home__, 0, sizeof(__main_home__));

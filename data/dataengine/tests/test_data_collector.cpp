@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -14,6 +13,9 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/request_support.h"
 #include "data/dataengine/tests/test_window.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
@@ -50,14 +52,12 @@ LRESULT notice_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 HWND make_window() { return make_test_window(u"CollectorTestWnd", notice_proc); }
 
-void pump_until(const std::function<bool()>& done, int timeout_ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  MSG msg;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+// Runs the test thread's messages until `done` holds (at most the test patience).
+bool pump_until(const std::function<bool()>& done) {
+  return vexo::testing::wait_until([&] {
+    vexo::testing::run_until_idle();
+    return done();
+  });
 }
 
 int count_notices(HWND window, WPARAM code) {
@@ -125,7 +125,9 @@ class FakeDailyServer {
     const size_t parts = code == "600001" ? 3 : 1;
     const size_t per = (bars.size() + parts - 1) / parts;
     for (size_t p = 0; p < parts; ++p) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // A part arrives only once the scheduler has taken the one before: the collector sees the
+      // answer in pieces, as from a real server.
+      vexo::testing::wait_until([] { return _recv_messege_queue_.Size() == 0; });
       const std::vector<tagHistoryData> slice(bars.begin() + static_cast<long>(std::min(p * per, bars.size())),
                                               bars.begin() + static_cast<long>(std::min((p + 1) * per, bars.size())));
       const std::string items = daily_items(slice);
@@ -325,15 +327,15 @@ TEST_F(DataCollector, RegistryKeepsTheFirstCollectorOfAWindow) {
   DestroyWindow(w);
 }
 
-// Waits until the recording sender has seen `n` requests (at most timeout_ms); returns them.
-std::vector<SentRequest> wait_for_requests(size_t n, int timeout_ms = 10000) {
+// Waits until the recording sender has seen `n` requests (at most the test patience); returns
+// them.
+std::vector<SentRequest> wait_for_requests(size_t n) {
   std::vector<SentRequest> sent;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (sent.size() < n && std::chrono::steady_clock::now() < end) {
+  vexo::testing::wait_until([&] {
     std::vector<SentRequest> more = RecordingSender::take();
     sent.insert(sent.end(), more.begin(), more.end());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return sent.size() >= n;
+  });
   return sent;
 }
 
@@ -354,17 +356,34 @@ TEST_F(DataCollector, ClearWaitsForTheOutstandingReplyAndDropsTheRest) {
   c->RequestAllStockData();
   ASSERT_EQ(wait_for_requests(1).size(), 1u);
   std::atomic<bool> cleared{false};
+  std::atomic<DWORD> clearer{0};
   std::thread clearing([&] {
+    clearer = GetCurrentThreadId();
     vexoClearCollecterByHandler(w);
     cleared = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The clear has dropped what was queued and waits (in short timed waits) for the reply.
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    return cleared.load() || (clearer.load() != 0 && vexo::thread_wait(clearer) == vexo::ThreadWait::timed);
+  }));
   EXPECT_FALSE(cleared) << "the clear returned while the request was outstanding";
   EXPECT_EQ(_req_messege_queue_.Size(), 0) << "the second request is dropped";
   push_empty_daily_answer(c, "600000");
   clearing.join();
   EXPECT_TRUE(cleared);
-  EXPECT_TRUE(wait_for_requests(1, 500).empty()) << "nothing more is sent for the cleared window";
+  // Another window's request goes out next: nothing of the cleared window came before it.
+  HWND other = make_window();
+  vexoDataCollecter* next = vexoDataCollecter::GetInstance(DATA_COL_DAILY, other);
+  next->AddStock(u"SZ000001");
+  next->RequestAllStockData();
+  const std::vector<SentRequest> sent = wait_for_requests(1);
+  ASSERT_EQ(sent.size(), 1u) << "nothing more is sent for the cleared window";
+  EXPECT_EQ(sent[0].window, other);
+  push_empty_daily_answer(next, "000001");
+  ASSERT_TRUE(pump_until([&] { return count_notices(other, 1) == 1; }));
+  EXPECT_EQ(vexoClearCollecterByHandler(other), 1);
+  delete next;
+  DestroyWindow(other);
   delete c;
   DestroyWindow(w);
 }
@@ -376,9 +395,30 @@ TEST_F(DataCollector, ExitEndsTheSchedulerWhileARequestIsOutstanding) {
   c->AddStock(u"SH600000");
   c->RequestAllStockData();
   ASSERT_EQ(wait_for_requests(1).size(), 1u);
-  const auto start = std::chrono::steady_clock::now();
-  vexoDataCollecterExit();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  // The exit's bounded wait runs on a virtual clock that moves 1 ms at a time, each step once the
+  // exiting thread and the scheduler wait again: the scheduler must end within the bound by
+  // itself, not be left running when it runs out.
+  {
+    constexpr uint64_t kExitBoundMs = 3000;  // how long vexoDataCollecterExit waits at most
+    vexo::testing::ScopedVirtualClock clock;
+    std::atomic<bool> exited{false};
+    std::atomic<DWORD> exiter{0};
+    std::thread exit([&] {
+      exiter = GetCurrentThreadId();
+      vexoDataCollecterExit();
+      exited = true;
+    });
+    const uint64_t spent = vexo::testing::step_until(
+        clock.clock(), [&] { return exited.load(); },
+        [&] {
+          return exiter.load() != 0 && vexo::thread_wait(exiter) == vexo::ThreadWait::timed &&
+                 vexo::timed_waits_due_at(clock.tick_ms() + 1) > 0;
+        },
+        kExitBoundMs);
+    EXPECT_LT(spent, kExitBoundMs) << "the scheduler was left running";
+    if (!exited.load()) clock.advance(kExitBoundMs);
+    exit.join();
+  }
   delete c;
   DestroyWindow(w);
 }

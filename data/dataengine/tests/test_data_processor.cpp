@@ -117,13 +117,16 @@ TEST_F(ProcessorTest, SuspendHoldsDeliveryUntilResumed) {
   EXPECT_EQ(processor_->SuspendDataProcessor(), 1);
   EXPECT_EQ(processor_->SuspendDataProcessor(), 0);
   EXPECT_EQ(processor_->IsSuspend(), 1);
-  // A pass already past the gate finishes; the next one blocks there.
-  Sleep(20);
-  // The producer itself waits at the gate while suspended; a live push does not.
+  // A pass already past the gate finishes; the next one stops there (a wait without a time-out).
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return vexo::thread_wait(processor_->PublishThreadId()) == vexo::ThreadWait::blocked; }));
+  // The producer itself waits at the gate while suspended; a live push does not, and its record
+  // stays queued.
   processor_->EnterLivePhase();
   auto e = processor_->Tick("T", "SH600000", kDate, 930000, 1000, 1);
   ASSERT_EQ(processor_->PushLiveElement(e), 1);
-  Sleep(50);
+  EXPECT_EQ(vexo::thread_wait(processor_->PublishThreadId()), vexo::ThreadWait::blocked);
+  EXPECT_EQ(processor_->QueueSize(), 1u);
   EXPECT_EQ(recorder_.Count(), 0u);
   EXPECT_EQ(processor_->ResumeDataProcessor(), 1);
   ASSERT_TRUE(recorder_.WaitFor(1));
@@ -145,7 +148,9 @@ TEST_F(ProcessorTest, PauseAndContinueReturnZeroInTheWrongState) {
   auto e = processor_->Tick("T", "SH600000", kDate, 930000, 1000, 1);
   processor_->EnterLivePhase();
   ASSERT_EQ(processor_->PushLiveElement(e), 1);
-  Sleep(30);
+  // The publish thread waits with the record queued.
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(processor_->PublishThreadId()));
+  EXPECT_EQ(processor_->QueueSize(), 1u);
   EXPECT_EQ(recorder_.Count(), 0u);
   EXPECT_EQ(processor_->ContinueDataProcessor(), 1);
   EXPECT_EQ(processor_->IsPaused(), 0);

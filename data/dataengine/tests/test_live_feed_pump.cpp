@@ -4,13 +4,6 @@
 // stand-in's body walk stays inside what it is given.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,25 +13,26 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
-#include "data/dataengine/tests/simserver_child.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "shared/net_records.h"
 #include "shared/record_io.h"
+#include "testing/simserver_child.h"
 #include "tools/simserver/sim_bar_handlers.h"
 
 namespace vexo::dataengine::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A notice a subscriber received, with the record read back from the ring at once.
 struct Notice {
@@ -130,12 +124,12 @@ class LiveFeedPumpTest : public EngineTest {
       for (const tagStockBaseIndex& r : list) codes += std::to_string(market) + " " + std::string(text_field(r.code)) + "\n";
     }
     vexo::testing::write_file(home() + "codes.txt", codes);
-    server_ = std::make_unique<SimServerChild>(
-        home_->path(), std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date",
-                                                std::to_string(kLastTradeDate), "--feed-rate", std::to_string(rate)});
+    server_ = std::make_unique<vexo::testing::SimServerChild>(
+        std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date", std::to_string(kLastTradeDate),
+                                 "--feed-rate", std::to_string(rate)});
     ASSERT_NE(server_->port(), 0);
     vexoMainFrameSocketComm(main_);
-    ASSERT_TRUE(server_->link_to(socket_));
+    ASSERT_TRUE(linktest::start_demo_link(socket_, server_->port()));
     linked_ = true;
   }
 
@@ -145,18 +139,14 @@ class LiveFeedPumpTest : public EngineTest {
     return w;
   }
 
-  // Pumps and serves this thread's windows until `done` holds or the time is up.
+  // Pumps and serves this thread's windows until `done` holds (at most the test patience).
   template <class Done>
-  bool serve_until(Done done, int timeout_ms = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < end) {
+  bool serve_until(Done done) {
+    return vexo::testing::wait_until([&] {
       pump_->pump();
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-      if (done()) return true;
-      ::usleep(5000);
-    }
-    return done();
+      vexo::testing::run_until_idle();
+      return done();
+    });
   }
 
   size_t main_count(UINT command, size_t from = 0) const {
@@ -168,7 +158,7 @@ class LiveFeedPumpTest : public EngineTest {
   HWND main_ = nullptr;
   std::vector<HWND> windows_;
   std::unique_ptr<LiveFeedPump> pump_;
-  std::unique_ptr<SimServerChild> server_;
+  std::unique_ptr<vexo::testing::SimServerChild> server_;
   vexoSocket socket_;
   bool linked_ = false;
   Seen seen_;
@@ -221,10 +211,22 @@ TEST_F(LiveFeedPumpTest, TickSubscriberReadsTheSnapshotThenThePushedTicksInTimeO
   }
   ASSERT_TRUE(serve_until([&] { return main_count(cmd_marketsubscribe, mark) >= 1; }));
   EXPECT_TRUE(pump_->subscribers(LiveFeedPump::Kind::ticks, 0, "600001").empty());
-  size_t answer_at = mark;
-  while (seen_.main_commands[answer_at] != static_cast<UINT>(cmd_marketsubscribe)) ++answer_at;
-  serve_until([] { return false; }, 500);
-  EXPECT_EQ(main_count(cmd_publishmarket, answer_at), 0u);
+  tagMARKETDATABase at_removal;
+  ASSERT_EQ(quote_->GetMarketSnapShotByIndex(0, 1, at_removal), 1);
+  // A witness on another code shows the feed going on after the removal's answer; meanwhile the
+  // removed code's record in the store stays as it was.
+  const HWND witness = subscriber();
+  const size_t witness_from = seen_.notices.size();
+  tagSubscribeItem watch = subscription(0, "600000", SUBSCRIBE_OP_ADD, witness);
+  vexo_subscribeHQTick(watch);
+  ASSERT_TRUE(serve_until([&] {
+    size_t pushes = 0;
+    for (size_t i = witness_from; i < seen_.notices.size(); ++i) pushes += seen_.notices[i].command == cmd_publishmarket;
+    return pushes >= 3;
+  }));
+  tagMARKETDATABase later;
+  ASSERT_EQ(quote_->GetMarketSnapShotByIndex(0, 1, later), 1);
+  EXPECT_EQ(+later.time, +at_removal.time) << "a push of the removed code reached the link";
 }
 
 TEST_F(LiveFeedPumpTest, MinuteSubscriberReadsTheLastBarThenThePushedBars) {

@@ -104,7 +104,7 @@ TEST_F(LiveIntakeTest, QueuedTicksGoWhereTheLiveQueuePoints) {
   EXPECT_EQ(tick(tick_slot(0, 1, 1000010), nullptr), 0) << "no request wants SH600001";
   EXPECT_EQ(tick(tick_slot(0, 0, 1000010), nullptr), 1);
   ASSERT_TRUE(recorder_.WaitFor(1));
-  Sleep(20);
+  ASSERT_TRUE(processor_->WaitPublishIdle());
   EXPECT_THAT(recorder_.Lines(), ::testing::ElementsAre("0 T SH600000 20240102 2 1000010 last=1"));
 }
 

@@ -4,7 +4,6 @@
 // awaited code, reply parts are joined and stored, and a live daily answer becomes the last
 // trade date's bar.
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <cstring>
 #include <string>
@@ -355,26 +354,32 @@ TEST_F(LiveSubscriptionTest, ATodayRequestWithoutReplyTimesOutWithAMessage) {
     boxes.fetch_add(1);
     return IDOK;
   });
-  VirtualClock clock;
-  set_clock(&clock);
-  std::atomic<int32_t> result{-2};
-  std::thread request([&] { result = processor_->RequestTodayData("SH600000", 0); });
-  // Virtual time moves in steps once the request has gone out, until the box has come: at least
-  // the whole wait has passed by then (the thread may start waiting a step or two later).
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (RecordingSender::take().empty() && std::chrono::steady_clock::now() < give_up) Sleep(0);
-  uint64_t advanced = 0;
-  while (boxes.load() == 0 && std::chrono::steady_clock::now() < give_up) {
-    clock.advance(100);
-    advanced += 100;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    vexo::testing::ScopedVirtualClock clock;
+    std::atomic<int32_t> result{-2};
+    std::atomic<DWORD> requester{0};
+    std::thread request([&] {
+      requester = GetCurrentThreadId();
+      result = processor_->RequestTodayData("SH600000", 0);
+    });
+    // The request goes out, then the thread waits for the reply: the box comes at exactly the
+    // end of its wait.
+    ASSERT_TRUE(vexo::testing::wait_until([] { return !RecordingSender::take().empty(); }));
+    ASSERT_TRUE(vexo::testing::wait_until([&] { return requester.load() != 0; }));
+    const bool waiting = vexo::testing::wait_until_waiting(requester, true);
+    EXPECT_TRUE(waiting) << "no timed wait for the reply";
+    if (waiting) {
+      clock.advance(vexoDataProcessor::kReplyWaitMs - 1);
+      EXPECT_EQ(vexo::thread_wait(requester), vexo::ThreadWait::timed) << "the wait ended early";
+      EXPECT_EQ(boxes.load(), 0);
+      clock.advance(1);
+    } else {
+      SetEvent(processor_->ReplyEvent());  // never hang
+    }
+    request.join();
+    EXPECT_EQ(result.load(), 1);
   }
-  if (result.load() == -2 && boxes.load() == 0) SetEvent(processor_->ReplyEvent());  // never hang
-  request.join();
-  set_clock(nullptr);
-  EXPECT_GE(advanced, 10000u);
   vexo::set_message_box_hook({});
-  EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(boxes.load(), 1);
   EXPECT_EQ(text, u"请求今天数据等待超时！");
   EXPECT_EQ(processor_->RequestTodayData("SH999999", 0), -1) << "an unknown name asks nothing";
@@ -388,11 +393,10 @@ TEST_F(LiveSubscriptionTest, AllPublishedAnswersAreLeftToTheConsumer) {
   for (uint32_t command : commands) EXPECT_EQ(processor_->RecvRequestQuote(command, 0), 1) << command;
   ASSERT_EQ(processor_->StartDataProcessor(), 1);
   processor_->EnterLivePhase();
-  for (int i = 0; i < 5000; ++i) {
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
     MSG msg;
-    if (PeekMessageW(&msg, window_, WM_VEXO_PUBLISH_DONE, WM_VEXO_PUBLISH_DONE, PM_REMOVE)) break;
-    Sleep(1);
-  }
+    return PeekMessageW(&msg, window_, WM_VEXO_PUBLISH_DONE, WM_VEXO_PUBLISH_DONE, PM_REMOVE) != FALSE;
+  })) << "everything published, yet no notice";
   for (uint32_t command : commands) EXPECT_EQ(processor_->RecvRequestQuote(command, 0), -1) << command;
   processor_->StopDataProcessor();
 }

@@ -2,8 +2,6 @@
 // batch and a bar-count batch fetch what is missing, write the bar files and report ready; old
 // days go to the download program, which fetches them from the same server.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,19 +17,23 @@
 #include "data/dataengine/data_prehandle.h"
 #include "data/dataengine/socket_request.h"
 #include "base/mathbase/market_session.h"
+#include "data/dataengine/tests/download_program.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "shared/record_io.h"
+#include "testing/demo_account.h"
 #include "tools/simserver/sim_bar_handlers.h"
-#include "tools/simserver/sim_link_handlers.h"
-#include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/in_process_server.h"
 
 namespace vexo::dataengine::test {
 namespace {
@@ -72,31 +74,12 @@ class PreHandleSimserver : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    sim::Options options;
-    options.accounts["test"] = sim::Account{"CC03E747A6AFBBCBF8BE7668ACFEBEE5"};
-    server_ = std::make_unique<sim::SimServer>(options);
-    sim::add_link_handlers(*server_);
     sim::BarOptions bars;
     bars.last_trade_date = kLastTradeDate;
     bars.history_from = history_from_;
-    sim::add_bar_handlers(*server_, bars);
-    ASSERT_TRUE(server_->listen(0));
-    serving_ = std::thread([this] { server_->run(); });
-
-    tagNetConnInfo info{};
-    set_text_field(info.server_host, "127.0.0.1");
-    info.server_port = server_->port();
-    ASSERT_EQ(socket_.connect_server(&info), 1);
-    tagUserLogonRequest logon{};
-    set_text_field(logon.user_name, "test");
-    set_text_field(logon.password_digest, "CC03E747A6AFBBCBF8BE7668ACFEBEE5");
-    logon.logon_type = kLogonTypeTerminal;
-    socket_.set_logon(logon);
-    unsigned long command = cmd_userlogon;
-    unsigned long length = 0;
-    ASSERT_NE(socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr),
-              nullptr);
-    ASSERT_EQ(vexoSocketInit(&socket_), 1);
+    sim::add_bar_handlers(server_.server(), bars);
+    ASSERT_TRUE(server_.start());
+    ASSERT_TRUE(linktest::start_demo_link(socket_, server_.port()));
     previous_ = set_socket_request(link_sender(SocketRequestFn{}));
     ASSERT_EQ(vexoDataCollecterInit(), 1);
 
@@ -114,23 +97,18 @@ class PreHandleSimserver : public EngineTest {
     vexoSocketExit();
     set_socket_request(previous_);
     socket_.close();
-    server_->stop();
-    serving_.join();
     EngineTest::TearDown();
   }
   bool run_batch() {
     if (batch_.handler->StartPreHandle() != 0) return false;
-    for (int i = 0; i < 18000 && batch_.reports.empty(); ++i) {  // up to ~90 s on a loaded machine
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      if (batch_.reports.empty()) ::usleep(5000);
-    }
-    return !batch_.reports.empty();
+    return vexo::testing::wait_until([&] {
+      vexo::testing::run_until_idle();
+      return !batch_.reports.empty();
+    });
   }
 
   int32_t history_from_ = 20231229;
-  std::unique_ptr<sim::SimServer> server_;
-  std::thread serving_;
+  sim::InProcessServer server_;
   vexoSocket socket_;
   SocketRequestFn previous_ = nullptr;
   HWND window_ = nullptr;
@@ -186,20 +164,22 @@ class PreHandleDownload : public PreHandleSimserver {
 
   // Starts the copy with the digest, runs a batch of SH600000 and stops the copy; false when the
   // program or the batch did not come up.
-  bool download(int32_t frequency, int32_t from, int32_t to, const char16_t* digest) {
-    // One test at a time may run the download program: its window is looked up by title.
-    const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return false;
-    for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
+  bool download(int32_t frequency, int32_t from, int32_t to, const std::u16string& digest) {
+    DownloadProgramTurn turn;
+    if (!turn.held()) return false;
+    end_own_download_programs();
     const std::string program = home() + "vexoDataDownload";
     vexo::testing::run({"/bin/cp", vexo::testing::bin_dir() + "/vexoDataDownload", program});
-    put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_->port()) + "\n");
+    put("config/vexotrader.conf", "[remote]\nurl=127.0.0.1\nport=" + std::to_string(server_.port()) + "\n");
     ::setenv("LD_LIBRARY_PATH", vexo::testing::bin_dir().c_str(), 1);  // the copy finds the build's libraries
-    const pid_t pid = start_process(utf8_to_u16(program).value(), {u"test", digest});
-    for (int i = 0; pid > 0 && i < 2000 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) == nullptr; ++i)
-      ::usleep(10000);
+    const pid_t pid = start_process(utf8_to_u16(program).value(), {utf8_to_u16(vexo::testing::kDemoUser).value(), digest});
+    EXPECT_GT(pid, 0) << "the copy did not start";
+    const bool up = pid > 0 && vexo::testing::wait_until([] {
+      return FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr;
+    });
+    EXPECT_TRUE(pid <= 0 || up) << "the copy's window did not come up";
     bool reported = false;
-    if (pid > 0 && FindWindowW(kDownloadWindowClass, kDownloadWindowTitle) != nullptr) {
+    if (up) {
       request_ = tagCPlusSubscribeQuote{};
       std::strcpy(request_.szCodes, "SH600000");
       request_.nFrequency = frequency;
@@ -207,20 +187,21 @@ class PreHandleDownload : public PreHandleSimserver {
       request_.nEndDate = to;
       batch_.handler->AddSubQuote(&request_);
       reported = run_batch();
+      EXPECT_TRUE(reported) << "the batch did not report";
     }
     if (pid > 0) {
       terminate_process(pid);
-      wait_process(pid, 5000);
+      wait_process(pid, vexo::testing::kPatienceMs);
     }
     ::unsetenv("LD_LIBRARY_PATH");
-    ::close(lock);
     return reported;
   }
 
   tagCPlusSubscribeQuote request_{};
 };
 
-constexpr char16_t kDigest[] = u"CC03E747A6AFBBCBF8BE7668ACFEBEE5";
+// The demo account's digest as the download program takes it.
+const std::u16string kDigest = utf8_to_u16(vexo::testing::kDemoDigest).value();
 
 TEST_F(PreHandleDownload, OldMinuteDaysAreFetchedByTheDownloadProgram) {
   ASSERT_TRUE(download(1, 20231225, 20231227, kDigest));

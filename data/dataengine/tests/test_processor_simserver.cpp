@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <string>
 #include <tuple>
@@ -19,10 +18,13 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
-#include "data/dataengine/tests/simserver_child.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "link/socketcomm/tests/demo_logon.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
+#include "testing/simserver_child.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
@@ -32,12 +34,12 @@ namespace vexo::dataengine::test {
 namespace {
 
 using processor_test::Recorder;
-using Clock = std::chrono::steady_clock;
 
 struct Consumer {
   vexoDataProcessor* processor = nullptr;
   LiveFeedPump* pump = nullptr;
   std::atomic<int> done_notices{0};
+  std::atomic<int> subscription_answers{0};  // one per subscribed code
 };
 Consumer* g_consumer = nullptr;
 
@@ -45,10 +47,13 @@ Consumer* g_consumer = nullptr;
 LRESULT CALLBACK consumer_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_VEXO_SOCKET_ANSWER && g_consumer != nullptr) {
     switch (static_cast<uint32_t>(w)) {
+      case cmd_marketsubscribe:
+        g_consumer->subscription_answers.fetch_add(1);
+        g_consumer->processor->RecvRequestQuote(static_cast<uint32_t>(w), static_cast<intptr_t>(l));
+        return 0;
       case cmd_historydata_processor:
       case cmd_minutedata_processor:
       case cmd_marketdata_processor:
-      case cmd_marketsubscribe:
       case cmd_publishmarket:
       case cmd_minutesubscribe:
       case cmd_publishminute:
@@ -100,7 +105,7 @@ class ProcessorSimserverTest : public EngineTest {
     ASSERT_NE(frame_, nullptr);
     ASSERT_NE(consumer_, nullptr);
     pump_ = std::make_unique<LiveFeedPump>(frame_);
-    processor_ = std::make_unique<vexoDataProcessor>();
+    processor_ = std::make_unique<processor_test::ProbedProcessor>();
     state_.processor = processor_.get();
     state_.pump = pump_.get();
     g_consumer = &state_;
@@ -114,7 +119,7 @@ class ProcessorSimserverTest : public EngineTest {
       socket_.close();
     }
     vexoMainFrameSocketComm(nullptr);
-    serve_for(0);
+    serve();
     g_consumer = nullptr;
     server_.reset();
     DestroyWindow(consumer_);
@@ -133,12 +138,11 @@ class ProcessorSimserverTest : public EngineTest {
       for (const tagStockBaseIndex& r : list) codes += std::to_string(market) + " " + std::string(text_field(r.code)) + "\n";
     }
     vexo::testing::write_file(home() + "codes.txt", codes);
-    server_ = std::make_unique<SimServerChild>(
-        home_->path(), std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date",
-                                                std::to_string(kLastTradeDate)});
+    server_ = std::make_unique<vexo::testing::SimServerChild>(
+        std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date", std::to_string(kLastTradeDate)});
     ASSERT_NE(server_->port(), 0);
     vexoMainFrameSocketComm(frame_);
-    ASSERT_TRUE(server_->link_to(socket_));
+    ASSERT_TRUE(linktest::start_demo_link(socket_, server_->port()));
     linked_ = true;
   }
 
@@ -160,31 +164,25 @@ class ProcessorSimserverTest : public EngineTest {
         as_bytes(ticks));
   }
 
-  // Serves this thread's windows and pumps the subscription queues until `done` or the time is up.
-  template <class Done>
-  bool serve_until(Done done, int timeout_ms = 30000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < end) {
-      if (done()) return true;
-      serve_for(5);
-    }
-    return done();
+  // Pumps the subscription queues and serves this thread's windows once.
+  void serve() {
+    pump_->pump();
+    vexo::testing::run_until_idle();
   }
-  void serve_for(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    do {
-      pump_->pump();
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-      Sleep(1);
-    } while (Clock::now() < end);
+  // Serves until `done` holds (at most the test patience).
+  template <class Done>
+  bool serve_until(Done done) {
+    return vexo::testing::wait_until([&] {
+      serve();
+      return done();
+    });
   }
 
   HWND frame_ = nullptr;
   HWND consumer_ = nullptr;
   std::unique_ptr<LiveFeedPump> pump_;
-  std::unique_ptr<vexoDataProcessor> processor_;
-  std::unique_ptr<SimServerChild> server_;
+  std::unique_ptr<processor_test::ProbedProcessor> processor_;
+  std::unique_ptr<vexo::testing::SimServerChild> server_;
   vexoSocket socket_;
   bool linked_ = false;
   Consumer state_;
@@ -212,7 +210,9 @@ TEST_F(ProcessorSimserverTest, HistoryTodayAndLiveTicksArriveInTimeOrder) {
   const size_t before_live = 45 + 12 + 3 * sim::kTicksPerDay + 1;
   ASSERT_TRUE(serve_until([&] { return recorder_.Count() >= before_live && state_.done_notices.load() >= 1; }))
       << recorder_.Count() << " records, " << state_.done_notices.load() << " notices";
-  serve_for(300);
+  // Once the three codes' subscription answers are in and published, nothing more came of them.
+  ASSERT_TRUE(serve_until([&] { return state_.subscription_answers.load() >= 3 && processor_->PublishIdle(); }));
+  serve();
   EXPECT_EQ(recorder_.Count(), before_live) << "the subscription answer repeats today's last tick";
   EXPECT_EQ(state_.done_notices.load(), 1);
 
@@ -220,7 +220,6 @@ TEST_F(ProcessorSimserverTest, HistoryTodayAndLiveTicksArriveInTimeOrder) {
   ASSERT_TRUE(server_->send("feed 20"));
   ASSERT_TRUE(serve_until([&] { return recorder_.Count() >= before_live + 9; }));
   ASSERT_TRUE(server_->send("feed off"));
-  serve_for(100);
 
   const std::vector<std::string> lines = recorder_.Lines();
   std::tuple<int, int, int> previous{0, 0, 0};

@@ -1,10 +1,10 @@
 // The whole data processor under a steady live feed: its request thread (history, subscriptions
 // kept in line with a moving server time), its publish thread and the live intake on the
-// consumer's thread run together for ten seconds while an applier thread stores 2,000 pushed
-// records a second in the quote store's rings and posts their slots to the consumer. Run under
-// ThreadSanitizer this shows the processor free of data races; every pool block comes back.
+// consumer's thread run together while an applier thread stores 20,000 pushed records in the
+// quote store's rings and posts their slots to the consumer; halfway through the consumer pauses
+// and continues the processor. Run under ThreadSanitizer this shows the processor free of data
+// races; every pool block comes back.
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +19,8 @@
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/kernel/kernel.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
@@ -29,7 +31,7 @@ namespace {
 using processor_test::Recorder;
 
 // The bar files already hold today's data: no server is asked.
-class StressProcessor : public vexoDataProcessor {
+class StressProcessor : public processor_test::ProbedProcessor {
  public:
   int32_t RequestTodayData(const std::string&, int32_t) override { return 1; }
   int32_t LivePhase() const { return m_bLivePhase.load(); }
@@ -86,7 +88,8 @@ class ProcessorStressTest : public EngineTest {
   HWND window_ = nullptr;
 };
 
-TEST_F(ProcessorStressTest, TwoThousandPushesASecondForTenSeconds) {
+TEST_F(ProcessorStressTest, TwentyThousandPushesWhileTheProcessorPausesAndContinues) {
+  constexpr int kRecords = 20000;
   for (int32_t market : {0, 1}) set_market_time(market, 100000, 100000);
   StressProcessor processor;
   Recorder recorder;
@@ -100,22 +103,27 @@ TEST_F(ProcessorStressTest, TwoThousandPushesASecondForTenSeconds) {
     ASSERT_EQ(processor.AddRequestQuote(&r), 1);
   }
   ASSERT_EQ(processor.StartDataProcessor(), 1);
+  // The feed starts once the processor is live and has asked for its subscriptions.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return processor.LivePhase() != 0; }));
+  ASSERT_TRUE(vexo::testing::wait_until([] {
+    vexo::testing::run_until_idle();
+    drain_queues();
+    int due = 0;
+    for (const auto& answer : g_answer_due) due += answer.load();
+    return due == 4;
+  }));
 
   // The applier: ticks of SH600000 and SZ000001 and one-minute bars of SH600001 and SZ000001,
-  // time stamps rising from 10:00:00, at 2,000 records a second; the server time moves across
-  // the morning so that the windows of the requests keep changing nothing but are re-checked.
-  std::atomic<bool> stop{false};
+  // time stamps rising from 10:00:00, in bursts of 20 records; the server time moves across the
+  // morning so that the windows of the requests keep changing nothing but are re-checked.
   std::atomic<int> pushed{0};
   std::thread applier([&] {
-    const auto start = std::chrono::steady_clock::now();
     int sent = 0;
     int32_t tenths = himmss_to_timestamp(100000) * 10;
     int32_t minute = 1000;
-    while (!stop.load()) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start).count();
-      const int due = static_cast<int>(elapsed * 2);
-      while (sent < due) {
+    while (sent < kRecords) {
+      const int burst_end = sent + 20;
+      while (sent < burst_end) {
         const int which = sent % 4;
         if (which < 2) {
           tagMARKETDATABase tick{};
@@ -151,33 +159,29 @@ TEST_F(ProcessorStressTest, TwoThousandPushesASecondForTenSeconds) {
         const int32_t now = 100000 + (sent / 200) % 60;
         for (int32_t market : {0, 1}) set_market_time(market, now, now);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::yield();
     }
   });
 
-  // The consumer's thread: serves its window for ten seconds; halfway through it pauses and
-  // continues the processor (the subscriptions are cancelled and made again).
-  const auto start = std::chrono::steady_clock::now();
+  // The consumer's thread serves its window until every push is handled; halfway through it
+  // pauses and continues the processor (the subscriptions are cancelled and made again).
   bool paused = false;
-  for (;;) {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed >= std::chrono::seconds(10)) break;
-    if (!paused && elapsed >= std::chrono::seconds(5)) {
+  const bool served = vexo::testing::wait_until([&] {
+    if (!paused && pushed.load() >= kRecords / 2) {
       EXPECT_EQ(processor.PauseDataProcessor(), 1);
       EXPECT_EQ(processor.ContinueDataProcessor(), 1);
       paused = true;
     }
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    const bool all_pushed = pushed.load() == kRecords;
+    vexo::testing::run_until_idle();
     drain_queues();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  stop = true;
+    return all_pushed && paused;
+  });
   applier.join();
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  vexo::testing::run_until_idle();
+  EXPECT_TRUE(served) << pushed.load() << " of " << kRecords << " records pushed";
+  ASSERT_TRUE(processor.WaitPublishIdle());
 
-  EXPECT_GE(pushed.load(), 10000) << "the applier kept its rate";
   EXPECT_GT(recorder.Count(), 1000u) << "live records reached the callback";
   // Each code's ticks reach the callback in time order.
   std::map<std::string, int> last_time;

@@ -133,7 +133,11 @@ TEST_F(ProcessorTest, LostMinuteTextIsReleasedWhenItCannotBePosted) {
   EXPECT_EQ(vexo_memory_blocks_in_use() - before, 1);
 }
 
+// Pacing runs on the platform clock, here a virtual one that moves only when the test moves it:
+// each step of the standard symbol waits for exactly its delay, the other code's records and the
+// live records for nothing.
 TEST_F(ProcessorTest, StandardSymbolIsPacedAndLiveRecordsAreNot) {
+  vexo::testing::ScopedVirtualClock clock;
   add(request("T", 0, "SH600000,SZ000001"));
   processor_->SetStdSymbol_Frequency_Delay("SH600000", 0, 500);
   ASSERT_EQ(processor_->StartDataProcessor(), 1);
@@ -143,38 +147,50 @@ TEST_F(ProcessorTest, StandardSymbolIsPacedAndLiveRecordsAreNot) {
     p.Push(p.Tick("T", "SH600000", kDate, 930000 + i * 10));
     p.Push(p.Tick("T", "SZ000001", kDate, 930000 + i * 10));
   }
-  ASSERT_TRUE(recorder_.WaitFor(42, 20000));
-  std::vector<Call> calls = recorder_.Calls();
-  const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(calls[40].at - calls[0].at);
-  EXPECT_GE(total.count(), 9000) << "20 steps of 500 ms";
-  EXPECT_LE(total.count(), 11000) << "20 steps of 500 ms";
+  // The first step goes out at once; each later one only once the clock has moved 500 ms on.
+  ASSERT_TRUE(recorder_.WaitFor(2));
+  for (size_t step = 1; step <= 20; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(p.PublishThreadId(), true)) << "no pacing wait";
+    clock.advance(499);
+    EXPECT_EQ(vexo::thread_wait(p.PublishThreadId()), vexo::ThreadWait::timed) << "499 of 500 ms";
+    EXPECT_EQ(recorder_.Count(), 2 * step);
+    clock.advance(1);
+    ASSERT_TRUE(recorder_.WaitFor(2 * step + 2));
+  }
+  const std::vector<Call> calls = recorder_.Calls();
+  ASSERT_EQ(calls.size(), 42u);
   for (size_t i = 0; i < 42; i += 2) {
     EXPECT_NE(calls[i].line.find("SH600000"), std::string::npos);
     EXPECT_NE(calls[i].line.find("last=1"), std::string::npos) << "the standard symbol closes a step";
+    EXPECT_EQ(calls[i].tick - calls[0].tick, 500 * (i / 2)) << i;
+    EXPECT_EQ(calls[i + 1].tick, calls[i].tick) << "the other code is not paced";
   }
 
-  // Live ticks (bOver 1) of the same symbol go out without delay.
+  // Live ticks (bOver 1) of the same symbol go out without the clock moving at all.
   p.EnterLivePhase();
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) {
     auto e = p.Tick("T", "SH600000", kDate, 940000 + i * 10, 1000, 1);
     ASSERT_EQ(p.PushLiveElement(e), 1);
   }
   ASSERT_TRUE(recorder_.WaitFor(47));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_EQ(recorder_.Calls().back().tick, calls.back().tick);
 }
 
+// Without a positive delay nothing waits: every record goes out on a virtual clock that never
+// moves.
 TEST_F(ProcessorTest, NoPacingWithoutAPositiveDelay) {
   for (int delay : {0, -1}) {
+    SCOPED_TRACE(delay);
     processor_->InitDataProcessor(&recorder_, window_);
     add(request("T", 0, "SH600000"));
     processor_->SetStdSymbol_Frequency_Delay("SH600000", 0, delay);
     ASSERT_EQ(processor_->StartDataProcessor(), 1);
     const size_t base = recorder_.Count();
-    const auto start = std::chrono::steady_clock::now();
+    vexo::testing::ScopedVirtualClock clock;
     for (int i = 0; i < 5; ++i) processor_->Push(processor_->Tick("T", "SH600000", kDate, 930000 + i * 10));
     ASSERT_TRUE(recorder_.WaitFor(base + 5));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << delay;
+    EXPECT_EQ(recorder_.Calls().back().tick, clock.tick_ms());
   }
 }
 
@@ -184,12 +200,18 @@ TEST_F(ProcessorTest, PublishDoneFollowsEachLiveBurstOnly) {
   FeedProcessor& p = *processor_;
   p.Push(p.Tick("T", "SH600000", kDate, 930000));
   ASSERT_TRUE(recorder_.WaitFor(1));
-  Sleep(20);
+  // The history queue ran dry without a notice.
+  ASSERT_TRUE(p.WaitPublishIdle());
   EXPECT_TRUE(notices(WM_VEXO_PUBLISH_DONE).empty());
 
   p.EnterLivePhase();
-  Sleep(20);
-  std::vector<MSG> done = notices(WM_VEXO_PUBLISH_DONE);
+  std::vector<MSG> done;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    for (const MSG& m : notices(WM_VEXO_PUBLISH_DONE)) done.push_back(m);
+    return !done.empty();
+  }));
+  ASSERT_TRUE(p.WaitPublishIdle());
+  for (const MSG& m : notices(WM_VEXO_PUBLISH_DONE)) done.push_back(m);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].wParam, 1u);
   EXPECT_EQ(done[0].lParam, 0);
@@ -199,7 +221,7 @@ TEST_F(ProcessorTest, PublishDoneFollowsEachLiveBurstOnly) {
     ASSERT_EQ(p.PushLiveElement(e), 1);
   }
   ASSERT_TRUE(recorder_.WaitFor(4));
-  Sleep(20);
+  ASSERT_TRUE(p.WaitPublishIdle());
   // The publish thread may empty the queue between two of the three pushes, and each emptying
   // of the live queue is announced: at least one notice, never more than one per record.
   const size_t after_burst = notices(WM_VEXO_PUBLISH_DONE).size();
@@ -211,6 +233,8 @@ TEST_F(ProcessorTest, PublishDoneFollowsEachLiveBurstOnly) {
   }
 }
 
+// A callback that returns -2 ends the publish thread; later elements stay queued, and a pause
+// counts the ended thread as idle instead of waiting out its bound (virtual time).
 TEST_F(ProcessorTest, CallbackReturningMinusTwoEndsThePublishThread) {
   add(request("T", 0, "SH600000"));
   add(request("M", 1, "SH600000,SZ000001"));
@@ -222,14 +246,16 @@ TEST_F(ProcessorTest, CallbackReturningMinusTwoEndsThePublishThread) {
   p.Push(p.Tick("T", "SH600000", kDate, 931010));
   p.Push(p.Tick("T", "SH600000", kDate, 931020));
   ASSERT_TRUE(recorder_.WaitFor(2));
-  Sleep(50);
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return p.PublishEnded(); })) << "the publish thread runs on";
   EXPECT_EQ(recorder_.Count(), 2u);
   EXPECT_EQ(p.QueueSize(), 2u) << "later elements stay queued";
   EXPECT_EQ(p.IsAlreadyStarted(), 1);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(p.PauseDataProcessor(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
-      << "an ended publish thread does not hold a pause up";
+  {
+    vexo::testing::ScopedVirtualClock clock;
+    uint64_t spent = 0;
+    EXPECT_EQ(p.PauseStepping(clock.clock(), spent), 1);
+    EXPECT_LT(spent, FeedProcessor::kPauseWaitMs) << "the ended publish thread held the pause up";
+  }
   EXPECT_EQ(p.StopDataProcessor(), 1);
 }
 
@@ -243,7 +269,7 @@ TEST_F(ProcessorTest, HistoryProducerWaitsAtTheHighWaterMark) {
     p.Push(p.Tick("T", "SH600000", kDate, 930000 + i * 10));
     EXPECT_LE(p.QueueSize(), 4u);
   }
-  ASSERT_TRUE(recorder_.WaitFor(12, 10000));
+  ASSERT_TRUE(recorder_.WaitFor(12));
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The request thread's history replay from bar files: time order across codes and kinds, end
 // markers, the hand-over to the live phase and its single done notice, night sessions.
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/test_window.h"
 #include "platform/kernel/kernel.h"
+#include "platform/testing/waits.h"
 #include "shared/messages.h"
 
 namespace vexo::dataengine::test {
@@ -21,7 +20,7 @@ namespace {
 using processor_test::Recorder;
 
 // The processor with the live intake's push opened.
-class ReplayProcessor : public vexoDataProcessor {
+class ReplayProcessor : public processor_test::ProbedProcessor {
  public:
   using vexoDataProcessor::PushLiveElement;
   int32_t LivePhase() const { return m_bLivePhase.load(); }
@@ -101,15 +100,8 @@ class RequestThreadTest : public EngineTest {
     while (PeekMessageW(&msg, window_, WM_VEXO_PUBLISH_DONE, WM_VEXO_PUBLISH_DONE, PM_REMOVE)) ++n;
     return n;
   }
-  // Waits (a generous real-time cap, not a measured bound) until the replay has handed over to
-  // the live phase.
   bool wait_live() {
-    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (processor_->LivePhase() == 0) {
-      if (std::chrono::steady_clock::now() > cap) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return vexo::testing::wait_until([&] { return processor_->LivePhase() != 0; });
   }
 
   HWND window_ = nullptr;
@@ -150,7 +142,15 @@ TEST_F(RequestThreadTest, ReplaysThreeCodesOverFiveDaysInTimeOrderThenEndMarkers
   ASSERT_EQ(processor_->StartDataProcessor(), 1);
   ASSERT_TRUE(recorder_.WaitFor(15 + 15 + 5 + 3)) << ::testing::PrintToString(recorder_.Lines());
   ASSERT_TRUE(wait_live());
-  Sleep(50);
+  // The queue runs dry once the live phase has begun: one notice, and nothing more delivered.
+  int notices = 0;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    notices += done_notices();
+    return notices > 0;
+  }));
+  ASSERT_TRUE(processor_->WaitPublishIdle());
+  notices += done_notices();
+  EXPECT_EQ(notices, 1);
 
   const std::vector<std::string> lines = recorder_.Lines();
   ASSERT_EQ(lines.size(), 38u);
@@ -166,9 +166,6 @@ TEST_F(RequestThreadTest, ReplaysThreeCodesOverFiveDaysInTimeOrderThenEndMarkers
   std::sort(markers.begin(), markers.end());
   EXPECT_THAT(markers, ::testing::ElementsAre("0 ticks - 0 0 0 last=1", "1 minutes - 0 0 0 last=1",
                                               "2 days - 0 last=1"));
-  // The queue ran dry once the live phase began: one notice.
-  Sleep(50);
-  EXPECT_EQ(done_notices(), 1);
 }
 
 TEST_F(RequestThreadTest, BeginDateZeroStartsAtTheFirstDailyBar) {
@@ -186,8 +183,10 @@ TEST_F(RequestThreadTest, BeginDateZeroStartsAtTheFirstDailyBar) {
 
 // A futures night session: the trade date's records start the evening before (day kind 1); a
 // live record after midnight (day kind 2, a smaller time stamp than the evening's) is newer and
-// is delivered.
+// is delivered. The first record's delivery is held until the live phase has begun, so the
+// evening's last record reaches a drained queue in the live phase and closes its burst.
 TEST_F(RequestThreadTest, NightSessionRecordsAfterMidnightAreKept) {
+  recorder_.HoldAt(1);
   put_ticks(6, "rb2405", kLastTradeDate,
             {tick(1, himmss_to_timestamp(210000) * 10), tick(1, himmss_to_timestamp(230000) * 10)});
   tagCPlusSubscribeQuote r = processor_test::request("night", 0, "SYrb2405", kLastTradeDate, 0);
@@ -198,8 +197,10 @@ TEST_F(RequestThreadTest, NightSessionRecordsAfterMidnightAreKept) {
   ASSERT_EQ(processor_->AddRequestQuote(&r), 1);
   ASSERT_EQ(processor_->StartDataProcessor(), 1);
   // The request stays live (no end marker); today's data was asked for once before the read.
-  ASSERT_TRUE(recorder_.WaitFor(2)) << ::testing::PrintToString(recorder_.Lines());
+  ASSERT_TRUE(recorder_.WaitFor(1));
   ASSERT_TRUE(wait_live());
+  recorder_.Release();
+  ASSERT_TRUE(recorder_.WaitFor(2)) << ::testing::PrintToString(recorder_.Lines());
   EXPECT_EQ(processor_->today_requests, std::vector<std::string>{"0 SYrb2405"});
 
   tagMARKETDATABase raw = tick(2, himmss_to_timestamp(3000) * 10);

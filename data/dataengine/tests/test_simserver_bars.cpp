@@ -10,11 +10,12 @@
 #include "data/dataengine/bar_requests.h"
 #include "data/dataengine/tests/engine_fixture.h"
 #include "data/dataengine/tests/request_support.h"
+#include "link/socketcomm/tests/demo_logon.h"
 #include "link/socketcomm/vexo_socket.h"
+#include "platform/testing/waits.h"
 #include "shared/command_codes.h"
 #include "tools/simserver/sim_bar_handlers.h"
-#include "tools/simserver/sim_link_handlers.h"
-#include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/in_process_server.h"
 
 namespace vexo::dataengine::test {
 namespace {
@@ -33,38 +34,19 @@ class SimserverBars : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    sim::Options options;
-    options.accounts["test"] = sim::Account{"CC03E747A6AFBBCBF8BE7668ACFEBEE5"};
-    server_ = std::make_unique<sim::SimServer>(options);
-    sim::add_link_handlers(*server_);
     sim::BarOptions bars;
     bars.last_trade_date = kLastTradeDate;
     bars.history_from = 20231229;
     bars.daily_part_bars = 3;
-    sim::add_bar_handlers(*server_, bars);
-    ASSERT_TRUE(server_->listen(0));
-    serving_ = std::thread([this] { server_->run(); });
-
-    tagNetConnInfo info{};
-    set_text_field(info.server_host, "127.0.0.1");
-    info.server_port = server_->port();
-    ASSERT_EQ(socket_.connect_server(&info), 1);
-    tagUserLogonRequest logon{};
-    set_text_field(logon.user_name, "test");
-    set_text_field(logon.password_digest, "CC03E747A6AFBBCBF8BE7668ACFEBEE5");
-    logon.logon_type = kLogonTypeTerminal;
-    unsigned long command = cmd_userlogon;
-    unsigned long length = 0;
-    ASSERT_NE(socket_.send_command(command, &logon, sizeof logon, sizeof(tagUserLogonAnswer), length, nullptr),
-              nullptr);
+    sim::add_bar_handlers(server_.server(), bars);
+    ASSERT_TRUE(server_.start());
+    ASSERT_TRUE(linktest::log_on_demo(socket_, server_.port()));
     previous_ = set_socket_request(&queue_request);
   }
   void TearDown() override {
     set_socket_request(previous_);
     outbox().clear();
     socket_.close();
-    server_->stop();
-    serving_.join();
     EngineTest::TearDown();
   }
 
@@ -76,24 +58,20 @@ class SimserverBars : public EngineTest {
       EXPECT_EQ(socket_.post_command(r.command, r.body.data(), r.body.size(), r.window), 1);
     }
     std::vector<std::pair<unsigned long, std::string>> answers;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (answers.size() < frames && std::chrono::steady_clock::now() < end) {
+    bool broken = false;
+    vexo::testing::wait_until([&] {
       unsigned long command = 0, length = 0;
       HWND window = nullptr;
-      int broken = 0;
-      const char* body = socket_.check_remote_data(command, length, window, broken);
-      if (broken) break;
-      if (body == nullptr) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
-      }
-      answers.emplace_back(command, std::string(body, length));
-    }
+      int cut = 0;
+      const char* body = socket_.check_remote_data(command, length, window, cut);
+      broken = cut != 0;
+      if (body != nullptr) answers.emplace_back(command, std::string(body, length));
+      return broken || answers.size() >= frames;
+    });
     return answers;
   }
 
-  std::unique_ptr<sim::SimServer> server_;
-  std::thread serving_;
+  sim::InProcessServer server_;
   vexoSocket socket_;
   SocketRequestFn previous_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "link_peers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,25 +9,13 @@
 #include <cstring>
 #include <random>
 
+#include "testing/wait_until.h"
+
 namespace linktest {
 
+using vexo::testing::free_port;
+using vexo::testing::wait_for_port;
 using vexo::testing::write_file;
-
-SimServer::SimServer() {
-  write_file(dir_.file("accounts.txt"),
-             std::string("# test accounts\ntest ") + kTestDigest + " 20301231\n"
-             "trader 0123456789ABCDEF0123456789ABCDEF\n");
-  process_.emplace(std::vector<std::string>{vexo::testing::bin_dir() + "/simserver", "--accounts",
-                                            dir_.file("accounts.txt"), "0"});
-  std::optional<std::string> line = process_->read_line(10000);
-  const std::string prefix = "simserver listening on 127.0.0.1:";
-  if (line && line->rfind(prefix, 0) == 0) port_ = static_cast<uint16_t>(std::stoi(line->substr(prefix.size())));
-}
-
-std::string SimServer::control(const std::string& line) {
-  process_->write_line(line);
-  return process_->read_line(10000).value_or("");
-}
 
 Danted::Danted(const std::string& method) {
   port_ = free_port();
@@ -38,7 +26,7 @@ Danted::Danted(const std::string& method) {
           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n";
   write_file(dir_.file("danted.conf"), conf);
   process_.emplace(std::vector<std::string>{"/usr/sbin/danted", "-f", dir_.file("danted.conf")});
-  ready_ = process_->running() && wait_for_port(port_, 10000);
+  ready_ = process_->running() && wait_for_port(port_, vexo::testing::kPatienceMs);
 }
 
 TestUser::TestUser() {
@@ -56,29 +44,16 @@ TestUser::~TestUser() {
 }
 
 ScriptedPeer::ScriptedPeer(Script script) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(listen_fd_, 1);
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  EXPECT_TRUE(listener_.ok()) << "the scripted peer cannot listen";
   thread_ = std::thread([this, script = std::move(script)] {
-    pollfd entry{listen_fd_, POLLIN, 0};
-    if (poll(&entry, 1, 10000) != 1) return;
-    int fd = accept(listen_fd_, nullptr, nullptr);
+    const int fd = listener_.accept_one(10000);
     if (fd < 0) return;
     script(fd);
     ::close(fd);
   });
 }
 
-ScriptedPeer::~ScriptedPeer() {
-  join();
-  ::close(listen_fd_);
-}
+ScriptedPeer::~ScriptedPeer() { join(); }
 
 void ScriptedPeer::join() {
   if (thread_.joinable()) thread_.join();
@@ -121,15 +96,6 @@ tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t pro
   std::strncpy(info.proxy_user, user.c_str(), sizeof info.proxy_user - 1);
   std::strncpy(info.proxy_password, password.c_str(), sizeof info.proxy_password - 1);
   return info;
-}
-
-tagUserLogonRequest logon_record(const std::string& user, const std::string& digest) {
-  tagUserLogonRequest logon{};
-  std::strncpy(logon.user_name, user.c_str(), sizeof logon.user_name - 1);
-  std::strncpy(logon.password_digest, digest.c_str(), sizeof logon.password_digest - 1);
-  std::strncpy(logon.client_id, "vexotrader", sizeof logon.client_id - 1);
-  logon.logon_type = vexo::kLogonTypeTerminal;
-  return logon;
 }
 
 std::string pattern_body(size_t length) {

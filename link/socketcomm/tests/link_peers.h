@@ -1,5 +1,5 @@
 // The peers the link tests talk to, each started on 127.0.0.1 with a free port and ended when
-// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT,
+// its object dies: the simulated trading server (tools/simserver), tinyproxy (HTTP CONNECT, from
 // testing/peers.h), dante (SOCKS4, SOCKS5) and a scripted peer thread for byte-exact handshake
 // cases.
 #pragma once
@@ -14,33 +14,27 @@
 #include <thread>
 #include <vector>
 
+#include "link/socketcomm/tests/demo_logon.h"
 #include "shared/net_records.h"
+#include "testing/loopback.h"
 #include "testing/peers.h"
+#include "testing/simserver_child.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 
 namespace linktest {
 
-using vexo::testing::ChildProcess;
-using vexo::testing::free_port;
-using vexo::testing::Tinyproxy;
-using vexo::testing::wait_for_port;
+// The I/O time-out of a test's link to a peer that does answer: long, so that a loaded machine
+// never runs into it.
+inline constexpr DWORD kPeerIoTimeoutMs = vexo::testing::kPatienceMs;
 
-// Digest of the password "test123" as the log-on record carries it.
-inline constexpr const char* kTestDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
-
-// tools/simserver with the accounts "test" (password test123) and "trader" (other digest).
-class SimServer {
+// tools/simserver with the demo account and a second account "trader" (another digest).
+class SimServer : public vexo::testing::SimServerChild {
  public:
-  SimServer();
-  uint16_t port() const { return port_; }
-  // Sends a control line and returns its answer line ("" when none came).
-  std::string control(const std::string& line);
-
- private:
-  vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
-  uint16_t port_ = 0;
+  SimServer() : SimServerChild({}, "trader 0123456789ABCDEF0123456789ABCDEF\n") {}
 };
+
+using vexo::testing::Tinyproxy;
 
 // danted on a free port with the socks method "none" or "username".
 class Danted {
@@ -51,7 +45,7 @@ class Danted {
 
  private:
   vexo::testing::TempDir dir_;
-  std::optional<ChildProcess> process_;
+  std::optional<vexo::testing::ChildProcess> process_;
   uint16_t port_ = 0;
   bool ready_ = false;
 };
@@ -78,13 +72,12 @@ class ScriptedPeer {
   using Script = std::function<void(int fd)>;
   explicit ScriptedPeer(Script script);
   ~ScriptedPeer();  // closes the connection after the script ends
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
   // Waits for the script to end.
   void join();
 
  private:
-  int listen_fd_ = -1;
-  uint16_t port_ = 0;
+  vexo::testing::LoopbackListener listener_{1};
   std::thread thread_;
 };
 
@@ -98,9 +91,6 @@ void send_bytes(int fd, const std::string& bytes);
 tagNetConnInfo conn_info(uint32_t proxy_type, uint16_t server_port, uint16_t proxy_port = 0,
                          const std::string& user = "", const std::string& password = "",
                          const std::string& server_host = "127.0.0.1");
-// The log-on record of a user with a digest.
-tagUserLogonRequest logon_record(const std::string& user, const std::string& digest);
-
 // The body simserver's push sends: byte i is (i * 31 + 7) mod 256.
 std::string pattern_body(size_t length);
 

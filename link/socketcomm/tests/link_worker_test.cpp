@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,9 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "link_peers.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
@@ -35,7 +40,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using linktest::conn_info;
 
 // What a test window saw, in order.
@@ -134,17 +138,26 @@ class TestWindow {
   std::vector<Seen> seen_;
 };
 
-// Runs the test thread's messages until `done` holds or timeout_ms of real time pass.
+// Runs the test thread's messages until `done` holds (at most the test patience).
 template <class Pred>
-bool pump_until(Pred done, int timeout_ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+bool pump_until(Pred done) {
+  return vexo::testing::wait_until([&] {
+    vexo::testing::run_until_idle();
+    return done();
+  });
+}
+
+// The retry delay of the tests (ms of the platform clock); unlike the worker's 100 ms slices of
+// its reconnect request, so that a retry wait is known by the time it is due.
+constexpr uint32_t kRetryMs = 250;
+
+// On a virtual clock: waits until a thread (the link thread) has begun a retry wait at the
+// current time, or `done` holds; true when the retry wait was found.
+template <class Pred>
+bool retry_wait_begun(Pred done) {
+  const uint64_t due = vexo::clock().tick_ms() + kRetryMs;
+  pump_until([&] { return vexo::timed_waits_due_at(due) > 0 || done(); });
+  return vexo::timed_waits_due_at(due) > 0;
 }
 
 constexpr char16_t kWorkerEnded[] = u" socket 正常关闭\n";
@@ -224,14 +237,14 @@ std::string frame(uint32_t command, const std::string& body, uint32_t reply_hwnd
 class LinkWorker : public ::testing::Test {
  protected:
   void SetUp() override {
-    vexo::set_link_retry_delay(100);
+    vexo::set_link_retry_delay(kRetryMs);
     vexoMainFrameSocketComm(main_.hwnd());
     g_watched = &socket_;
   }
   void TearDown() override {
     vexoSocketExit();
     // Notices posted meanwhile carry pool blocks: let the window release them.
-    pump_until([] { return false; }, 20);
+    vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(nullptr);
     g_watched = nullptr;
     vexo::set_link_retry_delay(3000);
@@ -243,7 +256,7 @@ class LinkWorker : public ::testing::Test {
   // Logs on as the terminal does before it starts the link thread.
   bool log_on(uint16_t port) {
     if (!connect_to(port)) return false;
-    socket_.set_logon(linktest::logon_record("test", linktest::kTestDigest));
+    socket_.set_logon(linktest::logon_record(vexo::testing::kDemoUser, vexo::testing::kDemoDigest));
     tagUserLogonRequest logon = socket_.get_logon();
     logon.logon_type = vexo::kLogonTypeTerminal;
     socket_.set_logon(logon);
@@ -317,22 +330,23 @@ TEST_F(LinkWorker, AnswersReachOnlyWindowsThatAskedAndDeadOnesCostNoBlock) {
       linktest::send_bytes(fd, frame(f.command, "answer " + f.body, f.reply_hwnd));
     }
     // The link stays up until the test has counted.
-    while (!finish.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vexo::testing::wait_until([&] { return finish.load(); });
   });
   ASSERT_TRUE(connect_to(peer.port()));
   ASSERT_EQ(vexoSocketInit(&socket_), 1);
 
   // Warm up: the work buffers reach their size.
   ASSERT_EQ(vexoSocketRequest(asker.hwnd(), cmd_historydata, "w", 1, 0), 1);
-  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_historydata) == 1; }, 5000));
+  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_historydata) == 1; }));
   const int64_t blocks = vexo_memory_blocks_in_use();
 
   ASSERT_EQ(vexoSocketRequest(gone.hwnd(), cmd_historydata, "g", 1, 0), 1);
   gone.destroy();
   vexoMainFrameSocketComm(nullptr);  // an answer without a window then has nowhere to go
   ASSERT_EQ(vexoSocketRequest(asker.hwnd(), cmd_minutedata, "abc", 3, 0), 1);
-  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_minutedata) == 1; }, 5000));
-  pump_until([] { return false; }, 50);
+  // The link thread handles the frames in the order they came: once the last answer is here,
+  // the one for the destroyed window and the two nobody asked for have been dealt with.
+  ASSERT_TRUE(pump_until([&] { return asker.answers(cmd_minutedata) == 1; }));
   const int64_t blocks_after = vexo_memory_blocks_in_use();
   finish = true;
 
@@ -352,13 +366,12 @@ TEST_F(LinkWorker, DroppedLinkReconnectsLogsOnAgainAndSendsAHeartbeat) {
   ASSERT_NE(server.port(), 0);
   ASSERT_TRUE(log_on(server.port()));
   ASSERT_EQ(vexoSocketInit(&socket_), 1);
-  pump_until([] { return false; }, 50);
   const int64_t uploaded = _uploadBytes.load();
   ASSERT_EQ(server.control("drop"), "ok drop 1");
 
-  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 5; }, 10000));
+  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 5; }));
   // The heartbeat is answered to the main window (no window in its header).
-  ASSERT_TRUE(pump_until([&] { return main_.answers(cmd_activeping) >= 1; }, 5000))
+  ASSERT_TRUE(pump_until([&] { return main_.answers(cmd_activeping) >= 1; }))
       << "no heartbeat answer after the re-log-on";
   std::vector<Seen> seen = main_.link_messages();
   ASSERT_EQ(seen.size(), 5u);
@@ -380,13 +393,16 @@ TEST_F(LinkWorker, DroppedLinkReconnectsLogsOnAgainAndSendsAHeartbeat) {
 
 // A link that cannot reconnect asks the main window every third failed check; the settings its
 // handler stores are used by the next reconnect. With autoconnect off and no credit left the
-// link does not try at all until the user agrees (continue-connect).
+// link does not try at all until the user agrees (continue-connect). The retry waits run on a
+// virtual clock that moves one retry delay each time the link thread has begun its wait, so the
+// test counts the failed checks.
 TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
+  vexo::testing::ScopedVirtualClock clock;
   linktest::SimServer server;
   ASSERT_NE(server.port(), 0);
   tagNetConnInfo good = conn_info(PROXY_NONE, server.port());
-  tagNetConnInfo closed = conn_info(PROXY_NONE, linktest::free_port());
-  tagUserLogonRequest logon = linktest::logon_record("test", linktest::kTestDigest);
+  tagNetConnInfo closed = conn_info(PROXY_NONE, vexo::testing::free_port());
+  tagUserLogonRequest logon = linktest::logon_record(vexo::testing::kDemoUser, vexo::testing::kDemoDigest);
   logon.logon_type = vexo::kLogonTypeTerminal;
   const std::vector<UINT> relogon = {WM_VEXO_RELOGIN_DONE, WM_VEXO_STATUS_NOTICE,
                                      WM_VEXO_RESUBSCRIBE_QUOTES, WM_VEXO_RESUBSCRIBE_ORDER_RETURNS};
@@ -404,29 +420,40 @@ TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
     ++requests;
     socket->set_info(&good);
   };
-  const auto start = Clock::now();
   ASSERT_EQ(vexoSocketInit(&socket_), 1);
-  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 6; }, 10000));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3 * 100)) << "asked before three failed checks";
+  int failed_checks = 0;
+  while (requests == 0 && retry_wait_begun([&] { return requests != 0; })) {
+    ++failed_checks;
+    clock.advance(kRetryMs);
+  }
+  EXPECT_EQ(failed_checks, 3) << "the request comes after the third failed check";
+  ASSERT_TRUE(pump_until([&] { return main_.link_messages().size() >= 6; }));
   std::vector<UINT> expected = {WM_VEXO_STATUS_NOTICE, WM_VEXO_RECONNECT_REQUEST};
   expected.insert(expected.end(), relogon.begin(), relogon.end());
   EXPECT_EQ(messages(), expected);
   EXPECT_EQ(requests, 1);
   vexoSocketExit();
-  pump_until([] { return false; }, 20);
+  vexo::testing::run_until_idle();
 
-  // Autoconnect off, no credit: no attempt and no request until continue-connect.
+  // Autoconnect off, no credit: no attempt and no request until continue-connect, however many
+  // checks pass.
   TestWindow quiet;
   vexoMainFrameSocketComm(quiet.hwnd());
   socket_.close();
   socket_.set_autoconnect(false);
   socket_.m_reconnectCredit.store(0);
   ASSERT_EQ(vexoSocketInit(&socket_), 1);
-  pump_until([] { return false; }, 500);
+  for (int check = 0; check < 5; ++check) {
+    ASSERT_TRUE(retry_wait_begun([] { return false; })) << "check " << check;
+    clock.advance(kRetryMs);
+  }
+  ASSERT_TRUE(retry_wait_begun([] { return false; }));
+  vexo::testing::run_until_idle();
   ASSERT_EQ(quiet.link_messages().size(), 1u);  // the lost-link notice, nothing more
   EXPECT_EQ(server.control("connections"), "ok connections 0");
   socket_.continue_connect(true);
-  ASSERT_TRUE(pump_until([&] { return quiet.link_messages().size() >= 5; }, 5000));
+  clock.advance(kRetryMs);
+  ASSERT_TRUE(pump_until([&] { return quiet.link_messages().size() >= 5; }));
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(socket_.m_continueConnect.load(), 0) << "cleared by the successful re-log-on";
   EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
@@ -434,10 +461,11 @@ TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
 }
 
 // With the queue empty and the link up, one heartbeat goes out after each change of the local
-// minute (a virtual clock moves the minute), and nothing else.
+// minute (a virtual clock moves the minute), and nothing else. A request queued after each step
+// marks how far the thread has got: what it sent before the marker is all it sent until then.
 TEST_F(LinkWorker, AHeartbeatGoesOutWhenTheLocalMinuteChanges) {
-  vexo::VirtualClock clock;
-  vexo::set_clock(&clock);
+  vexo::testing::ScopedVirtualClock clock;
+  TestWindow marker_window;
   std::mutex lock;
   std::vector<PeerFrame> got;
   std::atomic<bool> finish{false};
@@ -455,23 +483,35 @@ TEST_F(LinkWorker, AHeartbeatGoesOutWhenTheLocalMinuteChanges) {
     std::lock_guard<std::mutex> hold(lock);
     return got;
   };
+  // Queues a marker and returns the commands sent up to and including it.
+  auto sent_until_marker = [&](const std::string& name) {
+    const size_t before = frames().size();
+    EXPECT_EQ(vexoSocketRequest(marker_window.hwnd(), cmd_historydata, name.data(), static_cast<int32_t>(name.size()), 0), 1);
+    EXPECT_TRUE(vexo::testing::wait_until([&] {
+      const std::vector<PeerFrame> now = frames();
+      return now.size() > before && now.back().body == name;
+    })) << "the marker " << name << " did not come";
+    std::vector<uint32_t> commands;
+    for (const PeerFrame& f : frames()) commands.push_back(f.command);
+    return commands;
+  };
   ASSERT_TRUE(connect_to(peer.port()));
   ASSERT_EQ(vexoSocketInit(&socket_), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(frames().empty()) << "sent something within the minute";
+  EXPECT_EQ(sent_until_marker("m0"), (std::vector<uint32_t>{cmd_historydata})) << "sent something within the minute";
   for (size_t minute = 1; minute <= 2; ++minute) {
+    SCOPED_TRACE(minute);
+    const size_t before = frames().size();
     clock.advance(60 * 1000);
-    ASSERT_TRUE(pump_until([&] { return frames().size() >= minute; }, 3000)) << "no heartbeat";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<PeerFrame> sent = frames();
-    ASSERT_EQ(sent.size(), minute);
-    EXPECT_EQ(sent.back().command, static_cast<uint32_t>(cmd_activeping));
-    EXPECT_EQ(sent.back().body, std::string(4, '\0'));
-    EXPECT_EQ(sent.back().reply_hwnd, 0u);
+    ASSERT_TRUE(vexo::testing::wait_until([&] { return frames().size() > before; })) << "no heartbeat";
+    const PeerFrame heartbeat = frames().back();
+    EXPECT_EQ(heartbeat.command, static_cast<uint32_t>(cmd_activeping));
+    EXPECT_EQ(heartbeat.body, std::string(4, '\0'));
+    EXPECT_EQ(heartbeat.reply_hwnd, 0u);
+    const std::vector<uint32_t> sent = sent_until_marker("m" + std::to_string(minute));
+    ASSERT_EQ(sent.size(), before + 2) << "more than one heartbeat";
   }
   finish = true;
   vexoSocketExit();
-  vexo::set_clock(nullptr);
 }
 
 // The two ends of the thread: a refused re-log-on and a forced off-line, each with its notice.
@@ -500,7 +540,7 @@ TEST_F(LinkWorker, RefusedReLogOnAndForcedOfflineEndTheThread) {
     ASSERT_NE(server.port(), 0);
     tagNetConnInfo info = conn_info(PROXY_NONE, server.port());
     ASSERT_EQ(socket.connect_server(&info), 1);
-    tagUserLogonRequest logon = linktest::logon_record("test", linktest::kTestDigest);
+    tagUserLogonRequest logon = linktest::logon_record(vexo::testing::kDemoUser, vexo::testing::kDemoDigest);
     logon.logon_type = vexo::kLogonTypeTerminal;
     socket.set_logon(logon);
     unsigned long command = cmd_userlogon, length = 0;
@@ -508,8 +548,8 @@ TEST_F(LinkWorker, RefusedReLogOnAndForcedOfflineEndTheThread) {
     ASSERT_EQ(vexoSocketInit(&socket), 1);
     for (const std::string& line : c.controls) ASSERT_EQ(server.control(line).rfind("ok", 0), 0u) << line;
 
-    ASSERT_TRUE(pump_until([&] { return debug.worker_ended(); }, 10000)) << "the thread did not end";
-    pump_until([] { return false; }, 50);
+    ASSERT_TRUE(pump_until([&] { return debug.worker_ended(); })) << "the thread did not end";
+    vexo::testing::run_until_idle();
     std::vector<Seen> seen = main.link_messages();
     ASSERT_EQ(seen.size(), c.notices.size());
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -520,7 +560,7 @@ TEST_F(LinkWorker, RefusedReLogOnAndForcedOfflineEndTheThread) {
     EXPECT_EQ(seen.back().offline, c.offline) << "the flag is set before the notice";
     EXPECT_EQ(socket.m_socket, -1);
     vexoSocketExit();
-    pump_until([] { return false; }, 20);
+    vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(main_.hwnd());
     g_watched = &socket_;
   }
@@ -530,62 +570,90 @@ TEST_F(LinkWorker, RefusedReLogOnAndForcedOfflineEndTheThread) {
 class FullListener {
  public:
   FullListener() {
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listen_, 0);
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    if (!listener_.ok()) return;
     // Fill the queue until a connect stays pending.
     for (int i = 0; i < 8 && !blocked_; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      const int fd = vexo::testing::start_connect_loopback(listener_.port());
+      if (fd < 0) return;
       fillers_.push_back(fd);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
       pollfd entry{fd, POLLOUT, 0};
       blocked_ = poll(&entry, 1, 300) == 0;
     }
   }
   ~FullListener() {
     for (int fd : fillers_) ::close(fd);
-    ::close(listen_);
   }
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return listener_.port(); }
   bool blocked() const { return blocked_; }
 
  private:
-  int listen_ = -1;
-  uint16_t port_ = 0;
+  vexo::testing::LoopbackListener listener_{0};
   bool blocked_ = false;
   std::vector<int> fillers_;
 };
 
-// vexoSocketExit ends a thread that is blocked in connect or in a proxy's silence, well within
-// its bound, by shutting the socket down.
+// The number of sockets of this machine whose connect to 127.0.0.1:port is still pending
+// (state SYN_SENT in /proc/net/tcp).
+int connecting_to(uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  char remote[16];
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+  int n = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, peer, state;
+    fields >> slot >> local >> peer >> state;
+    n += peer == remote && state == "02";
+  }
+  return n;
+}
+
+// vexoSocketExit ends a thread that is blocked in connect or in a proxy's silence by shutting
+// the socket down. The blocked calls would give up only after a time-out far beyond the test's
+// patience, and the exit's own bound runs on a virtual clock that does not move: the exit
+// returns only because the thread ended.
 TEST_F(LinkWorker, ExitReleasesAThreadBlockedInConnectOrInAProxyHandshake) {
+  constexpr DWORD kBlockedCallTimeoutMs = 10 * 60 * 1000;
   FullListener full;
   ASSERT_TRUE(full.blocked()) << "could not fill the accept queue";
-  linktest::ScriptedPeer silent_proxy([](int fd) { linktest::read_bytes(fd, 1 << 20); });
+  std::atomic<bool> proxy_asked{false};
+  linktest::ScriptedPeer silent_proxy([&](int fd) {
+    linktest::read_head(fd);
+    proxy_asked = true;
+    linktest::read_bytes(fd, 1 << 20);
+  });
+  const int pending_before = connecting_to(full.port());
   struct Case {
     const char* what;
     tagNetConnInfo info;
+    std::function<bool()> blocked;  // the thread is inside the blocking call
   } cases[] = {
-      {"connect", conn_info(PROXY_NONE, full.port())},
-      {"silent HTTP proxy", conn_info(PROXY_HTTP, 9, silent_proxy.port())},
+      {"connect", conn_info(PROXY_NONE, full.port()),
+       [&] { return connecting_to(full.port()) > pending_before; }},
+      {"silent HTTP proxy", conn_info(PROXY_HTTP, 9, silent_proxy.port()), [&] { return proxy_asked.load(); }},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     DebugLines debug;
     vexoSocket socket;  // never connected: the first link check connects
     socket.set_info(&c.info);
+    socket.set_io_timeout(kBlockedCallTimeoutMs);
     ASSERT_EQ(vexoSocketInit(&socket), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = Clock::now();
-    vexoSocketExit();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_LT(took, 1500) << "the exit waited for the blocked call";
+    ASSERT_TRUE(vexo::testing::wait_until(c.blocked)) << "the thread did not get into the call";
+    {
+      vexo::testing::ScopedVirtualClock clock;
+      std::atomic<bool> exited{false};
+      std::thread exit([&] {
+        vexoSocketExit();
+        exited = true;
+      });
+      const bool released = vexo::testing::wait_until([&] { return exited.load(); });
+      EXPECT_TRUE(released) << "the exit waits for the blocked call";
+      if (!released) clock.advance(kSocketExitWaitMs);  // the exit gives up and leaves the thread
+      exit.join();
+    }
     EXPECT_TRUE(debug.worker_ended()) << "the thread was left running";
     // The socket serves a new log-on afterwards.
     linktest::ScriptedPeer next_server([](int) {});

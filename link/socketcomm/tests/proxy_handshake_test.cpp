@@ -9,6 +9,7 @@
 #include "base/memoryfactory/vexo_memory.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "link_peers.h"
+#include "platform/testing/waits.h"
 #include "shared/command_codes.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(HttpProxy, AcceptsA2xxStatusWhateverItsTextAndKeepsTheFirstFrameWhole) {
       read_bytes(fd, 1);  // hold the connection until the client closes
     });
     vexoSocket socket;
-    socket.set_io_timeout(2000);
+    socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
     tagNetConnInfo info = conn_info(PROXY_HTTP, kServerPort, proxy.port());
     std::strcpy(info.server_host, "quotes.example.test");
     EXPECT_EQ(socket.connect_server(&info), c.connected ? 1 : 0);
@@ -66,9 +67,10 @@ TEST(HttpProxy, AcceptsA2xxStatusWhateverItsTextAndKeepsTheFirstFrameWhole) {
       HWND window = nullptr;
       int broken = 0;
       char* body = nullptr;
-      for (int i = 0; i < 2000 && body == nullptr && !broken; ++i) {
+      vexo::testing::wait_until([&] {
         body = socket.check_remote_data(command, length, window, broken);
-      }
+        return body != nullptr || broken != 0;
+      });
       ASSERT_NE(body, nullptr);
       EXPECT_EQ(std::string(body, length), "first frame");
     } else {
@@ -88,7 +90,7 @@ TEST(HttpProxy, RefusesAServerHostThatWouldAddLinesToTheRequest) {
     std::string received;
     ScriptedPeer proxy([&](int fd) { received = read_bytes(fd, 1); });
     vexoSocket socket;
-    socket.set_io_timeout(2000);
+    socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
     tagNetConnInfo info = conn_info(PROXY_HTTP, kServerPort, proxy.port());
     std::strncpy(info.server_host, host, sizeof info.server_host - 1);
     EXPECT_EQ(socket.connect_server(&info), 0);
@@ -103,8 +105,8 @@ TEST(HttpProxy, ARealProxyAskingForCredentialsEndsTheConnectCleanly) {
   ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start";
   const int64_t blocks = vexo_memory_blocks_in_use();
   vexoSocket socket;
-  socket.set_io_timeout(5000);
-  tagNetConnInfo info = conn_info(PROXY_HTTP, linktest::free_port(), proxy.port());
+  socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
+  tagNetConnInfo info = conn_info(PROXY_HTTP, vexo::testing::free_port(), proxy.port());
   EXPECT_EQ(socket.connect_server(&info), 0);
   EXPECT_EQ(socket.m_socket, -1);
   EXPECT_EQ(std::string(socket.m_lastError).substr(0, 13), "HTTP/1.0 407 ");
@@ -140,7 +142,7 @@ TEST(Socks5Proxy, NegotiatesTheMethodTheProxyPicks) {
       }
     });
     vexoSocket socket;
-    socket.set_io_timeout(2000);
+    socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
     tagNetConnInfo info = conn_info(PROXY_SOCKS5, kServerPort, proxy.port());
     EXPECT_EQ(socket.connect_server(&info), c.connected ? 1 : 0);
     socket.close();
@@ -161,7 +163,7 @@ TEST(Socks4Proxy, SendsTheConnectRequestAndAcceptsOnlyAGrant) {
       send_bytes(fd, std::string("\x00", 1) + static_cast<char>(status) + std::string(6, '\0'));
     });
     vexoSocket socket;
-    socket.set_io_timeout(2000);
+    socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
     tagNetConnInfo info = conn_info(PROXY_SOCKS4, kServerPort, proxy.port());
     EXPECT_EQ(socket.connect_server(&info), status == 0x5A ? 1 : 0);
     if (status != 0x5A) {
@@ -201,8 +203,8 @@ TEST(ProxyType, TheFirstSetBitChoosesTheHandshake) {
 
 TEST(Connect, AnUnreachableTargetFailsWithItsAddressInTheLastError) {
   vexoSocket socket;
-  socket.set_io_timeout(2000);
-  const uint16_t port = linktest::free_port();  // nobody listens there
+  socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
+  const uint16_t port = vexo::testing::free_port();  // nobody listens there
   tagNetConnInfo info = conn_info(PROXY_NONE, port);
   EXPECT_EQ(socket.connect_server(&info), 0);
   EXPECT_EQ(std::string(socket.m_lastError), "connect:127.0.0.1:" + std::to_string(port));

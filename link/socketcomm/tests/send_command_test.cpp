@@ -60,7 +60,7 @@ TEST(SendCommand, TakesOnlyTheMatchingAnswerOfAtLeastTheExpectedLength) {
       read_bytes(fd, 1);
     });
     vexoSocket socket;
-    socket.set_io_timeout(2000);
+    socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
     tagNetConnInfo info = linktest::conn_info(PROXY_NONE, server.port());
     ASSERT_EQ(socket.connect_server(&info), 1);
     unsigned long command = cmd_codelist;
@@ -86,7 +86,7 @@ TEST(SendCommand, PadsAShortRecordWithZerosAndReadsContinuationsWithCommandZero)
     read_bytes(fd, 1);
   });
   vexoSocket socket;
-  socket.set_io_timeout(2000);
+  socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
   tagNetConnInfo info = linktest::conn_info(PROXY_NONE, server.port());
   ASSERT_EQ(socket.connect_server(&info), 1);
   char request[128] = "update.zip";

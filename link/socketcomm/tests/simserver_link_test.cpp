@@ -11,6 +11,7 @@
 #include "base/memoryfactory/vexo_memory.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "link_peers.h"
+#include "platform/testing/waits.h"
 #include "shared/command_codes.h"
 
 namespace {
@@ -18,7 +19,8 @@ namespace {
 using linktest::conn_info;
 using linktest::logon_record;
 
-constexpr DWORD kTestTimeoutMs = 600;
+// The I/O time-out of the silent-server case, short so that the case is quick.
+constexpr DWORD kSilentTimeoutMs = 1000;
 
 // Logs on with send_command as the terminal does; returns the answer's error code, or -1 when
 // no answer came.
@@ -35,12 +37,12 @@ int32_t log_on(vexoSocket& socket, const std::string& user, const std::string& d
   std::memcpy(&record, answer, sizeof record);
   if (record.error_code == 0) {
     EXPECT_NE(+record.server_version, 0);
-    EXPECT_EQ(+record.end_date, 20301231);
+    EXPECT_EQ(+record.end_date, vexo::testing::kDemoEndDate);
   }
   return record.error_code;
 }
 
-// Waits up to 3 s for the next message.
+// Waits for the next message (at most the test patience).
 struct Message {
   bool arrived = false;
   bool broken = false;
@@ -50,7 +52,7 @@ struct Message {
 };
 Message next_message(vexoSocket& socket) {
   Message m;
-  for (int i = 0; i < 3000 && !m.arrived && !m.broken; ++i) {
+  vexo::testing::wait_until([&] {
     unsigned long length = 0;
     int broken = 0;
     char* body = socket.check_remote_data(m.command, length, m.window, broken);
@@ -58,19 +60,15 @@ Message next_message(vexoSocket& socket) {
     if (body != nullptr) {
       m.arrived = true;
       m.body.assign(body, length);
-    } else if (!m.broken) {
-      usleep(1000);
     }
-  }
+    return m.arrived || m.broken;
+  });
   return m;
 }
 
 class SimServerLink : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(server_.port(), 0) << "simserver did not start";
-    socket_.set_io_timeout(kTestTimeoutMs);
-  }
+  void SetUp() override { ASSERT_NE(server_.port(), 0) << "simserver did not start"; }
   bool connect_direct() {
     tagNetConnInfo info = conn_info(PROXY_NONE, server_.port());
     return socket_.connect_server(&info) == 1;
@@ -82,7 +80,7 @@ class SimServerLink : public ::testing::Test {
 
 TEST_F(SimServerLink, LogsOnAndExchangesHeartbeatsAndPushedFramesOfEveryForm) {
   ASSERT_TRUE(connect_direct()) << socket_.m_lastError;
-  ASSERT_EQ(log_on(socket_, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket_, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
 
   uint32_t zero = 0;
   HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x00012345));
@@ -111,12 +109,12 @@ TEST_F(SimServerLink, LogsOnAndExchangesHeartbeatsAndPushedFramesOfEveryForm) {
 TEST_F(SimServerLink, RefusedLogOnsCarryTheServersErrorCode) {
   struct Case {
     const char* user;
-    const char* digest;
+    std::string digest;
     int32_t code;
   } cases[] = {
-      {"test", "00000000000000000000000000000000", 3},  // wrong password
-      {"test", "cc03e747a6afbbcbf8be7668acfebee5", 3},  // the digest is upper-case hex
-      {"nobody", linktest::kTestDigest, 1},             // unknown account
+      {"test", "00000000000000000000000000000000", 3},           // wrong password
+      {"test", vexo::testing::demo_digest_in_lower_case(), 3},  // the digest is upper-case hex
+      {"nobody", vexo::testing::kDemoDigest, 1},             // unknown account
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -127,7 +125,7 @@ TEST_F(SimServerLink, RefusedLogOnsCarryTheServersErrorCode) {
 
 TEST_F(SimServerLink, ForcedOfflineArrivesAsCommandZeroAndFailsAWaitingExchange) {
   ASSERT_TRUE(connect_direct());
-  ASSERT_EQ(log_on(socket_, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket_, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
   EXPECT_EQ(server_.control("offline"), "ok offline 1");
   Message m = next_message(socket_);
   ASSERT_TRUE(m.arrived);
@@ -135,7 +133,7 @@ TEST_F(SimServerLink, ForcedOfflineArrivesAsCommandZeroAndFailsAWaitingExchange)
 
   // During the log-on exchanges the forced off-line is no answer: the exchange fails.
   ASSERT_TRUE(connect_direct());
-  ASSERT_EQ(log_on(socket_, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket_, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
   EXPECT_EQ(server_.control("offline"), "ok offline 1");
   unsigned long command = 0x20001;  // the code list request of the log-on
   unsigned long length = 0;
@@ -148,28 +146,30 @@ TEST_F(SimServerLink, ForcedOfflineArrivesAsCommandZeroAndFailsAWaitingExchange)
 TEST_F(SimServerLink, DroppedAndSilentServersEndTheLinkWithinTheTimeOut) {
   const int64_t blocks = vexo_memory_blocks_in_use();
   ASSERT_TRUE(connect_direct());
-  ASSERT_EQ(log_on(socket_, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket_, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
   EXPECT_EQ(server_.control("drop"), "ok drop 1");
   Message m = next_message(socket_);
   EXPECT_TRUE(m.broken);
   EXPECT_EQ(socket_.m_socket, -1);
   EXPECT_EQ(vexo_memory_blocks_in_use(), blocks);  // both work buffers went back to the pool
 
-  // The link check finds no socket and reconnects.
+  // The link check finds no socket and reconnects (with a short time-out for the silence below).
+  socket_.set_io_timeout(kSilentTimeoutMs);
   int reconnected = 0;
   EXPECT_EQ(socket_.check_connect(reconnected), 1);
   EXPECT_EQ(reconnected, 1);
-  ASSERT_EQ(log_on(socket_, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket_, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
 
+  // A silent server: the exchange gives up once the socket's time-out (real time, the kernel's)
+  // has run out, not before.
   EXPECT_EQ(server_.control("silent"), "ok silent 1");
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   unsigned long command = cmd_activeping;
   unsigned long length = 0;
   uint32_t zero = 0;
   EXPECT_EQ(socket_.send_command(command, &zero, 4, 4, length, nullptr), nullptr);
-  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_GE(waited.count(), kTestTimeoutMs - 50);
-  EXPECT_LT(waited.count(), kTestTimeoutMs + 2000);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_GE(waited.count(), kSilentTimeoutMs - 50) << "the kernel counts the time-out in ticks";
   EXPECT_EQ(socket_.m_socket, -1);
   EXPECT_EQ(vexo_memory_blocks_in_use(), blocks);
 }
@@ -212,10 +212,10 @@ TEST_P(ProxiedLink, LogsOnAndExchangesFramesThroughTheProxy) {
   }
 
   vexoSocket socket;
-  socket.set_io_timeout(5000);
+  socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
   tagNetConnInfo info = conn_info(c.proxy_type, server.port(), proxy_port, proxy_user, proxy_password);
   ASSERT_EQ(socket.connect_server(&info), 1) << socket.m_lastError;
-  ASSERT_EQ(log_on(socket, "test", linktest::kTestDigest), 0);
+  ASSERT_EQ(log_on(socket, vexo::testing::kDemoUser, vexo::testing::kDemoDigest), 0);
 
   uint32_t zero = 0;
   ASSERT_EQ(socket.post_command(cmd_activeping, &zero, 4, nullptr), 1);

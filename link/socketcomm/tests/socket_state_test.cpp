@@ -23,7 +23,7 @@ TEST(SocketState, StartsClosedWithTheDefaultFlags) {
 TEST(SocketState, TheLinkCheckFollowsTheFlagsAndTheCredit) {
   linktest::ScriptedPeer server([](int fd) { linktest::read_bytes(fd, 1); });
   vexoSocket socket;
-  socket.set_io_timeout(2000);
+  socket.set_io_timeout(linktest::kPeerIoTimeoutMs);
   tagNetConnInfo info = linktest::conn_info(PROXY_NONE, server.port());
   socket.set_info(&info);
 
@@ -54,7 +54,7 @@ TEST(SocketState, TheLinkCheckFollowsTheFlagsAndTheCredit) {
 // Run under ThreadSanitizer: set_info and set_logon from one thread while another reconnects
 // and reads the record, as the terminal's UI thread and the link thread do.
 TEST(SocketState, SettingsAndLogOnRecordChangeSafelyWhileTheLinkReconnects) {
-  const uint16_t port = linktest::free_port();  // nothing listens: every connect fails fast
+  const uint16_t port = vexo::testing::free_port();  // nothing listens: every connect fails fast
   vexoSocket socket;
   socket.set_io_timeout(200);
   tagNetConnInfo first = linktest::conn_info(PROXY_NONE, port);
@@ -62,7 +62,7 @@ TEST(SocketState, SettingsAndLogOnRecordChangeSafelyWhileTheLinkReconnects) {
   std::atomic<bool> done{false};
   std::thread ui([&] {
     tagNetConnInfo other = linktest::conn_info(PROXY_NONE, port, 0, "", "", "localhost");
-    tagUserLogonRequest logon = linktest::logon_record("test", linktest::kTestDigest);
+    tagUserLogonRequest logon = linktest::logon_record(vexo::testing::kDemoUser, vexo::testing::kDemoDigest);
     for (int i = 0; !done; ++i) {
       socket.set_info(i % 2 ? &first : &other);
       socket.set_logon(logon);

@@ -90,6 +90,16 @@ xmlNodePtr declaration_node(xmlDocPtr doc) {
   return nullptr;
 }
 
+// Set when the document being parsed on this thread declares a document type.
+thread_local bool g_doctype_seen = false;
+
+// The parser reaches a document type declaration: it stops there, before any of the DTD is read,
+// so no entity the DTD declares is ever expanded or fetched and the document is refused.
+void refuse_doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  g_doctype_seen = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
 int write_to_string(void* context, const char* bytes, int length) {
   static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
   return length;
@@ -101,8 +111,17 @@ xmlDocPtr xml_parse(std::string_view bytes, bool preserve_white_space) {
   static std::once_flag init;
   std::call_once(init, [] { xmlInitParser(); });
   if (bytes.empty() || bytes.size() > INT_MAX) return nullptr;
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  if (!parser) return nullptr;
+  parser->sax->internalSubset = refuse_doctype;
+  g_doctype_seen = false;
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlFreeParserCtxt(parser);
+  if (doc && g_doctype_seen) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
   if (!doc) return nullptr;
   if (!xmlDocGetRootElement(doc)) {
     xmlFreeDoc(doc);

@@ -220,9 +220,15 @@ TEST_F(XmlDom, MissingBrokenAndHostileFilesLoadNothingFromOutside) {
   write_file(secret, "SECRET");
   write_file(dir_.file("broken.xml"), "<a><b></a>");
   write_file(dir_.file("empty.xml"), "");
+  // A document type declaration is refused before its DTD is read: no external entity is
+  // fetched and no entity is expanded, however many times it doubles.
   write_file(dir_.file("entity.xml"),
              "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>[&x;]</r>");
-  for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
+  for (int i = 1; i <= 30; ++i) bomb += "<!ENTITY a" + std::to_string(i) + " \"&a" + std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
+  write_file(dir_.file("bomb.xml"), bomb + "]><r>&a30;</r>");
+  write_file(dir_.file("external_dtd.xml"), "<!DOCTYPE r SYSTEM \"file://" + secret + "\"><r/>");
+  for (const char* name : {"missing.xml", "broken.xml", "empty.xml", "entity.xml", "bomb.xml", "external_dtd.xml"}) {
     VARIANT_BOOL ok = VARIANT_TRUE;
     EXPECT_EQ(doc_->load(TextArg(dir_.file(name)).get(), &ok), S_FALSE) << name;
     EXPECT_EQ(ok, VARIANT_FALSE) << name;
@@ -230,8 +236,6 @@ TEST_F(XmlDom, MissingBrokenAndHostileFilesLoadNothingFromOutside) {
     EXPECT_EQ(doc_->get_documentElement(none.out()), S_FALSE) << name;
     EXPECT_FALSE(none) << name;
   }
-  ASSERT_TRUE(load(dir_.file("entity.xml")));
-  EXPECT_EQ(text_of(root().get()).find(u"SECRET"), std::u16string::npos);
 }
 
 TEST_F(XmlDom, SelectSingleNodeAnswersXPath) {

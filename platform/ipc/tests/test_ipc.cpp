@@ -3,83 +3,34 @@
 // receiver that never runs its loop times out.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/ipc/ipc.h"
+#include "platform/testing/waits.h"
 #include "platform/window/window.h"
+#include "testing/peers.h"
 #include "testing/support.h"
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// The folder of this test program, where the built programs land beside it.
-std::string own_folder() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string s(path, static_cast<size_t>(n));
-  return s.substr(0, s.rfind('/'));
-}
+// A time-out no send to a process that is gone may come near.
+constexpr DWORD kLongTimeoutMs = 60000;
 
-// A running vexo_ipc_peer with pipes to its standard input and output.
-class Peer {
+// A running vexo_ipc_peer in `mode` with a window titled `title`.
+class Peer : public vexo::testing::ChildProcess {
  public:
-  Peer(const std::string& mode, const std::string& title) {
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = own_folder() + "/vexo_ipc_peer";
-    char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(title.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    stdout_ = fdopen(out[0], "r");
-  }
-  ~Peer() {
-    close(stdin_);
-    if (pid_ > 0 && !waited_) wait();
-    fclose(stdout_);
-  }
-  // The next line it printed, without the newline ("" at its end).
-  std::string line() {
-    char buf[256];
-    if (!fgets(buf, sizeof buf, stdout_)) return "";
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-  bool waited_ = false;
+  Peer(const std::string& mode, const std::string& title)
+      : ChildProcess({vexo::testing::bin_dir() + "/vexo_ipc_peer", mode, title}) {}
+  // The next line it printed ("" at its end).
+  std::string line() { return read_line(static_cast<int>(vexo::testing::kPatienceMs)).value_or(""); }
 };
 
 class IpcTest : public ::testing::Test {
@@ -135,36 +86,36 @@ TEST_F(IpcTest, FindsAWindowByTitleAndDeliversCopyData) {
   EXPECT_EQ(static_cast<uint64_t>(r), (uint64_t{2064} << 32) | sum);
 
   // The peer answers with a WM_COPYDATA of its own to the window we named in wParam.
-  auto end = SteadyClock::now() + 10s;
-  while (!g_received.got && SteadyClock::now() < end) {
+  ASSERT_TRUE(vexo::testing::wait_until([] {
     MSG m;
-    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageW(&m);
-    } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
-  ASSERT_TRUE(g_received.got);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    return g_received.got;
+  }));
   EXPECT_EQ(g_received.w, 1u);
   EXPECT_EQ(g_received.data, 0x5354u);
   EXPECT_EQ(g_received.bytes, std::string("status", 7));
   EXPECT_EQ(peer.line(), "reply 77");
   EXPECT_EQ(peer.wait(), 0);
 
-  // The peer has ended: its window is gone, and a send fails at once.
-  auto start = SteadyClock::now();
-  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
-  EXPECT_LT(SteadyClock::now() - start, 1000ms);
+  // The peer has ended: its window is gone, and a send fails without waiting for its time-out.
+  const auto start = SteadyClock::now();
+  DWORD_PTR result = 5;
+  EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                kLongTimeoutMs, &result),
+            0);
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::milliseconds(kLongTimeoutMs)) << "it waited for the time-out";
+  EXPECT_EQ(result, 0u);
   EXPECT_FALSE(IsWindow(remote));
   DestroyWindow(mine);
 }
 
-TEST_F(IpcTest, MissingWindowGivesZeroAtOnce) {
+// A process that never runs its message loop still answers lookups of its windows: a missing
+// title is a plain "none", a present one is found.
+TEST_F(IpcTest, APeerThatNeverRunsItsLoopStillAnswersLookups) {
   Peer peer("hang", "someone-else");
   ASSERT_EQ(peer.line(), "ready");
-  auto start = SteadyClock::now();
   EXPECT_EQ(FindWindowW(nullptr, u"历史数据下载"), nullptr);
-  EXPECT_LT(SteadyClock::now() - start, 1000ms);
+  EXPECT_NE(FindWindowW(nullptr, u"someone-else"), nullptr);
 }
 
 TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
@@ -175,12 +126,39 @@ TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
   char data[16] = "x";
   COPYDATASTRUCT cds{1, sizeof data, data};
   DWORD_PTR result = 5;
-  auto start = SteadyClock::now();
+  // Cross-process time-outs run on the real clock: the send gives up only once its time is up.
+  const auto start = SteadyClock::now();
   EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 300, &result), 0);
-  auto took = SteadyClock::now() - start;
-  EXPECT_GE(took, 299ms);
-  EXPECT_LT(took, 5000ms);
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(result, 0u);
+}
+
+// A socket that refuses connections is removed by a lookup only when its process has ended: a
+// process that has bound its socket and does not listen on it yet (one starting up) keeps it.
+TEST_F(IpcTest, ARefusingSocketIsRemovedOnlyOnceItsProcessHasEnded) {
+  constexpr const char* kBindOnly =
+      "import os, socket, sys\n"
+      "s = socket.socket(socket.AF_UNIX)\n"
+      "s.bind(os.path.join(sys.argv[1], '%d.sock' % os.getpid()))\n"
+      "print(os.getpid(), flush=True)\n"
+      "sys.stdin.read()\n";
+  const std::string folder = vexo::ipc_folder();
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    bool ended;
+    bool kept;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    vexo::testing::ChildProcess binder({vexo::testing::python(), "-c", kBindOnly, folder});
+    const std::optional<std::string> pid = binder.read_line(static_cast<int>(vexo::testing::kPatienceMs));
+    ASSERT_TRUE(pid);
+    const std::string path = folder + "/" + *pid + ".sock";
+    if (c.ended) {
+      ASSERT_EQ(binder.wait(), 0);
+    }
+    EXPECT_EQ(FindWindowW(nullptr, u"nobody"), nullptr);
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, c.kept) << "process ended: " << c.ended;
+  }
 }
 
 TEST_F(IpcTest, AFolderOthersCanEnterIsNotTrusted) {

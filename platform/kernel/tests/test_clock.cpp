@@ -6,25 +6,18 @@
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/waits.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Waits in real time until `n` timed waits are blocked, so that an advance() comes after them.
-bool timed_waits_reach(size_t n) {
-  auto end = std::chrono::steady_clock::now() + 5s;
-  while (vexo::timed_wait_count() < n) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using vexo::ThreadWait;
+using vexo::testing::wait_until;
 
 class VirtualClockTest : public ::testing::Test {
  protected:
@@ -33,23 +26,32 @@ class VirtualClockTest : public ::testing::Test {
   vexo::VirtualClock clock_;
 };
 
+using vexo::testing::ProbedThread;
+
+// Waits until the thread is in a timed wait that has not run out.
+bool in_timed_wait(const ProbedThread& t) { return vexo::testing::wait_until_waiting(t.id(), true); }
+
 TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
   HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<DWORD> result{0xDEAD};
-  std::thread waiter([&] { result = WaitForSingleObject(e, 500); });
-  ASSERT_TRUE(timed_waits_reach(1));
+  ProbedThread waiter([&] { result = WaitForSingleObject(e, 500); });
+  ASSERT_TRUE(in_timed_wait(waiter));
   clock_.advance(499);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(result.load(), 0xDEADu) << "499 virtual ms are not 500";
+  EXPECT_EQ(waiter.state(), ThreadWait::timed) << "499 virtual ms are not 500";
+  EXPECT_EQ(result.load(), 0xDEADu);
   clock_.advance(1);
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 
   // Real time does not end a virtual wait, and a signal still does.
   result = 0xDEAD;
-  std::thread signaled([&] { result = WaitForSingleObject(e, 10); });
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(result.load(), 0xDEADu) << "the wait still runs";
+  ProbedThread signaled([&] { result = WaitForSingleObject(e, 10); });
+  ASSERT_TRUE(in_timed_wait(signaled));
+  vexo::RealClock real;
+  const uint64_t real_start = real.tick_ms();
+  ASSERT_TRUE(wait_until([&] { return real.tick_ms() >= real_start + 20; }));
+  EXPECT_EQ(signaled.state(), ThreadWait::timed) << "the wait still runs after 20 real ms";
+  EXPECT_EQ(result.load(), 0xDEADu);
   SetEvent(e);
   signaled.join();
   EXPECT_EQ(result.load(), WAIT_OBJECT_0);
@@ -58,13 +60,13 @@ TEST_F(VirtualClockTest, AdvanceWakesATimedWaitOnlyOnceItsDeadlinePasses) {
 
 TEST_F(VirtualClockTest, SleepEndsWhenVirtualTimeHasPassed) {
   std::atomic<bool> woke{false};
-  std::thread sleeper([&] {
+  ProbedThread sleeper([&] {
     Sleep(1000);
     woke = true;
   });
-  ASSERT_TRUE(timed_waits_reach(1));
+  ASSERT_TRUE(in_timed_wait(sleeper));
   for (int i = 0; i < 9; ++i) clock_.advance(100);
-  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sleeper.state(), ThreadWait::timed) << "900 of 1000 virtual ms";
   EXPECT_FALSE(woke.load());
   clock_.advance(100);
   sleeper.join();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,31 +9,26 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/wait_probe.h"
+#include "platform/testing/waits.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
+using vexo::ThreadWait;
+using vexo::testing::kPatienceMs;
+using vexo::testing::wait_until;
 
-// Polls `cond` in real time until it holds or `limit` passes.
-template <class F>
-bool eventually(F cond, std::chrono::milliseconds limit = 5000ms) {
-  auto end = SteadyClock::now() + limit;
-  while (SteadyClock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return cond();
-}
-
+// Threads that each wait for one event without a time-out and count their releases.
 struct Waiters {
   HANDLE event;
   std::atomic<int> released{0};
   std::vector<std::thread> threads;
+  std::vector<std::atomic<DWORD>> ids;
 
-  Waiters(HANDLE e, int n) : event(e) {
+  Waiters(HANDLE e, int n) : event(e), ids(static_cast<size_t>(n)) {
     for (int i = 0; i < n; ++i) {
-      threads.emplace_back([this] {
+      threads.emplace_back([this, i] {
+        ids[static_cast<size_t>(i)] = GetCurrentThreadId();
         if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) ++released;
       });
     }
@@ -42,6 +36,14 @@ struct Waiters {
   ~Waiters() {
     for (auto& t : threads) t.join();
   }
+  // How many of them are blocked in their wait right now.
+  int blocked() const {
+    int n = 0;
+    for (const auto& id : ids) n += id.load() != 0 && vexo::thread_wait(id.load()) == ThreadWait::blocked;
+    return n;
+  }
+  // Every thread has either been released or is blocked in its wait.
+  bool settled() const { return released.load() + blocked() == static_cast<int>(threads.size()); }
 };
 
 TEST(KernelEvent, AutoResetReleasesExactlyOneWaiterPerSet) {
@@ -49,11 +51,10 @@ TEST(KernelEvent, AutoResetReleasesExactlyOneWaiterPerSet) {
   ASSERT_NE(e, nullptr);
   {
     Waiters w(e, 3);
-    std::this_thread::sleep_for(20ms);  // let them block
+    ASSERT_TRUE(wait_until([&] { return w.blocked() == 3; }));
     for (int expected = 1; expected <= 3; ++expected) {
       ASSERT_TRUE(SetEvent(e));
-      ASSERT_TRUE(eventually([&] { return w.released.load() >= expected; }));
-      std::this_thread::sleep_for(30ms);
+      ASSERT_TRUE(wait_until([&] { return w.released.load() >= expected && w.settled(); }));
       EXPECT_EQ(w.released.load(), expected);
     }
   }
@@ -65,9 +66,9 @@ TEST(KernelEvent, ManualResetReleasesAllWaitersAndStaysSet) {
   HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   {
     Waiters w(e, 4);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(wait_until([&] { return w.blocked() == 4; }));
     ASSERT_TRUE(SetEvent(e));
-    ASSERT_TRUE(eventually([&] { return w.released.load() == 4; }));
+    ASSERT_TRUE(wait_until([&] { return w.released.load() == 4; }));
   }
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
   ASSERT_TRUE(ResetEvent(e));
@@ -75,16 +76,16 @@ TEST(KernelEvent, ManualResetReleasesAllWaitersAndStaysSet) {
   CloseHandle(e);
 }
 
-TEST(KernelEvent, InitialStateAndTimedWaitEndsWithinItsBound) {
+// On the real clock a timed wait runs its whole time on the platform's tick (how long past it a
+// loaded machine takes to wake the thread is not the platform's to promise).
+TEST(KernelEvent, InitialStateAndTimedWaitOnTheRealClock) {
   HANDLE set = CreateEventW(nullptr, FALSE, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(set, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(set, 0), WAIT_TIMEOUT);
 
-  auto start = SteadyClock::now();
+  const ULONGLONG start = GetTickCount64();
   EXPECT_EQ(WaitForSingleObject(set, 80), WAIT_TIMEOUT);
-  auto took = SteadyClock::now() - start;
-  EXPECT_GE(took, 79ms) << "the clock counts whole ms";
-  EXPECT_LT(took, 2000ms);
+  EXPECT_GE(GetTickCount64() - start, 80u) << "the clock counts whole ms";
   CloseHandle(set);
 }
 
@@ -108,9 +109,9 @@ TEST(KernelWait, MultipleObjectsAnyAndAll) {
 
   // All, completed by another thread while waiting.
   SetEvent(a);
+  const DWORD waiting = GetCurrentThreadId();
   std::thread setter([&] {
-    std::this_thread::sleep_for(20ms);
-    SetEvent(b);
+    if (vexo::testing::wait_until_waiting(waiting)) SetEvent(b);
   });
   EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, INFINITE), WAIT_OBJECT_0);
   setter.join();
@@ -226,7 +227,6 @@ TEST(KernelThread, SuspendedThreadRunsAfterResumeAndReportsItsExitCode) {
   EXPECT_NE(id, 0u);
   EXPECT_NE(id, GetCurrentThreadId());
   EXPECT_EQ(GetThreadId(t), id);
-  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeThread(t, &code));
@@ -235,7 +235,7 @@ TEST(KernelThread, SuspendedThreadRunsAfterResumeAndReportsItsExitCode) {
   EXPECT_EQ(ResumeThread(t), 1u);
   EXPECT_EQ(ResumeThread(t), 0u);
   SetEvent(target.stop);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, kPatienceMs), WAIT_OBJECT_0);
   EXPECT_EQ(target.seen_thread_id, id);
   ASSERT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 7u);
@@ -246,10 +246,15 @@ TEST(KernelThread, SuspendedThreadRunsAfterResumeAndReportsItsExitCode) {
   CloseHandle(target.stop);
 }
 
+// On the virtual clock the stop's bound never runs out by itself: the stop succeeds only because
+// the thread ended on its own.
 TEST(KernelThread, StopRequestEndsAThreadBlockedInAWait) {
+  vexo::testing::ScopedVirtualClock clock;
   StopTarget target{CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
-  HANDLE t = CreateThread(nullptr, 0, wait_for_stop, &target, 0, nullptr);
+  DWORD id = 0;
+  HANDLE t = CreateThread(nullptr, 0, wait_for_stop, &target, 0, &id);
   ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(id));
   EXPECT_TRUE(vexo::stop_thread(t, target.stop, 3000, "test"));
   DWORD code = 0;
   GetExitCodeThread(t, &code);
@@ -268,9 +273,20 @@ TEST(KernelThread, StopOfAThreadThatIgnoresItTimesOutAndLogs) {
   StopTarget target{CreateEventW(nullptr, TRUE, FALSE, nullptr),
                     CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   HANDLE t = CreateThread(nullptr, 0, ignore_stop, &target, 0, nullptr);
-  auto start = SteadyClock::now();
-  EXPECT_FALSE(vexo::stop_thread(t, target.stop, 100, "collector"));
-  EXPECT_GE(SteadyClock::now() - start, 99ms);
+  {
+    // The stop runs on a thread of its own while this one moves virtual time: it gives up at
+    // exactly its bound.
+    vexo::testing::ScopedVirtualClock clock;
+    std::atomic<int> stopped{-1};
+    vexo::testing::ProbedThread stopper([&] { stopped = vexo::stop_thread(t, target.stop, 100, "collector") ? 1 : 0; });
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(stopper.id(), true));
+    clock.advance(99);
+    EXPECT_EQ(stopper.state(), ThreadWait::timed) << "99 virtual ms are not the bound";
+    EXPECT_EQ(stopped.load(), -1);
+    clock.advance(1);
+    stopper.join();
+    EXPECT_EQ(stopped.load(), 0);
+  }
   {
     std::lock_guard<std::mutex> lock(mu);
     ASSERT_EQ(lines.size(), 1u);
@@ -279,7 +295,7 @@ TEST(KernelThread, StopOfAThreadThatIgnoresItTimesOutAndLogs) {
   }
   // The detached thread still runs and can end later.
   SetEvent(target.release);
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, kPatienceMs), WAIT_OBJECT_0);
   vexo::set_debug_sink(previous);
   EXPECT_FALSE(vexo::stop_thread(nullptr, target.stop, 100, "bad"));
   CloseHandle(t);
@@ -305,7 +321,7 @@ TEST(KernelThread, ClosingTheHandleLeavesTheThreadRunning) {
       &args, 0, nullptr);
   ASSERT_TRUE(CloseHandle(t));
   SetEvent(target.stop);
-  EXPECT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(done, kPatienceMs), WAIT_OBJECT_0);
   CloseHandle(done);
   CloseHandle(target.stop);
 }

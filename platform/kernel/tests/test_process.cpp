@@ -9,6 +9,7 @@
 
 #include "platform/window/messagebox.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/waits.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -31,12 +32,13 @@ TEST(Process, FindsAndEndsARenamedCopyByItsFullName) {
   std::filesystem::copy_file("/bin/sleep", exe);
   pid_t pid = vexo::start_process(u16(exe), {u"30"});
   ASSERT_GT(pid, 0);
-  bool seen = false;
-  for (int i = 0; i < 200 && !seen; ++i) {  // until the child has replaced its image
-    for (const auto& p : vexo::find_processes_by_name(u"VEXODATADOWNLOAD")) seen |= p.pid == pid;
-    if (!seen) usleep(10000);
-  }
-  EXPECT_TRUE(seen);
+  // Until the child has replaced its image.
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    for (const auto& p : vexo::find_processes_by_name(u"VEXODATADOWNLOAD")) {
+      if (p.pid == pid) return true;
+    }
+    return false;
+  }));
   EXPECT_TRUE(vexo::find_processes_by_name(u"vexoDataDownloa").empty());
   EXPECT_TRUE(vexo::find_processes_by_name(u16(exe)).empty());  // a folder in the name matches nothing
   EXPECT_TRUE(vexo::terminate_process(pid));
@@ -55,7 +57,7 @@ TEST(Process, StartsOnlyAbsolutePathsAndPassesArgumentsVerbatim) {
                                                u"\"user\" x", u"$(id)", u"普通"});
   ASSERT_GT(pid, 0);
   int code = -1;
-  ASSERT_TRUE(vexo::wait_process(pid, 10000, &code));
+  ASSERT_TRUE(vexo::wait_process(pid, vexo::testing::kPatienceMs, &code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(vexo::testing::read_file(out), "\"user\" x|$(id)|普通|");
 }

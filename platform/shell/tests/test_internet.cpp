@@ -3,10 +3,6 @@
 // environment's proxy (tinyproxy), refused addresses and closing handles.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <optional>
@@ -16,6 +12,7 @@
 #include "platform/shell/internet.h"
 #include "platform/shell/tests/shell_test_util.h"
 #include "platform/text/text.h"
+#include "testing/loopback.h"
 #include "testing/peers.h"
 #include "testing/support.h"
 
@@ -165,19 +162,14 @@ TEST_F(Internet, StatusOtherThan200IsReported) {
 
 TEST_F(Internet, SilentServersEndWithinTheTimeOut) {
   // Accepts connections (the kernel completes them) and never answers.
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  session_ = open_session(INTERNET_OPEN_TYPE_PRECONFIG, 300);
-  std::u16string silent = u"http://127.0.0.1:" + vexo::utf8_to_u16(std::to_string(ntohs(address.sin_port))).value() + u"/";
-  EXPECT_EQ(InternetOpenUrlW(session_, silent.c_str(), nullptr, 0, 0, 1), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
-  close(listener);
+  {
+    vexo::testing::LoopbackListener listener(4);
+    ASSERT_TRUE(listener.ok());
+    session_ = open_session(INTERNET_OPEN_TYPE_PRECONFIG, 300);
+    std::u16string silent = u"http://127.0.0.1:" + vexo::utf8_to_u16(std::to_string(listener.port())).value() + u"/";
+    EXPECT_EQ(InternetOpenUrlW(session_, silent.c_str(), nullptr, 0, 0, 1), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+  }
 
   // Headers, a first piece, then silence: the body never arrives whole.
   HINTERNET request = open_url(u"/stall");

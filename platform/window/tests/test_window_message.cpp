@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/testing/testing.h"
+#include "platform/testing/waits.h"
 #include "platform/window/tests/window_test_util.h"
 #include "platform/window/window.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using vexo::testing::kPatienceMs;
+using vexo::testing::wait_until;
 using window_test::Log;
 using window_test::make_window;
 
@@ -59,16 +60,16 @@ TEST(WindowSend, AnsweredOnTheOwnerThreadInsideANestedLoop) {
     while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
     DestroyWindow(window);
   });
-  while (!window.load()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wait_until([&] { return window.load() != nullptr; }));
   HWND h = window.load();
   ASSERT_TRUE(PostMessageW(h, kEnterNested, 0, 0));
-  while (!g_nested.in_nested.load()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wait_until([] { return g_nested.in_nested.load(); }));
 
   EXPECT_EQ(SendMessageW(h, kAsk, 21, 0), 42);
   EXPECT_EQ(g_nested.answered_on.load(), owner_id.load());
   EXPECT_TRUE(g_nested.answered_while_nested.load());
   DWORD_PTR result = 0;
-  EXPECT_NE(SendMessageTimeoutW(h, kAsk, 5, 0, SMTO_NORMAL, 5000, &result), 0);
+  EXPECT_NE(SendMessageTimeoutW(h, kAsk, 5, 0, SMTO_NORMAL, kPatienceMs, &result), 0);
   EXPECT_EQ(result, 10u);
 
   PostMessageW(h, kLeaveNested, 0, 0);
@@ -174,19 +175,30 @@ TEST(WindowThread, SenderIsReleasedWhenTheOwnerEndsOrTimesOut) {
     window = make_window();
     WaitForSingleObject(go, INFINITE);  // never runs its loop
   });
-  while (!window.load()) std::this_thread::sleep_for(1ms);
-  DWORD_PTR result = 99;
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageTimeoutW(window, WM_USER, 0, 0, SMTO_NORMAL, 100, &result), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 99ms) << "the clock counts whole ms";
-  EXPECT_EQ(result, 0u);
+  ASSERT_TRUE(wait_until([&] { return window.load() != nullptr; }));
+  {
+    // The send with a time-out runs beside this thread, which moves virtual time: it gives up
+    // at exactly its time-out.
+    vexo::testing::ScopedVirtualClock clock;
+    std::atomic<int> sent{-1};
+    DWORD_PTR result = 99;
+    vexo::testing::ProbedThread timed_sender(
+        [&] { sent = static_cast<int>(SendMessageTimeoutW(window, WM_USER, 0, 0, SMTO_NORMAL, 100, &result)); });
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(timed_sender.id(), true));
+    clock.advance(99);
+    EXPECT_EQ(timed_sender.state(), vexo::ThreadWait::timed) << "99 of 100 ms";
+    clock.advance(1);
+    timed_sender.join();
+    EXPECT_EQ(sent.load(), 0);
+    EXPECT_EQ(result, 0u);
+  }
 
   std::atomic<bool> returned{false};
-  std::thread sender([&] {
+  vexo::testing::ProbedThread sender([&] {
     EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0);
     returned = true;
   });
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(vexo::testing::wait_until_waiting(sender.id()));
   EXPECT_FALSE(returned.load());
   SetEvent(go);
   owner.join();
@@ -202,10 +214,9 @@ TEST(WindowWait, MsgWaitForMultipleObjects) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
   DWORD me = GetCurrentThreadId();
   std::thread poster([me] {
-    std::this_thread::sleep_for(20ms);
-    PostThreadMessageW(me, WM_USER, 0, 0);
+    if (vexo::testing::wait_until_waiting(me)) PostThreadMessageW(me, WM_USER, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, kPatienceMs, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.join();
   MSG m;
   EXPECT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
@@ -282,7 +293,7 @@ TEST_F(VirtualTimers, TimerProcAndThreadTimers) {
 TEST_F(VirtualTimers, ABlockedGetMessageWakesWhenVirtualTimePasses) {
   std::atomic<int> timers{0};
   std::atomic<bool> ready{false};
-  std::thread loop([&] {
+  vexo::testing::ProbedThread loop([&] {
     HWND h = make_window();
     SetTimer(h, 1, 100, nullptr);
     ready = true;
@@ -292,12 +303,12 @@ TEST_F(VirtualTimers, ABlockedGetMessageWakesWhenVirtualTimePasses) {
     }
     DestroyWindow(h);
   });
-  while (!ready.load()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wait_until([&] { return ready.load(); }));
   for (int i = 0; i < 3; ++i) {
-    while (vexo::timed_wait_count() == 0) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(vexo::testing::wait_until_waiting(loop.id(), true));
     EXPECT_EQ(timers.load(), i);
     clock_.advance(100);
-    while (timers.load() == i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(wait_until([&] { return timers.load() != i; }));
   }
   loop.join();
   EXPECT_EQ(timers.load(), 3);

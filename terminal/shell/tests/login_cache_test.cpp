@@ -26,7 +26,7 @@ class LoginCaches : public ShellHome {
  protected:
   void SetUp() override {
     ShellHome::SetUp();
-    server_.emplace(dir_.path(), std::vector<std::string>{"--server-version", "270", "--packet-records", "100"});
+    server_.emplace(std::vector<std::string>{"--server-version", "270", "--packet-records", "100"});
     ASSERT_NE(server_->port(), 0);
     point_at(server_->port());
   }
@@ -165,8 +165,7 @@ TEST_F(LoginCaches, AnotherServerEmptiesTheSnapshotCachesAndIsRemembered) {
   write_file(home_ + "cache/minute/SH600000.quote", "bars");
   write_file(home_ + "cache/market/SZ000001.quote", "ticks");
   write_file(home_ + "cache/other.file", "x");
-  vexo::testing::TempDir other_dir;
-  SimServer other(other_dir.path(), {"--server-version", "270"});
+  SimServer other({"--server-version", "270"});
   ASSERT_NE(other.port(), 0);
   TearDown();
   init();

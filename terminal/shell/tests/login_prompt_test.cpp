@@ -23,9 +23,9 @@ class LoginPrompts : public ShellHome {
  protected:
   void SetUp() override {
     ShellHome::SetUp();
-    const std::string digest = std::string(" ") + kDigest + " ";
-    server_.emplace(dir_.path(), std::vector<std::string>{"--server-version", "270"},
-                    std::string(kUser) + digest + "20991231\n" + "soon" + digest + std::to_string(date_after(1)) + "\n" +
+    const std::string digest = std::string(" ") + kDemoDigest + " ";
+    server_.emplace(std::vector<std::string>{"--server-version", "270"},
+                    "soon" + digest + std::to_string(date_after(1)) + "\n" +
                         "later" + digest + std::to_string(date_after(10)) + "\n" + "ended" + digest + "20200101\n");
     ASSERT_NE(server_->port(), 0);
     point_at(server_->port());
@@ -88,7 +88,7 @@ TEST_F(LoginPrompts, EachOutcomeShowsItsExactText) {
   const std::string log = log_text();
   EXPECT_FALSE(log.empty());
   const std::string key(reinterpret_cast<const char*>(vexo::shell::kCipherKey), vexo::shell::kCipherKeyLength);
-  for (const std::string& secret : {std::string(kPassword), std::string(kDigest), key}) {
+  for (const std::string& secret : {std::string(kDemoPassword), std::string(kDemoDigest), key}) {
     EXPECT_EQ(log.find(secret), std::string::npos);
   }
 }

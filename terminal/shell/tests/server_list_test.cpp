@@ -68,7 +68,7 @@ class ServerListFetch : public ShellHome {
  protected:
   void SetUp() override {
     ShellHome::SetUp();
-    server_.emplace(dir_.path(), std::vector<std::string>{"--server-version", "270"});
+    server_.emplace(std::vector<std::string>{"--server-version", "270"});
     ASSERT_NE(server_->port(), 0);
     pages_ = dir_.path() + "/pages";
     vexo::testing::run({"/bin/mkdir", "-p", pages_});

@@ -27,7 +27,9 @@
 #include "terminal/shell/logon_answer.h"
 #include "terminal/shell/server_list.h"
 #include "terminal/shell/terminal_globals.h"
+#include "testing/demo_account.h"
 #include "testing/peers.h"
+#include "testing/simserver_child.h"
 #include "testing/support.h"
 
 namespace shell_test {
@@ -35,10 +37,9 @@ namespace shell_test {
 inline std::u16string wide(const std::string& utf8) { return vexo::utf8_to_u16(utf8).value(); }
 inline std::string narrow(const std::u16string& text) { return vexo::u16_to_utf8(text).value(); }
 
-// The demo user of the tests: password "test123".
-inline constexpr char kUser[] = "test";
-inline constexpr char kPassword[] = "test123";
-inline constexpr char kDigest[] = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
+using vexo::testing::kDemoDigest;
+using vexo::testing::kDemoPassword;
+using vexo::testing::kDemoUser;
 
 // YYYYMMDD `days` after today (local time).
 inline int32_t date_after(int days) {
@@ -84,30 +85,18 @@ class Prompts {
   int question_answer_ = IDOK;
 };
 
-// tools/simserver started with the test's accounts and arguments.
-class SimServer {
+// tools/simserver with the demo user (and the further account lines `more_accounts`), the demo
+// code list and the test's arguments.
+class SimServer : public vexo::testing::SimServerChild {
  public:
-  SimServer(const std::string& folder, const std::vector<std::string>& extra, const std::string& accounts = "") {
-    const std::string path = folder + "/accounts.txt";
-    vexo::testing::write_file(path, accounts.empty() ? std::string(kUser) + " " + kDigest + " 20991231\n" : accounts);
-    std::vector<std::string> argv = {vexo::testing::bin_dir() + "/simserver", "--accounts", path, "--codes",
-                                     vexo::testing::source_dir() + "/tools/simserver/demo/codes.txt"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.push_back("0");
-    process_.emplace(argv);
-    const std::optional<std::string> first = process_->read_line(10000);
-    if (first && first->rfind(':') != std::string::npos) port_ = std::stoi(first->substr(first->rfind(':') + 1));
-  }
-  int port() const { return port_; }
-  // Sends a control line and returns its answer line.
-  std::string control(const std::string& line) {
-    process_->write_line(line);
-    return process_->read_line(10000).value_or("no answer");
-  }
+  explicit SimServer(std::vector<std::string> args, const std::string& more_accounts = "")
+      : SimServerChild(with_demo_codes(std::move(args)), more_accounts) {}
 
  private:
-  std::optional<vexo::testing::ChildProcess> process_;
-  int port_ = 0;
+  static std::vector<std::string> with_demo_codes(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--codes", vexo::testing::source_dir() + "/tools/simserver/demo/codes.txt"});
+    return args;
+  }
 };
 
 // A program folder in a temporary folder, prepared as start-up prepares the real one.
@@ -155,7 +144,7 @@ class ShellHome : public ::testing::Test {
   }
 
   // One login as the dialog runs it: the list fetch, the login click, the worker on its thread.
-  std::shared_ptr<CDlgLogin> login(const std::string& user = kUser, const std::string& password = kPassword) {
+  std::shared_ptr<CDlgLogin> login(const std::string& user = kDemoUser, const std::string& password = kDemoPassword) {
     std::shared_ptr<CDlgLogin> dialog = CDlgLogin::Create(nullptr);
     EXPECT_TRUE(dialog->StartServerListThread());
     if (dialog->PrepareLogon(wide(user), wide(password))) {

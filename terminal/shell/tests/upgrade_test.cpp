@@ -3,15 +3,14 @@
 // is put in place, and every way a download can go wrong.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/shell/signature.h"
 #include "terminal/shell/tests/shell_fixture.h"
+#include "testing/wait_until.h"
 
 namespace {
 
@@ -62,14 +61,15 @@ class Upgrade : public ShellHome {
                    packages_ + "/" + name, "-out", packages_ + "/" + name + ".sig"}).exit_code, 0);
   }
   void start_server(const std::string& updater_version) {
-    server_.emplace(dir_.path(), std::vector<std::string>{"--server-version", "271", "--updater-version", updater_version,
+    server_.emplace(std::vector<std::string>{"--server-version", "271", "--updater-version", updater_version,
                                                           "--packages", packages_, "--chunk-size", "4096"});
     ASSERT_NE(server_->port(), 0);
     point_at(server_->port());
   }
-  // Waits (up to 10 s) for the stub updater to have run; its argument count, or "" when it did not.
+  // Waits (up to the test patience) for the stub updater to have run; its argument count, or ""
+  // when it did not.
   std::string updater_run() {
-    for (int i = 0; i < 200 && !exists("updater_ran"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    vexo::testing::wait_until([&] { return exists("updater_ran"); });
     return file("updater_ran");
   }
   // Files named *.new or *.new.sig anywhere in the home.

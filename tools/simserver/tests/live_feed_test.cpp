@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,16 +20,19 @@
 #include "shared/command_codes.h"
 #include "shared/net_records.h"
 #include "shared/record_io.h"
+#include "testing/demo_account.h"
+#include "testing/loopback.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_frame.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/in_process_server.h"
 
 namespace {
 
-constexpr const char* kDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
 constexpr int32_t kDate = 20240105;
 
 tagStockBaseIndex stock(int market) {
@@ -162,63 +165,77 @@ std::string minute_list(const std::vector<tagSubscribeItem>& items) {
 class LiveFeedServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::Options options;
-    options.accounts["test"] = sim::Account{kDigest, 20301231};
-    server_ = std::make_unique<sim::SimServer>(options);
-    sim::add_link_handlers(*server_);
     sim::LiveOptions live;
     live.last_trade_date = kDate;
     live.codes = {{{0, "600000"}, 0}, {{0, "600001"}, 1}, {{1, "000001"}, 0}, {{6, "rb2405"}, 0}};
-    feed_ = sim::add_live_handlers(*server_, live);
-    ASSERT_TRUE(server_->listen(0));
-    serving_ = std::thread([this] { server_->run(); });
+    feed_ = sim::add_live_handlers(served_.server(), live);
+    ASSERT_TRUE(served_.start());
+    server_ = &served_.server();
 
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server_->port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fd_ = vexo::testing::connect_loopback(served_.port());
+    ASSERT_GE(fd_, 0);
     tagUserLogonRequest logon{};
-    std::strcpy(logon.user_name, "test");
-    std::strcpy(logon.password_digest, kDigest);
+    std::strcpy(logon.user_name, vexo::testing::kDemoUser);
+    std::strcpy(logon.password_digest, vexo::testing::kDemoDigest);
     send_frame(cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0);
-    auto answer = next_frame(5000);
+    auto answer = next_frame();
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->command, static_cast<uint32_t>(cmd_userlogon));
   }
   void TearDown() override {
     if (fd_ >= 0) close(fd_);
-    server_->stop();
-    serving_.join();
   }
 
   void send_frame(uint32_t command, const std::string& body, uint32_t window) {
     const std::string bytes = sim::encode_frame(command, body, window, sim::BodyForm::shorter);
     ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
-  // The next whole frame, or nothing within the time.
-  std::optional<sim::Frame> next_frame(int timeout_ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The next whole frame (nothing when none comes within the test patience).
+  std::optional<sim::Frame> next_frame() {
     for (;;) {
       sim::Frame frame;
       std::string why;
       if (sim::take_frame(pending_, frame, why) == sim::TakeResult::frame) return frame;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       pollfd entry{fd_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+      if (poll(&entry, 1, static_cast<int>(vexo::testing::kPatienceMs)) != 1) return std::nullopt;
       char chunk[4096];
       const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
       if (got <= 0) return std::nullopt;
       pending_.append(chunk, static_cast<size_t>(got));
     }
   }
-  // The next frame of the command, skipping others (heartbeats, pushes of the other kind).
-  std::optional<sim::Frame> next_of(uint32_t command, int timeout_ms = 5000) {
+  // The next frame of the command, skipping others (heartbeats, pushes of the other kind); the
+  // commands of the frames skipped go to `skipped` when given.
+  std::optional<sim::Frame> next_of(uint32_t command, std::vector<uint32_t>* skipped = nullptr) {
     for (;;) {
-      auto frame = next_frame(timeout_ms);
+      auto frame = next_frame();
       if (!frame || frame->command == command) return frame;
+      if (skipped != nullptr) skipped->push_back(frame->command);
     }
+  }
+  // Reads frames until `count` frames of `command` have come; the commands of every frame read.
+  std::vector<uint32_t> commands_until(uint32_t command, int count) {
+    std::vector<uint32_t> seen;
+    for (int got = 0; got < count;) {
+      auto frame = next_frame();
+      if (!frame) {
+        ADD_FAILURE() << "no frame 0x" << std::hex << command;
+        break;
+      }
+      seen.push_back(frame->command);
+      got += frame->command == command ? 1 : 0;
+    }
+    return seen;
+  }
+  // The commands of the frames that come before the answer to a heartbeat sent now.
+  std::vector<uint32_t> commands_before_heartbeat() {
+    send_frame(cmd_activeping, std::string(4, '\0'), 0);
+    std::vector<uint32_t> seen = commands_until(cmd_activeping, 1);
+    if (!seen.empty()) seen.pop_back();
+    return seen;
+  }
+  static bool holds(const std::vector<uint32_t>& commands, uint32_t command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
   }
 
   // The records of an answer (header 8 bytes) or a push (header 4 bytes), each as its bytes;
@@ -260,9 +277,9 @@ class LiveFeedServer : public ::testing::Test {
     return word.position();
   }
 
-  std::unique_ptr<sim::SimServer> server_;
+  sim::InProcessServer served_;
+  sim::SimServer* server_ = nullptr;
   std::shared_ptr<sim::LiveFeed> feed_;
-  std::thread serving_;
   int fd_ = -1;
   std::string pending_;
 };
@@ -297,7 +314,7 @@ TEST_F(LiveFeedServer, TickSubscriptionAnswersSnapshotsPushesChangesAndStopsOnRe
     stored.push_back(snap);
   }
   // No pushes while the feed is off.
-  EXPECT_FALSE(next_of(cmd_publishmarket, 300));
+  EXPECT_FALSE(holds(commands_before_heartbeat(), cmd_publishmarket));
 
   ASSERT_EQ(sim::live_control(*server_, *feed_, "feed 20"), "ok feed 1");
   std::vector<int32_t> times;
@@ -344,10 +361,13 @@ TEST_F(LiveFeedServer, TickSubscriptionAnswersSnapshotsPushesChangesAndStopsOnRe
   ASSERT_GT(unzip_snapshot_client(kDate, newest[0].data(), newest[0].data() + newest[0].size(), &snap, &sh), 0);
   expect_carried_fields(snap, sim::generated_tick("600001", kDate, sim::kTicksPerDay + 5));
 
-  // Removing both ends the pushes; "feed off" stops the timer.
+  // Removing both ends the tick pushes: the feed goes on (a minute subscription shows its rounds)
+  // without them. "feed off" stops the timer.
+  send_frame(cmd_minutesubscribe, minute_list({item(0, "600000", 1)}), 0);
+  ASSERT_TRUE(next_of(cmd_minutesubscribe));
   send_frame(cmd_marketsubscribe, tick_list({item(0, "600001", 0), item(1, "000001", 0)}), 0);
   ASSERT_TRUE(next_of(cmd_marketsubscribe));
-  EXPECT_FALSE(next_of(cmd_publishmarket, 400));
+  EXPECT_FALSE(holds(commands_until(cmd_publishminute, 3), cmd_publishmarket)) << "a tick push after the removal";
   EXPECT_EQ(sim::live_control(*server_, *feed_, "feed off"), "ok feed 1");
 }
 
@@ -372,8 +392,9 @@ TEST_F(LiveFeedServer, MinuteSubscriptionAnswersTheNewestBarAndPushesTheNextSlot
   EXPECT_EQ(+bar.close, +sim::generated_minute("600000", kDate, 252).close);
   EXPECT_EQ(+bar.time, +sim::generated_minute("600000", kDate, 252).time);
   int32_t previous_time = +bar.time;
+  std::vector<uint32_t> skipped;
   for (int k = 1; k <= 5; ++k) {
-    auto push = next_of(cmd_publishminute);
+    auto push = next_of(cmd_publishminute, &skipped);
     ASSERT_TRUE(push) << "push " << k;
     const std::vector<std::string> pushed = records(push->body, false);
     ASSERT_EQ(pushed.size(), 1u);
@@ -386,10 +407,14 @@ TEST_F(LiveFeedServer, MinuteSubscriptionAnswersTheNewestBarAndPushesTheNextSlot
     previous_time = +bar.time;
   }
   // No tick pushes: only minutes were subscribed.
+  EXPECT_FALSE(holds(skipped, cmd_publishmarket));
+  // Withdrawn, the minutes are pushed no more: the feed goes on (a tick subscription shows its
+  // rounds) without them.
   send_frame(cmd_minutesubscribe, minute_list({item(0, "600000", 0)}), 0);
   ASSERT_TRUE(next_of(cmd_minutesubscribe));
-  auto after = next_frame(400);
-  EXPECT_FALSE(after) << "unexpected frame 0x" << std::hex << after->command;
+  send_frame(cmd_marketsubscribe, tick_list({item(1, "000001", 1)}), 0);
+  ASSERT_TRUE(next_of(cmd_marketsubscribe));
+  EXPECT_FALSE(holds(commands_until(cmd_publishmarket, 3), cmd_publishminute)) << "a minute push after the withdrawal";
 }
 
 TEST_F(LiveFeedServer, MalformedListsAreRefusedWholeAndTheConnectionGoesOn) {
@@ -415,7 +440,7 @@ TEST_F(LiveFeedServer, MalformedListsAreRefusedWholeAndTheConnectionGoesOn) {
     SCOPED_TRACE(c.what);
     send_frame(c.command, c.body, 0);
     send_frame(cmd_activeping, std::string(4, '\0'), 0);
-    auto next = next_frame(5000);
+    auto next = next_frame();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->command, static_cast<uint32_t>(cmd_activeping));  // no answer, nothing pushed
   }
@@ -434,19 +459,16 @@ TEST_F(LiveFeedServer, MalformedListsAreRefusedWholeAndTheConnectionGoesOn) {
 }
 
 TEST(SimLiveControl, ParsesTheFeedCommands) {
-  sim::Options options;
-  sim::SimServer server(options);
+  sim::InProcessServer served;
+  sim::SimServer& server = served.server();
   auto feed = sim::add_live_handlers(server, sim::LiveOptions{});
-  ASSERT_TRUE(server.listen(0));
-  std::thread serving([&] { server.run(); });
+  ASSERT_TRUE(served.start());
   EXPECT_EQ(sim::live_control(server, *feed, "feed 20"), "ok feed 0");
   EXPECT_EQ(sim::live_control(server, *feed, "feed off"), "ok feed 0");
   for (const char* bad : {"feed", "feed 0", "feed -3", "feed 1001", "feed 2x", "feed 5 6"}) {
     EXPECT_EQ(sim::live_control(server, *feed, bad).rfind("error", 0), 0u) << bad;
   }
   EXPECT_EQ(sim::set_feed_rate(server, *feed, sim::kMaxFeedRate + 1), -1);
-  server.stop();
-  serving.join();
 }
 
 }  // namespace

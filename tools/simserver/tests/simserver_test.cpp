@@ -2,42 +2,46 @@
 // the serving loop steered through its control hooks.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <thread>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "shared/command_codes.h"
 #include "shared/net_records.h"
+#include "testing/demo_account.h"
+#include "testing/loopback.h"
 #include "testing/support.h"
+#include "testing/wait_until.h"
 #include "tools/simserver/sim_accounts.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_frame.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/in_process_server.h"
 
 namespace {
 
-constexpr const char* kDigest = "CC03E747A6AFBBCBF8BE7668ACFEBEE5";
+using vexo::testing::kDemoDigest;
 
 TEST(SimAccounts, ReadsDigestsAndRefusesMalformedLines) {
   vexo::testing::TempDir dir;
+  const std::string digest = kDemoDigest;
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
   } cases[] = {
-      {"# accounts\r\n\r\ntest CC03E747A6AFBBCBF8BE7668ACFEBEE5 20301231\r\n", true},
-      {"test cc03e747a6afbbcbf8be7668acfebee5\n", false},              // lower-case digest
-      {"test test123\n", false},                                       // a clear password
-      {"a_name_of_16_byte CC03E747A6AFBBCBF8BE7668ACFEBEE5\n", false}, // longer than the record holds
-      {"test CC03E747A6AFBBCBF8BE7668ACFEBEE5 2030\n", false},
-      {"test CC03E747A6AFBBCBF8BE7668ACFEBEE5 20301231 extra\n", false},
+      {"# accounts\r\n\r\ntest " + digest + " 20301231\r\n", true},
+      {"test " + vexo::testing::demo_digest_in_lower_case() + "\n", false},                // lower-case digest
+      {"test test123\n", false},                               // a clear password
+      {"a_name_of_16_byte " + digest + "\n", false},           // longer than the record holds
+      {"test " + digest + " 2030\n", false},
+      {"test " + digest + " 20301231 extra\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,7 +50,7 @@ TEST(SimAccounts, ReadsDigestsAndRefusesMalformedLines) {
     auto accounts = sim::load_accounts(dir.file("accounts.txt"), error);
     ASSERT_EQ(accounts.has_value(), c.ok) << error;
     if (c.ok) {
-      EXPECT_EQ(accounts->at("test").digest, kDigest);
+      EXPECT_EQ(accounts->at("test").digest, kDemoDigest);
       EXPECT_EQ(accounts->at("test").end_date, 20301231);
     }
   }
@@ -54,7 +58,7 @@ TEST(SimAccounts, ReadsDigestsAndRefusesMalformedLines) {
 
 TEST(SimLogon, AnswersWithTheCodeOfTheRefusalOrTheSessionData) {
   sim::Options options;
-  options.accounts["test"] = sim::Account{kDigest, 20301231};
+  options.accounts["test"] = sim::Account{kDemoDigest, 20301231};
   options.server_version = 5;
   auto request = [](const char* user, const char* digest) {
     tagUserLogonRequest logon{};
@@ -68,11 +72,11 @@ TEST(SimLogon, AnswersWithTheCodeOfTheRefusalOrTheSessionData) {
     size_t size;
     int32_t code;
   } cases[] = {
-      {request("test", kDigest), 557, 0},
-      {request("test", kDigest), 1242, 0},
+      {request("test", kDemoDigest), 557, 0},
+      {request("test", kDemoDigest), 1242, 0},
       {request("test", "0123456789ABCDEF0123456789ABCDEF"), 557, 3},
-      {request("ghost", kDigest), 557, 1},
-      {request("test", kDigest).substr(0, 112), 557, 75},
+      {request("ghost", kDemoDigest), 557, 1},
+      {request("test", kDemoDigest).substr(0, 112), 557, 75},
   };
   const std::time_t now = 1700000000;  // 2023-11-15 06:13:20 in Shanghai
   for (const Case& c : cases) {
@@ -135,18 +139,7 @@ TEST(SimFrame, CutsFramesOutOfAnyChunkingAndRefusesLies) {
   }
 }
 
-// A raw client of the in-process server.
-int connect_to(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
-// Reads frames until one is whole (or 5 s pass).
+// Reads frames until one is whole (at most the test patience).
 std::optional<sim::Frame> receive_frame(int fd, std::string& pending) {
   for (;;) {
     sim::Frame frame;
@@ -154,7 +147,7 @@ std::optional<sim::Frame> receive_frame(int fd, std::string& pending) {
     if (sim::take_frame(pending, frame, why) == sim::TakeResult::frame) return frame;
     pollfd entry{fd, POLLIN, 0};
     char chunk[4096];
-    if (poll(&entry, 1, 5000) != 1) return std::nullopt;
+    if (poll(&entry, 1, static_cast<int>(vexo::testing::kPatienceMs)) != 1) return std::nullopt;
     ssize_t got = recv(fd, chunk, sizeof chunk, 0);
     if (got <= 0) return std::nullopt;
     pending.append(chunk, static_cast<size_t>(got));
@@ -162,19 +155,16 @@ std::optional<sim::Frame> receive_frame(int fd, std::string& pending) {
 }
 
 TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
-  sim::Options options;
-  options.accounts["test"] = sim::Account{kDigest, 20301231};
-  sim::SimServer server(options);
-  sim::add_link_handlers(server);
-  ASSERT_TRUE(server.listen(0));
-  std::thread serving([&] { server.run(); });
+  sim::InProcessServer served;
+  ASSERT_TRUE(served.start());
+  sim::SimServer& server = served.server();
 
-  int fd = connect_to(server.port());
+  int fd = vexo::testing::connect_loopback(server.port());
   std::string pending;
   // A heartbeat before the log-on is not answered; the log-on is, then the heartbeat.
   tagUserLogonRequest logon{};
   std::strcpy(logon.user_name, "test");
-  std::strcpy(logon.password_digest, kDigest);
+  std::strcpy(logon.password_digest, kDemoDigest);
   std::string bytes = sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::compressed) +
                       sim::encode_frame(cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0x42,
                                         sim::BodyForm::compressed) +
@@ -200,12 +190,11 @@ TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
   EXPECT_EQ(sim::control(server, "push 1 packed 3").rfind("error", 0), 0u);
 
   // A frame that lies about its length ends that connection only.
-  int second = connect_to(server.port());
+  int second = vexo::testing::connect_loopback(server.port());
   std::string lie = sim::encode_frame(1, "", 0, sim::BodyForm::plain);
   const uint32_t too_long = 0xFFFFFFF0u;
   std::memcpy(lie.data() + 4, &too_long, 4);
-  for (int i = 0; i < 500 && server.connections() < 2; ++i) usleep(10 * 1000);  // until accepted
-  EXPECT_EQ(server.connections(), 2);
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.connections() == 2; })) << "not accepted";
   send(second, lie.data(), lie.size(), MSG_NOSIGNAL);
   char c;
   EXPECT_EQ(recv(second, &c, 1, 0), 0);  // closed by the server
@@ -215,21 +204,16 @@ TEST(SimServerLoop, ServesTheLogOnAndObeysItsControls) {
   EXPECT_EQ(recv(fd, &c, 1, 0), 0);
   close(fd);
   close(second);
-  server.stop();
-  serving.join();
 }
 
 // Log-ons refused on demand (a re-log-on after a drop): a refused connection gets nothing more.
 TEST(SimServerLoop, RefusesLogOnsOnDemand) {
-  sim::Options options;
-  options.accounts["test"] = sim::Account{kDigest, 20301231};
-  sim::SimServer server(options);
-  sim::add_link_handlers(server);
-  ASSERT_TRUE(server.listen(0));
-  std::thread serving([&] { server.run(); });
+  sim::InProcessServer served;
+  ASSERT_TRUE(served.start());
+  sim::SimServer& server = served.server();
   tagUserLogonRequest logon{};
   std::strcpy(logon.user_name, "test");
-  std::strcpy(logon.password_digest, kDigest);
+  std::strcpy(logon.password_digest, kDemoDigest);
   const std::string logon_frame = sim::encode_frame(
       cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0, sim::BodyForm::compressed);
   struct Case {
@@ -239,23 +223,74 @@ TEST(SimServerLoop, RefusesLogOnsOnDemand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     EXPECT_EQ(sim::control(server, c.control).rfind("ok refuse", 0), 0u);
-    int fd = connect_to(server.port());
+    int fd = vexo::testing::connect_loopback(server.port());
     std::string pending;
-    std::string bytes = logon_frame + sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::plain);
+    // The log-on, a heartbeat, and the log-on again: the second answer comes after whatever the
+    // heartbeat earned.
+    std::string bytes =
+        logon_frame + sim::encode_frame(cmd_activeping, std::string(4, '\0'), 0, sim::BodyForm::plain) + logon_frame;
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     auto answer = receive_frame(fd, pending);
     ASSERT_TRUE(answer);
     int32_t code = -1;
     std::memcpy(&code, answer->body.data(), sizeof code);
     EXPECT_EQ(code, c.code);
-    // A refused connection gets nothing more: the heartbeat needs the log-on.
+    // A refused connection gets nothing for its heartbeat, which needs the log-on.
     auto next = receive_frame(fd, pending);
-    EXPECT_EQ(next.has_value(), c.code == 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command, c.code == 0 ? static_cast<uint32_t>(cmd_activeping) : static_cast<uint32_t>(cmd_userlogon));
     close(fd);
   }
   EXPECT_EQ(sim::control(server, "refuse x").rfind("error", 0), 0u);
-  server.stop();
-  serving.join();
+}
+
+// The backlog of a listening socket on 127.0.0.1:port as ss shows it (its Send-Q), or -1.
+int listen_backlog(uint16_t port) {
+  const vexo::testing::RunResult ss =
+      vexo::testing::run({"/usr/bin/ss", "-Hltn", "sport = :" + std::to_string(port)});
+  std::istringstream fields(ss.out);
+  std::string state;
+  int queued = -1, backlog = -1;
+  if (ss.exit_code != 0 || !(fields >> state >> queued >> backlog)) return -1;
+  return backlog;
+}
+
+// A burst of clients connecting at once is accepted in full: the server listens with the longest
+// queue the system allows and empties it on each pass. A client logs on right after the burst.
+TEST(SimServerLoop, AcceptsABurstOfConnectionsAndALogOnAfterIt) {
+  constexpr int kBurst = 500;
+  sim::InProcessServer server;
+  ASSERT_TRUE(server.start());
+  int system_max = 0;
+  std::istringstream(vexo::testing::read_file("/proc/sys/net/core/somaxconn")) >> system_max;
+  EXPECT_EQ(listen_backlog(server.port()), system_max);
+
+  std::vector<int> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = vexo::testing::start_connect_loopback(server.port());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    burst.push_back(fd);
+  }
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.server().connections() == kBurst; }))
+      << server.server().connections() << " of " << kBurst << " accepted";
+
+  const int fd = vexo::testing::connect_loopback(server.port());
+  ASSERT_GE(fd, 0);
+  tagUserLogonRequest logon{};
+  std::strcpy(logon.user_name, vexo::testing::kDemoUser);
+  std::strcpy(logon.password_digest, kDemoDigest);
+  const std::string frame = sim::encode_frame(
+      cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0, sim::BodyForm::compressed);
+  send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+  std::string pending;
+  auto answer = receive_frame(fd, pending);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->command, static_cast<uint32_t>(cmd_userlogon));
+  int32_t code = -1;
+  std::memcpy(&code, answer->body.data(), sizeof code);
+  EXPECT_EQ(code, 0);
+  close(fd);
+  for (int b : burst) close(b);
 }
 
 }  // namespace
