@@ -11,6 +11,10 @@
 #   pieces without global state that tests call directly).
 # vexo_program(name LABEL l [DEPS ...])  a program from every *.cpp of the calling folder.
 # vexo_fuzzer(name SOURCES ... [DEPS ...])  a libFuzzer target when VEXO_FUZZ is on.
+# vexo_xvfb_tests(name SOURCES ... [DEPS ...])  the one GoogleTest program <name>_xvfb_tests of a
+#   deliverable that shows real SDL2 windows: run whole as one CTest test labelled "xvfb" on the
+#   Xvfb server that the fixture tests xvfb_start and xvfb_stop share between all such programs
+#   (scripts/xvfb-server; the program finds the display in $VEXO_XVFB_DIR/display).
 # The targets tsan_tests and fuzzers build only what the ThreadSanitizer run and the fuzzing run
 # need. A test that starts a program of the build names it with add_dependencies.
 
@@ -47,6 +51,11 @@ endif()
 # a property, so only this one variable goes through the environment; the folders and the Python
 # interpreter reach the tests as compile definitions of testing/support.cpp.)
 set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
+# Every test shows its windows headless, whatever display the shell running ctest has: ctest
+# reads this file before it starts any test, and the tests inherit its environment. Tests that
+# show real windows install their display themselves (vexo_xvfb_tests).
+file(WRITE ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake "set(ENV{VEXO_DISPLAY} headless)\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake)
 
 function(vexo_add_tests name label tsan)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS" ${ARGN})
@@ -114,4 +123,29 @@ function(vexo_fuzzer name)
   target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY VEXO_FUZZERS fuzz_${name})
+endfunction()
+
+function(vexo_xvfb_server)
+  get_property(done GLOBAL PROPERTY VEXO_XVFB_SERVER)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY VEXO_XVFB_SERVER ON)
+  set(dir ${CMAKE_BINARY_DIR}/xvfb)
+  add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-server start ${dir})
+  add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-server stop ${dir})
+  set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS xvfb TIMEOUT 60)
+  set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS xvfb TIMEOUT 60)
+endfunction()
+
+function(vexo_xvfb_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  vexo_xvfb_server()
+  add_executable(${name}_xvfb_tests ${A_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
+  target_link_libraries(${name}_xvfb_tests PRIVATE ${A_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
+  # One process for the whole program: the windows, the display connection and SDL are made once.
+  add_test(NAME ${name}_xvfb COMMAND ${name}_xvfb_tests)
+  set_tests_properties(${name}_xvfb PROPERTIES LABELS xvfb FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb TIMEOUT 300
+    ENVIRONMENT "VEXO_XVFB_DIR=${CMAKE_BINARY_DIR}/xvfb")
 endfunction()

@@ -2,6 +2,7 @@
 // own events, the message wait of every thread.
 #include "platform/display/display.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class PumpingWait : public MessageWait {
   void woken(ThreadQueue& q) override {
     if (q.thread_id == ui_thread_) backend_->wake();
   }
+  void poll(ThreadQueue& q) override {
+    if (q.thread_id == ui_thread_) backend_->wait_for_events([] { return true; }, 0);
+  }
 
  private:
   std::shared_ptr<Backend> backend_;
@@ -49,9 +53,16 @@ Installed& installed() {
   return *i;
 }
 
-// The back end a process gets unless it installs another: headless (a back end with real
-// windows joins here, chosen when $DISPLAY is set).
-std::shared_ptr<Backend> default_backend() { return make_headless(); }
+// The back end a process gets unless it installs another (see install).
+std::shared_ptr<Backend> default_backend() {
+  const char* chosen = std::getenv("VEXO_DISPLAY");
+  const char* x_display = std::getenv("DISPLAY");
+  const bool sdl = chosen ? std::string_view(chosen) == "sdl" : (x_display && *x_display);
+  if (sdl) {
+    if (auto backend = make_sdl()) return backend;
+  }
+  return make_headless();
+}
 
 [[maybe_unused]] const bool default_installed = (install(nullptr), true);
 

@@ -42,6 +42,9 @@ class VEXO_EXPORT Backend : public DisplayPort {
  public:
   // "headless", "sdl" ...
   virtual const char* name() const = 0;
+  // True when the windows show on a desktop the user sees (the tray then shows its icons as
+  // windows of its own, shell/tray.h).
+  virtual bool shows_on_desktop() const { return false; }
   // The whole virtual screen as shown (every monitor; pixel (0, 0) is the virtual screen's
   // top-left corner), opaque. False when the back end cannot read it.
   virtual bool screen_image(Picture* out) = 0;
@@ -65,11 +68,15 @@ class VEXO_EXPORT Backend : public DisplayPort {
 
 // Installs a back end, replacing the previous one: it becomes the window manager's display port
 // and, when it pumps events, the message wait of the calling thread (the UI thread). Null goes
-// back to the default.
+// back to the default: $VEXO_DISPLAY "sdl" or "headless" says which; without it, SDL when
+// $DISPLAY is set, else headless (and headless when SDL cannot open the display).
 VEXO_EXPORT void install(std::shared_ptr<Backend> backend);
 // The installed back end (the default is installed while the library loads).
 VEXO_EXPORT std::shared_ptr<Backend> current();
 // A new headless back end (platform/display/headless.h).
 VEXO_EXPORT std::shared_ptr<Backend> make_headless();
+// A new SDL2 back end (platform/display/sdl_display.h) on the X display $DISPLAY names; the
+// calling thread becomes its UI thread. Null when the display cannot be opened.
+VEXO_EXPORT std::shared_ptr<Backend> make_sdl();
 
 }  // namespace vexo::display

@@ -198,6 +198,35 @@ bool HeadlessDisplay::screen_image(Picture* out) {
   return true;
 }
 
+bool HeadlessDisplay::window_part(HWND hwnd, const RECT& r, Picture* out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto found = windows_.find(hwnd);
+  if (found == windows_.end()) return false;
+  const Picture& pic = found->second;
+  if (rect_empty(r) || !user::rect_equal(rect_intersect(r, RECT{0, 0, pic.width, pic.height}), r)) return false;
+  *out = Picture{rect_width(r), rect_height(r), std::vector<uint32_t>(static_cast<size_t>(rect_width(r)) * rect_height(r))};
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const uint32_t* src = pic.pixels.data() + static_cast<size_t>(y) * pic.width + r.left;
+    uint32_t* dst = out->pixels.data() + static_cast<size_t>(y - r.top) * out->width;
+    for (int x = 0; x < out->width; ++x) dst[x] = src[x] | kOpaque;
+  }
+  return true;
+}
+
+bool HeadlessDisplay::screen_part(const RECT& r, Picture* out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!ensure_screen()) return false;
+  if (rect_empty(r) || !user::rect_equal(rect_intersect(r, virtual_screen_), r)) return false;
+  const gdi::PixelBuffer& p = gdi::lookup_as<gdi::Bitmap>(screen_)->pixels();
+  *out = Picture{rect_width(r), rect_height(r), std::vector<uint32_t>(static_cast<size_t>(rect_width(r)) * rect_height(r))};
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(p.row(y - virtual_screen_.top)) + (r.left - virtual_screen_.left);
+    uint32_t* dst = out->pixels.data() + static_cast<size_t>(y - r.top) * out->width;
+    for (int x = 0; x < out->width; ++x) dst[x] = src[x] | kOpaque;
+  }
+  return true;
+}
+
 bool HeadlessDisplay::window_image(HWND hwnd, Picture* out) {
   std::lock_guard<std::mutex> lock(mu_);
   auto found = windows_.find(hwnd);

@@ -41,6 +41,12 @@ class HeadlessDisplay : public Backend {
   bool screen_image(Picture* out) override;
   bool window_image(HWND hwnd, Picture* out) override;
 
+  // The part r (window coordinates, within its picture) of a window's presented pixels, opaque.
+  // False for a window never presented or a part outside its picture.
+  bool window_part(HWND hwnd, const RECT& r, Picture* out);
+  // The part r (screen coordinates, within the virtual screen) of the composed screen, opaque.
+  bool screen_part(const RECT& r, Picture* out);
+
  private:
   // The screen picture at the size of the virtual screen (made or remade, composed whole when
   // it changes). Require: mu_ held.

@@ -1,5 +1,5 @@
 // Fonts and single-line text: CreateFontW, metrics, extents, TextOutW, ExtTextOutW, DrawStateW,
-// EnumFontsW, and the line drawer the other text calls share.
+// EnumFontsW, AddFontResourceExW, and the line drawer the other text calls share.
 #include "platform/gdi/font.h"
 
 #include <algorithm>
@@ -213,6 +213,11 @@ int EnumFontsW(HDC, LPCWSTR face, FONTENUMPROCW proc, LPARAM param) {
     if (result == 0) break;
   }
   return result;
+}
+
+int AddFontResourceExW(LPCWSTR name, DWORD flags, void* reserved) {
+  if (!name || reserved || (flags & ~FR_PRIVATE)) return 0;
+  return vexo::gdi::add_font_file(name);
 }
 
 }  // extern "C"

@@ -100,6 +100,9 @@ using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
 
 // EnumFontsW.
 constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+// AddFontResourceExW.
+constexpr DWORD FR_PRIVATE = 0x10;
 using FONTENUMPROCW = int (*)(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM);
 
 extern "C" {
@@ -139,5 +142,10 @@ VEXO_EXPORT BOOL DrawStateW(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM l_d
 // `face` when given; stops when proc returns 0. Returns the last value proc returned (0 when it
 // was never called). The DC is not used.
 VEXO_EXPORT int EnumFontsW(HDC dc, LPCWSTR face, FONTENUMPROCW proc, LPARAM param);
+// Adds the fonts of a font file (TrueType, OpenType or a collection; `name` its path) to the
+// layer's font configuration for this process: they draw and EnumFontsW lists their families
+// from then on. `flags` 0 or FR_PRIVATE (the same here), `reserved` null. The number of faces
+// added; 0 for a file that holds no readable font, one added before, or other arguments.
+VEXO_EXPORT int AddFontResourceExW(LPCWSTR name, DWORD flags, void* reserved);
 
 }  // extern "C"

@@ -1,7 +1,9 @@
 // Notification-area (tray) icons: Shell_NotifyIconW keeps each icon's state, which tests read
 // with vexo::testing::tray_icons and click with vexo::testing::click_tray_icon. A click posts the
 // icon's callback message to its window with (icon id, mouse message), as a click on a tray icon
-// does.
+// does. On a display that shows a desktop (SDL) each icon is also a small topmost tool window of
+// its own at the work area's bottom-right (shell/internal/tray_window.h), whose clicks post the
+// same messages.
 //
 // An icon is named by its window and id. Any thread may call these functions.
 #pragma once

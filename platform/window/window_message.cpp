@@ -209,6 +209,10 @@ void wait_for_messages(ThreadQueue& q, DWORD timeout_ms) {
   wait_for_objects(objects, 1, false, timeout_ms);
 }
 
+void poll_for_messages(ThreadQueue& q) {
+  if (MessageWait* w = g_message_wait.load()) w->poll(q);
+}
+
 bool MessageFilter::matches(HWND h, UINT msg) const {
   if (hwnd == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
     if (h != nullptr) return false;
@@ -358,11 +362,17 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   if (msg == nullptr) return FALSE;
   auto q = vexo::current_queue();
   const vexo::MessageFilter f{hwnd, min, max};
+  bool polled = false;
   for (;;) {
     DWORD wait_ms = INFINITE;
     vexo::Next n = vexo::next_message(*q, f, (remove & PM_REMOVE) != 0, msg, &wait_ms);
     if (n == vexo::Next::kGot) return TRUE;
-    if (n == vexo::Next::kEmpty) return FALSE;
+    if (n == vexo::Next::kEmpty) {
+      // Input the display holds for this thread is looked at once before answering "none".
+      if (polled) return FALSE;
+      vexo::poll_for_messages(*q);
+      polled = true;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The display interface: a back end that pumps its own events feeds input into message loops
-// and is woken by other threads; the headless back end's composition follows the layout; the
+// (peeking ones too) and is woken by other threads; the headless back end's composition follows the layout; the
 // display's activate, close and expose requests.
 #include <gtest/gtest.h>
 
@@ -25,14 +25,7 @@ using vexo::testing::run_until_idle;
 LRESULT CALLBACK paint_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_ERASEBKGND) return 1;
   if (m != WM_PAINT) return DefWindowProcW(h, m, w, l);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  RECT c;
-  GetClientRect(h, &c);
-  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(h, GWLP_USERDATA)));
-  FillRect(dc, &c, brush);
-  DeleteObject(brush);
-  EndPaint(h, &ps);
+  user_test::paint_in_user_colour(h);
   return 0;
 }
 
@@ -161,6 +154,22 @@ TEST_F(Display, APumpingBackEndFeedsInputIntoTheMessageLoopItWaitsIn) {
   }
   EXPECT_EQ(got, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
   EXPECT_GE(backend->waits(), 3);
+}
+
+TEST_F(Display, PeekMessageTakesInWhatAPumpingBackEndHolds) {
+  auto backend = std::make_shared<ScriptedBackend>();
+  vexo::display::install(backend);
+  HWND w = coloured(100, 100, 200, 100, RGB(1, 2, 3));
+  run_until_idle();
+  backend->script([] { vexo::input_mouse_move(POINT{150, 150}); });
+  // A loop that only peeks (a modal loop, an idle loop) still gets the display's input.
+  std::vector<UINT> got;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.hwnd == w && msg.message == WM_MOUSEMOVE) got.push_back(msg.message);
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(got, std::vector<UINT>{WM_MOUSEMOVE});
 }
 
 TEST_F(Display, AnotherThreadWakesAPumpingWait) {

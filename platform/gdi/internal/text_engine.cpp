@@ -154,6 +154,24 @@ class Engine {
 
   FcConfig* config() const { return config_; }
 
+  // Adds the faces of a font file to the configuration; how many were added. Require: mu held.
+  int add_font_file(const std::string& path) {
+    if (added_files_.count(path)) return 0;
+    FcFontSet* before = FcConfigGetFonts(config_, FcSetApplication);
+    const int had = before ? before->nfont : 0;
+    if (!FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.c_str()))) return 0;
+    FcFontSet* after = FcConfigGetFonts(config_, FcSetApplication);
+    const int added = (after ? after->nfont : 0) - had;
+    if (added > 0) {
+      added_files_.insert(path);
+      // Pango looks again, and faces resolved before may resolve to the new fonts now.
+      pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map_));
+      descriptions_.clear();
+      metrics_.clear();
+    }
+    return added;
+  }
+
   // Cached metrics of a font, or null. Require: mu held.
   const TEXTMETRICW* cached_metrics(const LOGFONTW& f) {
     auto it = metrics_.find(key_of(f));
@@ -207,6 +225,7 @@ class Engine {
   PangoLayout* layout_;
   std::map<Key, std::shared_ptr<PangoFontDescription>> descriptions_;
   std::map<Key, TEXTMETRICW> metrics_;
+  std::set<std::string> added_files_;  // by add_font_file
 };
 
 Engine& engine() {
@@ -255,15 +274,25 @@ std::u16string from_utf8(const char* s) {
   return out;
 }
 
-bool family_installed(const char* family) {
-  FcFontSet* fonts = FcConfigGetFonts(engine().config(), FcSetSystem);
-  for (int i = 0; fonts && i < fonts->nfont; ++i) {
-    FcChar8* name = nullptr;
-    for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k) {
-      if (std::string(reinterpret_cast<char*>(name)) == family) return true;
-    }
+// Calls fn with every font of the configuration: the system's, then those added by
+// AddFontResourceExW.
+template <class Fn>
+void for_each_font(FcConfig* config, Fn fn) {
+  for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* fonts = FcConfigGetFonts(config, set);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) fn(fonts->fonts[i]);
   }
-  return false;
+}
+
+bool family_installed(const char* family) {
+  bool found = false;
+  for_each_font(engine().config(), [&](FcPattern* font) {
+    FcChar8* name = nullptr;
+    for (int k = 0; !found && FcPatternGetString(font, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
+      found = std::string(reinterpret_cast<char*>(name)) == family;
+    }
+  });
+  return found;
 }
 
 }  // namespace
@@ -394,14 +423,19 @@ std::vector<std::u16string> font_families() {
   Engine& e = engine();
   std::lock_guard<std::mutex> lock(e.mu);
   std::set<std::u16string> names;
-  FcFontSet* fonts = FcConfigGetFonts(e.config(), FcSetSystem);
-  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+  for_each_font(e.config(), [&](FcPattern* font) {
     FcChar8* name = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch) {
-      names.insert(from_utf8(reinterpret_cast<const char*>(name)));
-    }
-  }
+    if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch) names.insert(from_utf8(reinterpret_cast<const char*>(name)));
+  });
   return std::vector<std::u16string>(names.begin(), names.end());
+}
+
+int add_font_file(std::u16string_view path) {
+  const std::string utf8 = to_utf8(path).text;
+  if (utf8.empty() || utf8.find('\0') != std::string::npos) return 0;
+  Engine& e = engine();
+  std::lock_guard<std::mutex> lock(e.mu);
+  return e.add_font_file(utf8);
 }
 
 std::vector<std::u16string> installed_aliases() {

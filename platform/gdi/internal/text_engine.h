@@ -56,4 +56,8 @@ Coverage rasterize_text(const LOGFONTW& font, std::u16string_view text, const st
 std::vector<std::u16string> font_families();
 std::vector<std::u16string> installed_aliases();
 
+// Adds the faces of a font file to the configuration; how many were added (0 when the file
+// holds no font that can be read).
+int add_font_file(std::u16string_view path);
+
 }  // namespace vexo::gdi

@@ -318,3 +318,71 @@ TEST(GdiText, UserFontSettingsDoNotChangeThePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// DejaVu Sans renamed "VexoFt Sans" by Python (same-length names in its name table), a family
+// the layer's configuration does not have.
+std::string renamed_font(const vexo::testing::TempDir& dir) {
+  const std::string path = dir.file("renamed.ttf");
+  const auto r = vexo::testing::run_python(R"(
+import struct, sys
+data = bytearray(open('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', 'rb').read())
+count = struct.unpack_from('>H', data, 4)[0]
+for i in range(count):
+    tag, _, offset, length = struct.unpack_from('>4sIII', data, 12 + 16 * i)
+    if tag == b'name':
+        table = bytes(data[offset:offset + length])
+        table = table.replace(b'DejaVu', b'VexoFt').replace('DejaVu'.encode('utf-16-be'), 'VexoFt'.encode('utf-16-be'))
+        data[offset:offset + length] = table
+open(sys.argv[1], 'wb').write(data)
+)",
+                                           {path});
+  return r.exit_code == 0 ? path : "";
+}
+
+std::vector<uint32_t> drawn(const char16_t* face) {
+  Surface s(120, 30, 0xFFFFFFFF);
+  Font font(s.dc(), -18, face);
+  SetBkMode(s.dc(), TRANSPARENT);
+  TextOutW(s.dc(), 2, 2, u"Ag 123", 6);
+  return s.copy();
+}
+
+}  // namespace
+
+TEST(GdiText, AddedFontFileIsListedAndDraws) {
+  vexo::testing::TempDir dir;
+  const std::string path = renamed_font(dir);
+  ASSERT_FALSE(path.empty());
+  const std::u16string wide(path.begin(), path.end());
+  static int found;
+  auto count = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM) -> int { return ++found; };
+  found = 0;
+  EnumFontsW(nullptr, u"VexoFt Sans", count, 0);
+  ASSERT_EQ(found, 0);
+  const std::vector<uint32_t> fallback = drawn(u"VexoFt Sans");
+
+  EXPECT_EQ(AddFontResourceExW(wide.c_str(), FR_PRIVATE, nullptr), 1);
+  found = 0;
+  EnumFontsW(nullptr, u"VexoFt Sans", count, 0);
+  EXPECT_EQ(found, 1);
+  // The face draws as the font it was made from, no longer as the fallback.
+  EXPECT_EQ(drawn(u"VexoFt Sans"), drawn(u"DejaVu Sans"));
+  EXPECT_NE(drawn(u"VexoFt Sans"), fallback);
+
+  const std::string text_file = dir.file("not-a-font.ttf");
+  vexo::testing::write_file(text_file, "plain text");
+  struct Case {
+    std::u16string name;
+    DWORD flags;
+    const char* what;
+  } refused[] = {
+      {wide, 0, "added before"},
+      {std::u16string(text_file.begin(), text_file.end()), 0, "no font in it"},
+      {u"/nonexistent/font.ttf", 0, "missing"},
+      {wide, 0x20, "unknown flag"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(AddFontResourceExW(c.name.c_str(), c.flags, nullptr), 0) << c.what;
+  EXPECT_EQ(AddFontResourceExW(nullptr, 0, nullptr), 0);
+}

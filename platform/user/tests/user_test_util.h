@@ -102,6 +102,18 @@ class Behaviours {
   std::map<HWND, Behaviour> map_;
 };
 
+// Answers WM_PAINT by filling the client area with the colour kept in GWLP_USERDATA.
+inline void paint_in_user_colour(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT c;
+  GetClientRect(h, &c);
+  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(h, GWLP_USERDATA)));
+  FillRect(dc, &c, brush);
+  DeleteObject(brush);
+  EndPaint(h, &ps);
+}
+
 inline LRESULT CALLBACK test_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   Recorder::get().add({h, msg, w, l});
   if (Behaviour b = Behaviours::get().of(h)) {

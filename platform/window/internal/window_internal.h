@@ -221,12 +221,16 @@ class MessageWait {
   virtual void wait(ThreadQueue& q, DWORD timeout_ms) = 0;
   // q.wake was set (any thread): a wait of q's thread should return.
   virtual void woken(ThreadQueue& q) = 0;
+  // Takes in what input has arrived for q's thread without waiting (PeekMessage found nothing).
+  virtual void poll(ThreadQueue&) {}
 };
 // Installs w (nullptr: the default). The caller keeps it alive while it is installed; install
 // before windows exist.
 void set_message_wait(MessageWait* w);
 // Waits as the installed MessageWait says.
 void wait_for_messages(ThreadQueue& q, DWORD timeout_ms);
+// Polls as the installed MessageWait says.
+void poll_for_messages(ThreadQueue& q);
 
 // The calling thread's queue, made on first use.
 std::shared_ptr<ThreadQueue> current_queue();
