@@ -104,10 +104,8 @@ class VEXO_EXPORT vexoMenu {
   // the check-mark icon, another the icon of its command id; a pop-up becomes a sub-menu mapped
   // the same way (made with new, owned by this menu), a pop-up without a sub-menu is skipped.
   void MapMenuFrom(const vexo::windowbase::MenuSource& source);
-#if __has_include("platform/user/menu.h")
   // The same from a Win32 menu (the platform's menus); a menu that is not one maps to no items.
   void MapMenuFrom(HMENU menu);
-#endif
   // Close this level / every open sub-menu level below it / those, this level and its ancestors.
   void DestroyMenu();
   void DestroyAllPop();

@@ -1,5 +1,4 @@
-// vexoMenu::MapMenuFrom over the platform's Win32 menus (built while the platform has them).
-#if __has_include("platform/user/menu.h")
+// vexoMenu::MapMenuFrom over the platform's Win32 menus.
 
 #include <algorithm>
 #include <memory>
@@ -48,4 +47,3 @@ class Win32MenuSource final : public vexo::windowbase::MenuSource {
 
 void vexoMenu::MapMenuFrom(HMENU menu) { MapMenuFrom(Win32MenuSource(menu)); }
 
-#endif

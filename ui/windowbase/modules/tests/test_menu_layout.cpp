@@ -14,9 +14,7 @@
 #include "ui/windowbase/modules/tests/windowbase_test_util.h"
 #include "ui/windowbase/modules/uwp_env.h"
 #include "ui/windowbase/modules/vexo_menu.h"
-#if __has_include("platform/user/menu.h")
 #include "platform/user/menu.h"
-#endif
 
 namespace {
 
@@ -325,7 +323,6 @@ TEST(MenuMapping, Win32ItemsBecomeItemsWithIconsAndSubMenus) {
   EXPECT_TRUE(menu.items.empty());
 }
 
-#if __has_include("platform/user/menu.h")
 TEST(MenuMapping, ReadsAPlatformMenu) {
   HMENU periods = CreatePopupMenu();
   ASSERT_NE(periods, nullptr);
@@ -368,6 +365,5 @@ TEST(MenuMapping, ReadsAPlatformMenu) {
   mapped.MapMenuFrom(HMENU{});
   EXPECT_TRUE(mapped.items.empty());
 }
-#endif
 
 }  // namespace
