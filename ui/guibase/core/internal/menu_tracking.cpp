@@ -106,12 +106,15 @@ bool filter_menu_message(HWND popup, MSG& msg) {
   return false;
 }
 
-// Runs until the popup window is gone, the active window is no longer `active` or WM_QUIT
+// Shows the popup window and runs until it is gone, the active window is no longer `active` or WM_QUIT
 // arrives; then destroys the window if it is still there and posts the quit again. A message
 // taken from the queue is dispatched unless the filter consumed it or it is the pointer input
 // that closed the menu.
 int run_menu_loop(HWND popup, HWND active) {
   ShowWindow(popup, SW_SHOWNOACTIVATE);
+  // Painted before any input is handled: input already queued (a quick move onto a sub-menu
+  // item) would otherwise run nested menu loops ahead of this window's first paint.
+  UpdateWindow(popup);
   MSG msg{};
   bool quit = false;
   while (IsWindow(popup) && GetActiveWindow() == active) {

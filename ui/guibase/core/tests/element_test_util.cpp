@@ -119,10 +119,12 @@ duWindowManager* ElementTest::skin_ = nullptr;
 
 std::string ElementTest::folder() { return dir_->file("skin"); }
 
-void ElementTest::SetUpTestSuite() {
+void ElementTest::SetUpTestSuite() { load_suite_skin("make_element_skin.py"); }
+
+void ElementTest::load_suite_skin(const char* script_name) {
   register_probe();
   dir_ = new vexo::testing::TempDir;
-  const std::string script = vexo::testing::source_dir() + "/ui/guibase/core/tests/make_element_skin.py";
+  const std::string script = vexo::testing::source_dir() + "/ui/guibase/core/tests/" + script_name;
   ASSERT_EQ(vexo::testing::run({vexo::testing::python(), script, folder()}).exit_code, 0);
   skin_ = LoadStyleW(vexo::utf8_to_u16(folder() + "/config.xml").value().c_str());
   ASSERT_NE(skin_, nullptr);

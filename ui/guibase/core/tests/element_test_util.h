@@ -1,4 +1,5 @@
-// Helpers of the element-model tests: the skin written by make_element_skin.py, host windows
+// Helpers of the element-model tests: the skin written by make_element_skin.py (or another
+// script of this folder), host windows
 // that record the element events they receive (and may be given behaviour), a "probe" element
 // class that records what the engine calls on it, and a fixture with a virtual clock and a
 // 1920 x 1080 headless screen whose pointer starts where no window is.
@@ -70,8 +71,12 @@ using Behaviour = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARA
 
 class ElementTest : public ::testing::Test {
  protected:
+  // Loads the skin make_element_skin.py writes. A suite of another skin hides this with its
+  // own, which calls load_suite_skin with its script.
   static void SetUpTestSuite();
   static void TearDownTestSuite();
+  // Writes the skin by `script` (a file of this folder, given the skin folder) and loads it.
+  static void load_suite_skin(const char* script);
   void SetUp() override;
   void TearDown() override;
 
