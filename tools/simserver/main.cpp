@@ -1,13 +1,21 @@
 // simserver: the simulated trading server. It listens on 127.0.0.1, answers the log-on from an
 // accounts file and the heartbeat, and takes control commands on standard input (sim_control.h).
 //
-//   simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]
-//             [--last-trade-date YYYYMMDD] [--codes FILE] [--feed-rate N] PORT
+//   simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]
+//             [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD]
+//             [--codes FILE] [--feed-rate N] [--packages DIR] [--chunk-size N]
+//             [--packet-records N] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
-// --demo reads the demo accounts shipped beside the program (simserver_demo/accounts.txt)
-// unless --accounts names a file. --history-from and --last-trade-date bound the generated bar
+// --demo reads the demo accounts and the demo code list shipped beside the program
+// (simserver_demo/accounts.txt, simserver_demo/codes.txt) unless --accounts or --codes names a
+// file, and offers program version 270 unless --server-version names one (the shipped terminal's
+// versions are 270, updater 8, cache 8). The code list also feeds the cache commands
+// (sim_cache_handlers.h); --packet-records sets the records per seed or dividend packet.
+// --packages names the folder of upgrade packages and --chunk-size the bytes per download answer
+// (sim_upgrade_handlers.h). "version ...", "lie ..." and "export ..." on standard input steer the
+// cache and upgrade answers (sim_cache_handlers.h). --history-from and --last-trade-date bound the generated bar
 // history (sim_bar_handlers.h). --codes names the code list the live feed learns list positions
 // from and --feed-rate the records per second it pushes per subscribed code (sim_live_handlers.h;
 // "feed <N>" and "feed off" on standard input change the rate).
@@ -22,17 +30,20 @@
 #include <thread>
 
 #include "tools/simserver/sim_bar_handlers.h"
+#include "tools/simserver/sim_cache_handlers.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_server.h"
+#include "tools/simserver/sim_upgrade_handlers.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--history-from YYYYMMDD]"
-               " [--last-trade-date YYYYMMDD] [--codes FILE] [--feed-rate N] PORT\n");
+               "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]"
+               " [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD] [--codes FILE]"
+               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] PORT\n");
   return 2;
 }
 
@@ -56,6 +67,9 @@ int main(int argc, char** argv) {
   sim::BarOptions bar_options;
   std::string codes_path;
   long feed_rate = 0;
+  bool version_given = false;
+  sim::UpgradeOptions upgrade_options;
+  sim::CacheOptions cache_options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--demo") {
@@ -64,6 +78,21 @@ int main(int argc, char** argv) {
       accounts_path = argv[++i];
     } else if (arg == "--server-version" && i + 1 < argc) {
       options.server_version = std::atoi(argv[++i]);
+      version_given = true;
+    } else if (arg == "--updater-version" && i + 1 < argc) {
+      options.updater_version = std::atoi(argv[++i]);
+    } else if (arg == "--cache-version" && i + 1 < argc) {
+      options.cache_version = std::atoi(argv[++i]);
+    } else if (arg == "--packages" && i + 1 < argc) {
+      upgrade_options.folder = argv[++i];
+    } else if (arg == "--chunk-size" && i + 1 < argc) {
+      const long chunk = std::atol(argv[++i]);
+      if (chunk <= 0 || chunk > (1 << 20)) return usage();
+      upgrade_options.chunk_bytes = static_cast<size_t>(chunk);
+    } else if (arg == "--packet-records" && i + 1 < argc) {
+      const long records = std::atol(argv[++i]);
+      if (records <= 0 || records > 26000) return usage();
+      cache_options.packet_records = static_cast<size_t>(records);
     } else if (arg == "--history-from" && i + 1 < argc) {
       bar_options.history_from = std::atoi(argv[++i]);
     } else if (arg == "--last-trade-date" && i + 1 < argc) {
@@ -87,6 +116,8 @@ int main(int argc, char** argv) {
     if (!demo) return usage();
     accounts_path = program_folder() + "/simserver_demo/accounts.txt";
   }
+  if (demo && codes_path.empty()) codes_path = program_folder() + "/simserver_demo/codes.txt";
+  if (demo && !version_given) options.server_version = 270;
   std::string error;
   auto accounts = sim::load_accounts(accounts_path, error);
   if (!accounts) {
@@ -98,18 +129,22 @@ int main(int argc, char** argv) {
   live_options.last_trade_date = bar_options.last_trade_date;
   live_options.feed_rate = static_cast<int32_t>(feed_rate);
   if (!codes_path.empty()) {
-    auto codes = sim::load_code_list(codes_path, error);
+    auto codes = sim::load_code_entries(codes_path, error);
     if (!codes) {
       sim::log_line(error);
       return 1;
     }
-    live_options.codes = std::move(*codes);
+    for (const sim::CodeEntry& entry : *codes) live_options.codes[{entry.market, entry.code}] = entry.position;
+    cache_options.codes = std::move(*codes);
   }
+  cache_options.last_trade_date = bar_options.last_trade_date;
 
   sim::SimServer server(std::move(options));
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
+  std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
+  sim::add_upgrade_handlers(server, std::move(upgrade_options));
   if (!server.listen(static_cast<uint16_t>(port))) {
     sim::log_line("cannot listen on 127.0.0.1:" + port_text);
     return 1;
@@ -117,7 +152,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server, feed] {
+  std::thread([&server, feed, cache] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -125,7 +160,10 @@ int main(int argc, char** argv) {
         server.stop();
         break;
       }
-      if (line.rfind("feed", 0) == 0) {
+      const std::string cache_answer = sim::cache_control(server, *cache, line);
+      if (!cache_answer.empty()) {
+        std::cout << cache_answer << std::endl;
+      } else if (line.rfind("feed", 0) == 0) {
         std::cout << sim::live_control(server, *feed, line) << std::endl;
       } else {
         std::cout << sim::control(server, line) << std::endl;

@@ -1,5 +1,6 @@
 #include "tools/simserver/sim_link_handlers.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "shared/command_codes.h"
@@ -22,10 +23,15 @@ std::string field_text(const char (&field)[N]) {
 void logon(SimServer& server, Session& session, const Request& request, size_t answer_size) {
   std::string user;
   std::string answer = logon_answer(server.options(), request.body, answer_size, std::time(nullptr), user);
+  if (server.take_lie(request.command) == "block") {
+    const int32_t lying_length = 300;
+    std::memcpy(answer.data() + offsetof(tagUserLogonAnswer, block_length), &lying_length, sizeof lying_length);
+  }
   if (server.logon_refusal() != 0) {
     answer.assign(answer_size, '\0');
     const int32_t refusal = server.logon_refusal();
     std::memcpy(answer.data(), &refusal, sizeof refusal);
+    std::memcpy(answer.data() + 4, &server.options().server_version, 4);
     user.clear();
   }
   int32_t code;
@@ -37,7 +43,33 @@ void logon(SimServer& server, Session& session, const Request& request, size_t a
   server.reply(session, request.command, answer, request.reply_hwnd);
 }
 
+// The Base64 text of `bytes` (standard alphabet, padded).
+std::string base64(const std::string& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+    out += alphabet[group >> 18 & 63];
+    out += alphabet[group >> 12 & 63];
+    out += i + 1 < bytes.size() ? alphabet[group >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
+
+int32_t local_date(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+int32_t market_version(const Options& options, int market, int32_t date) {
+  return date * 100 + options.market_running[static_cast<size_t>(market)];
+}
 
 std::string logon_answer(const Options& options, const std::string& request, size_t answer_size,
                          std::time_t now, std::string& user) {
@@ -60,20 +92,27 @@ std::string logon_answer(const Options& options, const std::string& request, siz
       user = name;
       std::tm local{};
       localtime_r(&now, &local);
-      const int32_t today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+      const int32_t today = local_date(now);
       const int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
       answer.server_version = options.server_version;
       for (int market = 0; market < kMarketCount; ++market) {
-        answer.market_version[market] = today * 100 + 1;
+        answer.market_version[market] = market_version(options, market, today);
         answer.market_time[market] = seconds;
       }
       std::memcpy(answer.trade_id_prefix, "SIM", 3);
+      const std::string block = base64(kLogonBlock);
+      std::memcpy(answer.block, block.data(), block.size());
+      answer.block_length = static_cast<int32_t>(block.size());
       answer.end_date = account->second.end_date;
       answer.server_time = static_cast<int32_t>(now);
-      answer.data_version = 1;
-      answer.trade_id_date = today;
+      answer.upgrade_param = options.updater_version;
+      answer.data_version = options.cache_version;
+      answer.trade_id_date = 102030;
     }
   }
+  // An error answer carries the program version too: a client takes an answer without one as no
+  // answer at all.
+  answer.server_version = options.server_version;
   std::memcpy(bytes.data(), &answer, std::min(sizeof answer, answer_size));
   return bytes;
 }

@@ -16,8 +16,22 @@ void add_link_handlers(SimServer& server);
 
 // The log-on answer (answer_size bytes: 557, or 1242 for the type-3 log-on) to a request body,
 // as of the given moment. Error codes: 75 for a body shorter than the 113-byte record, 1 for an
-// unknown user, 3 for a wrong password digest; an error answer is all zero but its code.
-// `user` receives the accepted user name (empty on an error).
+// unknown user, 3 for a wrong password digest; an error answer is all zero but its code and the
+// program version.
+// `user` receives the accepted user name (empty on an error). An accepted log-on carries the
+// versions of the options (program, updater, cache, each market's code list: today * 100 + its
+// running number), the trading time of every market (now), the agent code "SIM", the Base64
+// text of kLogonBlock, the account's end date, the server time and the order stamp 102030.
+// The lie "block" (SimServer::set_lie of cmd_userlogon) announces a block of 300 characters.
+// The bytes whose Base64 text the log-on answer carries.
+inline constexpr char kLogonBlock[] = "simulated server block";
+
+// The code-list version of a market on a date: date * 100 + the market's running number.
+int32_t market_version(const Options& options, int market, int32_t date);
+
+// YYYYMMDD of a moment in local time.
+int32_t local_date(std::time_t now);
+
 std::string logon_answer(const Options& options, const std::string& request, size_t answer_size,
                          std::time_t now, std::string& user);
 

@@ -13,6 +13,7 @@
 #include "shared/command_codes.h"
 #include "shared/net_records.h"
 #include "tools/simserver/sim_bar_handlers.h"
+#include "tools/simserver/sim_market_data.h"
 
 namespace sim {
 
@@ -229,37 +230,10 @@ class LiveFeed {
 };
 
 std::optional<CodePositions> load_code_list(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the code list " + path;
-    return std::nullopt;
-  }
+  const std::optional<std::vector<CodeEntry>> entries = load_code_entries(path, error);
+  if (!entries) return std::nullopt;
   CodePositions codes;
-  std::map<int32_t, uint32_t> next;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') continue;
-    std::istringstream words(line);
-    std::string market_word, code, extra;
-    words >> market_word >> code >> extra;
-    char* end = nullptr;
-    const long market = std::strtol(market_word.c_str(), &end, 10);
-    if (market_word.empty() || *end != '\0' || market < 0 || market >= kMarketSlots || code.empty() ||
-        code.size() > 14 || !extra.empty() || next[static_cast<int32_t>(market)] >= kPositionLimit) {
-      error = path + ":" + std::to_string(number) + ": expected \"<market> <code>\"";
-      return std::nullopt;
-    }
-    const Key key{static_cast<int32_t>(market), code};
-    if (codes.count(key) != 0) {
-      error = path + ":" + std::to_string(number) + ": code listed twice";
-      return std::nullopt;
-    }
-    codes[key] = next[key.first]++;
-  }
+  for (const CodeEntry& entry : *entries) codes[{entry.market, entry.code}] = entry.position;
   return codes;
 }
 

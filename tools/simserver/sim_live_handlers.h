@@ -25,8 +25,8 @@
 // Only codes a list just added get an answer record; only SH and SZ (markets 0 and 1) codes of
 // the code list file are answered and pushed (others: a log line).
 //
-// The code list (--codes FILE): lines "<market> <code>"; a code's list position is the order of
-// its line among the lines of its market (0, 1, ...). Blank lines and lines from '#' are skipped.
+// The code list (--codes FILE, the format of sim_market_data.h): a code's list position is the
+// order of its line among the lines of its market (0, 1, ...).
 //
 // The generated feed continues today's data of sim_bar_handlers.h on the last trade date D:
 // today's tick answers hold ticks 1 .. kTicksPerDay and minute answers slots 0 .. 252. Per

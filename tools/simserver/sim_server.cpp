@@ -300,4 +300,12 @@ void SimServer::stop() {
   }
 }
 
+std::string SimServer::take_lie(uint32_t command) {
+  auto it = lies_.find(command);
+  if (it == lies_.end()) return "";
+  std::string kind = it->second;
+  lies_.erase(it);
+  return kind;
+}
+
 }  // namespace sim

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,7 +48,17 @@ struct Request {
 
 struct Options {
   Accounts accounts;
-  int32_t server_version = 1;  // sent in the log-on answer
+  int32_t server_version = 1;   // sent in the log-on answer (and the newest program version)
+  int32_t updater_version = 8;  // version of the updater program the server offers
+  int32_t cache_version = 8;    // version of the cached market data
+  // Running number of each market's code-list version: version = trade date * 100 + it.
+  std::array<int32_t, 30> market_running = make_market_running();
+
+  static std::array<int32_t, 30> make_market_running() {
+    std::array<int32_t, 30> running{};
+    running.fill(1);
+    return running;
+  }
 };
 
 class SimServer {
@@ -76,6 +87,13 @@ class SimServer {
   void reply(Session& session, uint32_t command, const std::string& body, uint32_t reply_hwnd);
 
   const Options& options() const { return options_; }
+  // The options for the controls that change versions. Serving thread only.
+  Options& mutable_options() { return options_; }
+
+  // Makes the next answer of `command` lie in the way `kind` names (each handler knows its
+  // kinds); take_lie returns the kind and forgets it ("" when none). Serving thread only.
+  void set_lie(uint32_t command, const std::string& kind) { lies_[command] = kind; }
+  std::string take_lie(uint32_t command);
 
   // --- Control (any thread but the serving one, while run() serves; each returns the number
   // of connections it touched) ---------------------------------------------------------------
@@ -129,6 +147,7 @@ class SimServer {
     bool needs_logon = true;
   };
   std::map<uint32_t, Route> handlers_;
+  std::map<uint32_t, std::string> lies_;  // serving thread
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};  // pipe that wakes the serving thread for control work
   uint16_t port_ = 0;

@@ -21,10 +21,13 @@
 #include "data/dataengine/tests/test_window.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "platform/config/profile.h"
 #include "platform/kernel/process.h"
+#include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
 #include "shared/record_io.h"
+#include "testing/peers.h"
 
 namespace vexo::dataengine::test {
 namespace {
@@ -232,14 +235,16 @@ TEST_F(PreHandleTest, CustomCodeLegsAreCollectedAndTheCodeComputed) {
 
 
 // Old days missing from the disk go to the download program, which the pre-handler starts from
-// its own folder; its answer ("failed": no server is configured in that folder) ends the step,
-// and the batch still reports ready.
+// its own folder; its answer ("failed": no server answers at the address the shipped
+// configuration of that folder names) ends the step, and the batch still reports ready.
 TEST_F(PreHandleTest, OldHistoryIsHandedToTheDownloadProgram) {
   // One test at a time may run the download program: its window is looked up by title.
   const int lock = ::open((vexo::testing::bin_dir() + "/vexoDataDownload.test-lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  ASSERT_NE(::access((vexo::testing::bin_dir() + "/config/vexotrader.conf").c_str(), F_OK), 0) << "no server configured";
+  const std::u16string conf = vexo::utf8_to_u16(vexo::testing::bin_dir() + "/config/vexotrader.conf").value();
+  const UINT port = GetPrivateProfileIntW(u"remote", u"port", 0, conf.c_str());
+  ASSERT_TRUE(port == 0 || !vexo::testing::wait_for_port(static_cast<uint16_t>(port), 20)) << "no server answers";
   for (const ProcessEntry& p : find_processes_by_name(kDownloadProgram)) terminate_process(p.pid);
   vexoDataPreHandle* handler = create();
   handler->AddSubQuote(keep(make_request("SH600000", 1, 20231225, 20231227)));

@@ -89,9 +89,15 @@ TEST(SimLogon, AnswersWithTheCodeOfTheRefusalOrTheSessionData) {
       EXPECT_EQ(+record.server_time, 1700000000);
       EXPECT_EQ(+record.market_version[0], 2023111501);
       EXPECT_EQ(+record.market_time[29], 6 * 3600 + 13 * 60 + 20);
+      EXPECT_EQ(+record.upgrade_param, 8);
+      EXPECT_EQ(+record.data_version, 8);
+      EXPECT_EQ(+record.trade_id_date, 102030);
+      EXPECT_EQ(+record.block_length, 32);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.block), 32), "c2ltdWxhdGVkIHNlcnZlciBibG9jaw==");
     } else {
       EXPECT_EQ(user, "");
-      EXPECT_EQ(answer.substr(4), std::string(c.size - 4, '\0'));
+      EXPECT_EQ(+record.server_version, 5);
+      EXPECT_EQ(answer.substr(8), std::string(c.size - 8, '\0'));
     }
   }
 }
