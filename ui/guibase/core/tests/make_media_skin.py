@@ -14,6 +14,7 @@ Window templates:
   gif         a three-frame picture (100, 200, 300 ms) and a layout beside it
   gif1        a one-frame picture alone
   pager       a page switcher of 45 items, 10 a page, with a cursor
+  bar         a menu bar at (10, 5), 300 x 24, items measured by "baritem" plus 16 pixels
 """
 import os
 import sys
@@ -30,6 +31,10 @@ ITEM_DISABLE = (210, 210, 210)
 ICON = (200, 100, 0)  # grey: (306 * 200 + 601 * 100) >> 10 = 118
 ARROW_NORMAL = (0, 0, 160)
 ARROW_OVER = (255, 255, 255)
+BAR_BG = (60, 60, 60)
+BAR_NORMAL = (90, 90, 90)
+BAR_OVER = (0, 160, 0)
+BAR_PRESS = (160, 0, 0)
 STRIP = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
 GIF = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
 GIF_DELAYS = [100, 200, 300]
@@ -112,6 +117,13 @@ CONFIG = f"""<?xml version="1.0" encoding="UTF-16"?>
         <rect state="checkedpress" fill="true" fillcolor="RGB(128,0,128)"/>
         <text font="small" state="all" textcolor="RGB(0,0,0)" halign="center" valign="center"/>
       </style>
+      <style name="barbg"><rect fill="true" fillcolor="{rgb(BAR_BG)}"/></style>
+      <style name="baritem">
+        <rect state="normal" fill="true" fillcolor="{rgb(BAR_NORMAL)}"/>
+        <rect state="over" fill="true" fillcolor="{rgb(BAR_OVER)}"/>
+        <rect state="press" fill="true" fillcolor="{rgb(BAR_PRESS)}"/>
+        <text font="small" state="all" textcolor="RGB(255,255,255)" halign="center" valign="center"/>
+      </style>
     </dsstyle>
   </theme>
   <vexocontrol>
@@ -146,6 +158,10 @@ CONFIG = f"""<?xml version="1.0" encoding="UTF-16"?>
       <page name="pager" left="10" top="10" cursor="hand" total="45" page="10" arrowwidth="12" arrowheight="16"
             arrowbuttonspace="4" buttonwidth="20" buttonheight="20" buttonspace="2"
             leftarrowstyle="pgarrow" rightarrowstyle="pgarrow" buttonstyle="pgbutton"/>
+    </vexowindow>
+    <vexowindow name="bar" width="400" height="200" style="bg">
+      <menubar name="bar" left="10" top="5" width="300" height="24" style="barbg" itemstyle="baritem"
+               itemfixwidth="16"/>
     </vexowindow>
   </vexocontrol>
 </vexogui>

@@ -23,6 +23,10 @@ inline constexpr uint32_t kRed = 0xFFFF0000;
 inline constexpr uint32_t kGreen = 0xFF00FF00;
 inline constexpr uint32_t kBlue = 0xFF0000FF;
 inline constexpr uint32_t kYellow = 0xFFFFFF00;
+inline constexpr uint32_t kBarBg = 0xFF3C3C3C;
+inline constexpr uint32_t kBarNormal = 0xFF5A5A5A;
+inline constexpr uint32_t kBarOver = 0xFF00A000;
+inline constexpr uint32_t kBarPress = 0xFFA00000;
 
 class MediaTest : public element_test::ElementTest {
  protected:
