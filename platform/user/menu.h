@@ -11,13 +11,13 @@
 // activating anything, and runs a modal loop on the calling thread. Items are drawn in one
 // column of the default GUI font: highlighted under the pointer, greyed (MF_GRAYED) or not
 // selectable (MF_DISABLED, MF_GRAYED, separators), a check mark for MF_CHECKED, an arrow for a
-// pop-up entry, whose menu opens beside it while the pointer rests on it. During the loop the
+// pop-up entry, whose menu opens beside it when the pointer comes onto it. During the loop the
 // pointer belongs to the menu: its messages reach no other window. The loop ends when
 // - the chosen button (TPM_LEFTBUTTON: the left, TPM_RIGHTBUTTON: either) comes up over a
 //   selectable command item, or Enter is pressed on the highlighted one: the item's id is posted
 //   to the owner as WM_COMMAND (low word the id, lParam 0), or returned with TPM_RETURNCMD;
 // - a button goes down outside the menu's windows, Esc is pressed, the active window changes,
-//   EndMenu is called or the owner dies: nothing is chosen;
+//   EndMenu is called, or the owner or the menu window dies: nothing is chosen;
 // - WM_QUIT arrives: it is posted again for the outer loop.
 // Whenever the loop finds its queue empty it sends WM_ENTERIDLE (MSGF_MENU, the menu window) to
 // the owner before it waits. Up and Down move the highlight over the selectable items.

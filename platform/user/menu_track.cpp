@@ -321,7 +321,9 @@ bool filter(Tracking& t, const MSG& msg) {
 
 // The loop; false when it ended on WM_QUIT (its code in *quit_code).
 bool run_loop(Tracking& t, HWND active, int* quit_code) {
-  auto open = [&] { return !t.done && IsWindow(t.owner) && GetActiveWindow() == active; };
+  auto open = [&] {
+    return !t.done && IsWindow(t.owner) && IsWindow(t.levels.front()->hwnd) && GetActiveWindow() == active;
+  };
   while (open()) {
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
