@@ -33,6 +33,8 @@ class MediaTest : public element_test::ElementTest {
   static void SetUpTestSuite() { load_suite_skin("make_media_skin.py"); }
 };
 
+// The top-level windows of the class that exist.
+std::vector<HWND> windows_of_class(const char16_t* class_name);
 // The windows of the popup menu class that exist.
 std::vector<HWND> menu_windows();
 // The element's name in UTF-8.

@@ -35,18 +35,7 @@ HMENU three_entries() {
 }
 
 // The windows of the platform's menu class.
-std::vector<HWND> drop_downs() {
-  std::vector<HWND> found;
-  EnumWindows(
-      [](HWND h, LPARAM l) {
-        WCHAR name[16] = {};
-        GetClassNameW(h, name, 16);
-        if (std::u16string(name) == u"#32768") reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+std::vector<HWND> drop_downs() { return media_test::windows_of_class(u"#32768"); }
 
 class MenuBar : public media_test::MediaTest {
  protected:
