@@ -3,9 +3,11 @@
 #include "platform/display/display.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/display/headless.h"
 #include "platform/window/internal/window_internal.h"
+#include "platform/window/messagebox.h"
 
 namespace vexo::display {
 namespace {
@@ -67,6 +69,7 @@ void install(std::shared_ptr<Backend> backend) {
   if (backend->pumps_events()) i.wait = std::make_unique<PumpingWait>(backend);
   set_message_wait(i.wait.get());
   set_display_port(backend.get());
+  set_message_boxes_shown(std::string_view(backend->name()) != "headless");  // headless: never wait on a box
 }
 
 std::shared_ptr<Backend> current() {

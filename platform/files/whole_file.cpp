@@ -103,4 +103,31 @@ bool replace_file_contents(std::u16string_view path, const void* data, std::size
   return linux_path && files_internal::replace_contents(*linux_path, data, size);
 }
 
+std::optional<std::string> read_file_bytes(std::u16string_view path, std::size_t max_bytes) {
+  std::optional<std::string> linux_path = linux_path_of(path);
+  if (!linux_path) return std::nullopt;
+  const int fd = ::open(linux_path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    ::close(fd);
+    SetLastError(ERROR_INVALID_DATA);
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);  // a file that shrank while it was read gives what was there
+  return bytes;
+}
+
 }  // namespace vexo

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,10 @@ class VEXO_EXPORT FileWriteLock {
 // folder must exist. False on failure (last error set); the file is then as it was and the
 // temporary file is gone.
 VEXO_EXPORT bool replace_file_contents(std::u16string_view path, const void* data, std::size_t size);
+
+// The bytes of the regular file at `path` (a path of the program), or std::nullopt with the last
+// error set: ERROR_FILE_NOT_FOUND when it cannot be opened, ERROR_INVALID_DATA when it is not a
+// regular file or holds more than `max_bytes` bytes (nothing is read then).
+VEXO_EXPORT std::optional<std::string> read_file_bytes(std::u16string_view path, std::size_t max_bytes);
 
 }  // namespace vexo

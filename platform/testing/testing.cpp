@@ -6,6 +6,7 @@
 #include "platform/gdi/image.h"
 #include "platform/gdi/internal/gdi_objects.h"
 #include "platform/user/display_port.h"
+#include "platform/user/internal/dialog_internal.h"
 #include "platform/user/input.h"
 #include "platform/window/internal/window_internal.h"
 
@@ -113,6 +114,8 @@ void inject_key(UINT vk, std::u16string_view text) {
 }
 
 void inject_text(std::u16string_view text) { input_text(text); }
+
+void set_dialog_hook(std::function<void(HWND dialog)> hook) { user::set_dialog_hook(std::move(hook)); }
 
 display::Picture window_image(HWND hwnd) {
   display::Picture pic;

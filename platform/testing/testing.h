@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,13 @@ VEXO_EXPORT void inject_key_up(UINT vk);
 VEXO_EXPORT void inject_key(UINT vk, std::u16string_view text = {});
 // Text typed without keys (an input method): WM_CHAR for each UTF-16 unit.
 VEXO_EXPORT void inject_text(std::u16string_view text);
+
+// Modal dialogs: `hook` is called with each modal dialog's window (DialogBoxParamW and its
+// Indirect form, CDialog::DoModal, a MessageBoxW shown as a window) on the dialog's thread once it
+// is shown and painted, before its loop runs, so that a test can type into it (inject_*), click
+// it or end it. Input injected there reaches the dialog when its loop runs. An empty function
+// removes the hook.
+VEXO_EXPORT void set_dialog_hook(std::function<void(HWND dialog)> hook);
 
 // What the installed display shows: a top-level window's picture (see display.h) and the whole
 // screen. An empty picture when the display has none.

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "platform/user/internal/paint_util.h"
 #include "platform/user/internal/rect_util.h"
 #include "platform/user/internal/wm.h"
 #include "platform/user/screen.h"
@@ -52,21 +53,6 @@ constexpr std::array<const char*, 8> kRestoreGlyph = {
 constexpr std::array<const char*, 8> kMinGlyph = {
     "........", "........", "........", "........", "........", "........", "########", "########"};
 
-void fill(HDC dc, const RECT& r, COLORREF color) {
-  if (rect_empty(r)) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-// A one-pixel outline just inside r.
-void outline(HDC dc, const RECT& r, COLORREF color) {
-  fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, color);
-  fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, color);
-  fill(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, color);
-  fill(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, color);
-}
-
 void draw_glyph(HDC dc, const std::array<const char*, 8>& glyph, const RECT& box, COLORREF color) {
   const int gw = static_cast<int>(std::char_traits<char>::length(glyph[0]));
   const int gh = static_cast<int>(glyph.size());
@@ -80,7 +66,7 @@ void draw_glyph(HDC dc, const std::array<const char*, 8>& glyph, const RECT& box
       }
       int end = x;
       while (end < gw && glyph[y][end] == '#') ++end;
-      fill(dc, RECT{x0 + x, y0 + y, x0 + end, y0 + y + 1}, color);
+      fill_rect(dc, RECT{x0 + x, y0 + y, x0 + end, y0 + y + 1}, color);
       x = end;
     }
   }
@@ -95,7 +81,7 @@ HFONT caption_font() {
 
 void draw_caption(HDC dc, DWORD style, DWORD ex_style, int width, bool active, const std::u16string& title) {
   const int f = frame_width(style, ex_style);
-  fill(dc, RECT{f, f, width - f, f + kCaptionHeight}, active ? kCaptionActive : kCaptionInactive);
+  fill_rect(dc, RECT{f, f, width - f, f + kCaptionHeight}, active ? kCaptionActive : kCaptionInactive);
   const COLORREF text = active ? kCaptionTextActive : kCaptionTextInactive;
   const std::vector<CaptionButton> buttons = caption_buttons(style, ex_style, width);
   if (!title.empty()) {
@@ -108,8 +94,8 @@ void draw_caption(HDC dc, DWORD style, DWORD ex_style, int width, bool active, c
     SelectObject(dc, old_font);
   }
   for (const CaptionButton& b : buttons) {
-    fill(dc, b.rect, kButtonFace);
-    outline(dc, b.rect, kFrameOutline);
+    fill_rect(dc, b.rect, kButtonFace);
+    frame_rect(dc, b.rect, kFrameOutline);
     if (b.hit == HTCLOSE) draw_glyph(dc, kCloseGlyph, b.rect, text);
     if (b.hit == HTMAXBUTTON) draw_glyph(dc, (style & WS_MAXIMIZE) ? kRestoreGlyph : kMaxGlyph, b.rect, text);
     if (b.hit == HTMINBUTTON) draw_glyph(dc, kMinGlyph, b.rect, text);
@@ -120,14 +106,14 @@ void draw_caption(HDC dc, DWORD style, DWORD ex_style, int width, bool active, c
 void draw_client_edge(HDC dc, const RECT& c) {
   const RECT outer{c.left - 2, c.top - 2, c.right + 2, c.bottom + 2};
   const RECT inner{c.left - 1, c.top - 1, c.right + 1, c.bottom + 1};
-  fill(dc, RECT{outer.left, outer.top, outer.right - 1, outer.top + 1}, GetSysColor(COLOR_3DSHADOW));
-  fill(dc, RECT{outer.left, outer.top + 1, outer.left + 1, outer.bottom - 1}, GetSysColor(COLOR_3DSHADOW));
-  fill(dc, RECT{outer.left, outer.bottom - 1, outer.right, outer.bottom}, GetSysColor(COLOR_3DHILIGHT));
-  fill(dc, RECT{outer.right - 1, outer.top, outer.right, outer.bottom - 1}, GetSysColor(COLOR_3DHILIGHT));
-  fill(dc, RECT{inner.left, inner.top, inner.right - 1, inner.top + 1}, kEdgeDarkShadow);
-  fill(dc, RECT{inner.left, inner.top + 1, inner.left + 1, inner.bottom - 1}, kEdgeDarkShadow);
-  fill(dc, RECT{inner.left, inner.bottom - 1, inner.right, inner.bottom}, kEdgeLight);
-  fill(dc, RECT{inner.right - 1, inner.top, inner.right, inner.bottom - 1}, kEdgeLight);
+  fill_rect(dc, RECT{outer.left, outer.top, outer.right - 1, outer.top + 1}, GetSysColor(COLOR_3DSHADOW));
+  fill_rect(dc, RECT{outer.left, outer.top + 1, outer.left + 1, outer.bottom - 1}, GetSysColor(COLOR_3DSHADOW));
+  fill_rect(dc, RECT{outer.left, outer.bottom - 1, outer.right, outer.bottom}, GetSysColor(COLOR_3DHILIGHT));
+  fill_rect(dc, RECT{outer.right - 1, outer.top, outer.right, outer.bottom - 1}, GetSysColor(COLOR_3DHILIGHT));
+  fill_rect(dc, RECT{inner.left, inner.top, inner.right - 1, inner.top + 1}, kEdgeDarkShadow);
+  fill_rect(dc, RECT{inner.left, inner.top + 1, inner.left + 1, inner.bottom - 1}, kEdgeDarkShadow);
+  fill_rect(dc, RECT{inner.left, inner.bottom - 1, inner.right, inner.bottom}, kEdgeLight);
+  fill_rect(dc, RECT{inner.right - 1, inner.top, inner.right, inner.bottom - 1}, kEdgeLight);
 }
 
 LRESULT border_hit(POINT p, int width, int height, int f) {
@@ -182,9 +168,9 @@ void paint_frame(const std::shared_ptr<Window>& w, int active_look) {
   HDC dc = surface_dc(w, false, &nonclient);
   if (!dc) return;
   if (f > 0) {
-    outline(dc, RECT{0, 0, width, height}, kFrameOutline);
+    frame_rect(dc, RECT{0, 0, width, height}, kFrameOutline);
     const COLORREF ring = active ? kFrameActive : kFrameInactive;
-    for (int i = 1; i < f; ++i) outline(dc, RECT{i, i, width - i, height - i}, ring);
+    for (int i = 1; i < f; ++i) frame_rect(dc, RECT{i, i, width - i, height - i}, ring);
   }
   if ((style & WS_CAPTION) == WS_CAPTION) draw_caption(dc, style, ex_style, width, active, title);
   if (ex_style & WS_EX_CLIENTEDGE) draw_client_edge(dc, client);

@@ -1,153 +1,225 @@
-// Menu objects: the handle table, building and reading menus.
-#include <algorithm>
-#include <memory>
-#include <mutex>
+// Menu objects: their items and the functions that build and read them.
+#include "platform/user/menu.h"
 
-#include "platform/kernel/internal/generation_table.h"
-#include "platform/text/text.h"
-#include "platform/user/internal/menu_objects.h"
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/handles.h"
+#include "platform/user/internal/menu_items.h"
 
 namespace vexo::user {
 namespace {
 
-struct Menu {
-  std::vector<MenuItemData> items;
-  bool held = false;  // an MF_POPUP entry of another menu
+constexpr UINT kStateFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+
+struct MenuObject : KernelObject {
+  bool closed_by_close_handle() const override { return false; }  // DestroyMenu ends it
+
+  bool popup = false;
+  std::vector<MenuItemView> items;  // guarded by menu_mutex()
 };
 
-// Handle values 0x04000000 | generation << 12 | slot: 4095 menus at a time.
-GenerationTable<Menu>& table() {
-  static auto* t = new GenerationTable<Menu>({0x04000000u, 0xFC000000u, 12, 0x3FFFu});
-  return *t;
+std::mutex& menu_mutex() {
+  static auto* m = new std::mutex;
+  return *m;
 }
 
-// Guards the items and the held flag of every menu.
-std::mutex& menus_mutex() {
-  static auto* mu = new std::mutex;
-  return *mu;
+std::shared_ptr<MenuObject> lookup(HMENU menu) {
+  auto m = handle_lookup_as<MenuObject>(menu);
+  if (!m) SetLastError(ERROR_INVALID_HANDLE);
+  return m;
 }
 
-std::shared_ptr<Menu> find(HMENU menu) { return table().lookup(reinterpret_cast<HANDLE>(menu)); }
-
-HMENU create() {
-  return reinterpret_cast<HMENU>(table().insert(std::make_shared<Menu>()));
+HMENU make_menu(bool popup) {
+  auto m = std::make_shared<MenuObject>();
+  m->popup = popup;
+  return static_cast<HMENU>(handle_insert(m));
 }
 
-// True when `target` is `menu` or one of the menus it holds. Require: menus_mutex() held.
-bool holds(HMENU menu, HMENU target) {
-  if (menu == target) return true;
-  std::shared_ptr<Menu> m = find(menu);
-  if (!m) return false;
-  return std::any_of(m->items.begin(), m->items.end(),
-                     [target](const MenuItemData& item) { return item.popup() && holds(item.popup_menu(), target); });
-}
-
-// The item (position or command, searched through the pop-ups). Require: menus_mutex() held.
-const MenuItemData* find_item(HMENU menu, UINT item, UINT flags) {
-  std::shared_ptr<Menu> m = find(menu);
-  if (!m) return nullptr;
-  if ((flags & MF_BYPOSITION) != 0) return item < m->items.size() ? &m->items[item] : nullptr;
-  for (const MenuItemData& entry : m->items) {
-    if (!entry.popup() && !entry.separator() && entry.id == item) return &entry;
-    if (entry.popup()) {
-      if (const MenuItemData* inner = find_item(entry.popup_menu(), item, flags)) return inner;
+// The item an (item, flags) pair names: by position in `menu`, or by command id in `menu` and
+// its pop-up menus (depth first). Require: menu_mutex() held.
+MenuItemView* find_item_locked(MenuObject& menu, UINT item, UINT flags, std::set<MenuObject*>* seen) {
+  if (flags & MF_BYPOSITION) return item < menu.items.size() ? &menu.items[item] : nullptr;
+  if (!seen->insert(&menu).second) return nullptr;
+  for (MenuItemView& it : menu.items) {
+    if (!(it.flags & (MF_POPUP | MF_SEPARATOR)) && it.id == item) return &it;
+    if (auto sub = handle_lookup_as<MenuObject>(it.sub)) {
+      if (MenuItemView* found = find_item_locked(*sub, item, flags, seen)) return found;
     }
   }
   return nullptr;
 }
 
+MenuItemView* find_item_locked(MenuObject& menu, UINT item, UINT flags) {
+  std::set<MenuObject*> seen;
+  return find_item_locked(menu, item, flags, &seen);
+}
+
+// The item AppendMenuW / InsertMenuW make; false for a pop-up that is not a menu.
+bool make_item(HMENU owner, UINT flags, UINT_PTR id, LPCWSTR text, MenuItemView* out) {
+  out->flags = flags & (kStateFlags | MF_POPUP | MF_SEPARATOR);
+  if (flags & MF_POPUP) {
+    out->sub = reinterpret_cast<HMENU>(id);
+    if (out->sub == owner || !handle_lookup_as<MenuObject>(out->sub)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    out->flags &= ~MF_SEPARATOR;
+  } else if (!(flags & MF_SEPARATOR)) {
+    out->id = id;
+  }
+  if (!(out->flags & MF_SEPARATOR) && text) out->text = text;
+  return true;
+}
+
+// Collects the menu and the pop-up menus below it (each once). Require: menu_mutex() held.
+void collect_tree_locked(HMENU menu, std::vector<HMENU>* out) {
+  if (std::find(out->begin(), out->end(), menu) != out->end()) return;
+  auto m = handle_lookup_as<MenuObject>(menu);
+  if (!m) return;
+  out->push_back(menu);
+  for (const MenuItemView& it : m->items) {
+    if (it.sub) collect_tree_locked(it.sub, out);
+  }
+}
+
 }  // namespace
 
-std::optional<std::vector<MenuItemData>> menu_items(HMENU menu) {
-  std::lock_guard<std::mutex> lock(menus_mutex());
-  std::shared_ptr<Menu> m = find(menu);
+std::optional<std::vector<MenuItemView>> menu_items(HMENU menu) {
+  auto m = handle_lookup_as<MenuObject>(menu);
   if (!m) return std::nullopt;
+  std::lock_guard<std::mutex> lock(menu_mutex());
   return m->items;
 }
 
 }  // namespace vexo::user
 
-using vexo::user::MenuItemData;
+using vexo::user::MenuItemView;
+using vexo::user::MenuObject;
 
-HMENU CreateMenu() { return vexo::user::create(); }
-HMENU CreatePopupMenu() { return vexo::user::create(); }
+extern "C" {
 
-BOOL IsMenu(HMENU menu) { return vexo::user::find(menu) ? TRUE : FALSE; }
+HMENU CreateMenu() { return vexo::user::make_menu(false); }
+
+HMENU CreatePopupMenu() { return vexo::user::make_menu(true); }
 
 BOOL DestroyMenu(HMENU menu) {
-  std::shared_ptr<vexo::user::Menu> m = vexo::user::table().remove(reinterpret_cast<HANDLE>(menu));
-  if (!m) return FALSE;
-  std::vector<MenuItemData> items;
+  if (!vexo::user::lookup(menu)) return FALSE;
+  std::vector<HMENU> tree;
   {
-    std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-    items.swap(m->items);
+    std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+    vexo::user::collect_tree_locked(menu, &tree);
   }
-  for (const MenuItemData& item : items) {
-    if (item.popup()) DestroyMenu(item.popup_menu());
-  }
+  for (HMENU m : tree) vexo::handle_remove(m);
   return TRUE;
 }
 
+BOOL IsMenu(HMENU menu) { return vexo::handle_lookup_as<MenuObject>(menu) ? TRUE : FALSE; }
+
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  std::shared_ptr<vexo::user::Menu> m = vexo::user::find(menu);
-  if (!m) return FALSE;
-  MenuItemData item;
-  item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR);
-  item.id = id;
-  if (item.separator()) {
-    item.flags = MF_SEPARATOR;
-    item.id = 0;
-  } else if (text != nullptr) {
-    item.text.assign(text, vexo::wlen(text));
-  }
-  if (item.popup()) {
-    std::shared_ptr<vexo::user::Menu> popup = vexo::user::find(item.popup_menu());
-    if (!popup || popup->held || vexo::user::holds(item.popup_menu(), menu)) return FALSE;
-    popup->held = true;
-  }
+  auto m = vexo::user::lookup(menu);
+  MenuItemView item;
+  if (!m || !vexo::user::make_item(menu, flags, id, text, &item)) return FALSE;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
   m->items.push_back(std::move(item));
   return TRUE;
 }
 
+BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text) {
+  auto m = vexo::user::lookup(menu);
+  MenuItemView item;
+  if (!m || !vexo::user::make_item(menu, flags & ~MF_BYPOSITION, id, text, &item)) return FALSE;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  if (flags & MF_BYPOSITION) {
+    const size_t at = position == static_cast<UINT>(-1) ? m->items.size() : position;
+    if (at > m->items.size()) return FALSE;
+    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    return TRUE;
+  }
+  for (auto it = m->items.begin(); it != m->items.end(); ++it) {
+    if (!(it->flags & (MF_POPUP | MF_SEPARATOR)) && it->id == position) {
+      m->items.insert(it, std::move(item));
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 int GetMenuItemCount(HMENU menu) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  std::shared_ptr<vexo::user::Menu> m = vexo::user::find(menu);
-  return m ? static_cast<int>(m->items.size()) : -1;
+  auto m = vexo::user::lookup(menu);
+  if (!m) return -1;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  return static_cast<int>(m->items.size());
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  if (position < 0) return static_cast<UINT>(-1);
-  const MenuItemData* item = vexo::user::find_item(menu, static_cast<UINT>(position), MF_BYPOSITION);
-  if (item == nullptr || item->popup()) return static_cast<UINT>(-1);
-  return static_cast<UINT>(item->id);
+  auto m = vexo::user::lookup(menu);
+  if (!m || position < 0) return static_cast<UINT>(-1);
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  if (static_cast<size_t>(position) >= m->items.size()) return static_cast<UINT>(-1);
+  const MenuItemView& it = m->items[static_cast<size_t>(position)];
+  return it.flags & MF_POPUP ? static_cast<UINT>(-1) : static_cast<UINT>(it.id);
 }
 
-UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  const MenuItemData* item = vexo::user::find_item(menu, id, flags);
-  if (item == nullptr) return static_cast<UINT>(-1);
-  if (!item->popup()) return item->flags;
-  std::shared_ptr<vexo::user::Menu> popup = vexo::user::find(item->popup_menu());
-  const UINT count = popup ? static_cast<UINT>(std::min<size_t>(popup->items.size(), 0xFF)) : 0;
-  return (count << 8) | (item->flags & 0xFF);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+  auto m = vexo::user::lookup(menu);
+  if (!m) return static_cast<UINT>(-1);
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  const MenuItemView* it = vexo::user::find_item_locked(*m, item, flags);
+  if (!it) return static_cast<UINT>(-1);
+  UINT state = it->flags;
+  if (it->flags & MF_POPUP) {
+    auto sub = vexo::handle_lookup_as<MenuObject>(it->sub);
+    const UINT count = sub ? static_cast<UINT>(std::min<size_t>(sub->items.size(), 0xFF)) : 0;
+    state = (count << 8) | (state & 0xFF);
+  }
+  return state;
 }
 
-int GetMenuStringW(HMENU menu, UINT id, LPWSTR buffer, int max, UINT flags) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  const MenuItemData* item = vexo::user::find_item(menu, id, flags);
-  if (item == nullptr) return 0;
-  if (buffer == nullptr || max <= 0) return static_cast<int>(item->text.size());
-  const size_t count = std::min(item->text.size(), static_cast<size_t>(max - 1));
-  std::copy_n(item->text.data(), count, buffer);
-  buffer[count] = u'\0';
-  return static_cast<int>(count);
+int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int max_count, UINT flags) {
+  auto m = vexo::user::lookup(menu);
+  if (!m) return 0;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  const MenuItemView* it = vexo::user::find_item_locked(*m, item, flags);
+  if (!it) return 0;
+  if (buffer == nullptr || max_count <= 0) return static_cast<int>(it->text.size());
+  const size_t n = std::min(it->text.size(), static_cast<size_t>(max_count) - 1);
+  std::copy_n(it->text.begin(), n, buffer);
+  buffer[n] = u'\0';
+  return static_cast<int>(n);
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-  std::lock_guard<std::mutex> lock(vexo::user::menus_mutex());
-  if (position < 0) return nullptr;
-  const MenuItemData* item = vexo::user::find_item(menu, static_cast<UINT>(position), MF_BYPOSITION);
-  return item != nullptr ? item->popup_menu() : nullptr;
+  auto m = vexo::user::lookup(menu);
+  if (!m || position < 0) return nullptr;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  if (static_cast<size_t>(position) >= m->items.size()) return nullptr;
+  HMENU sub = m->items[static_cast<size_t>(position)].sub;
+  return vexo::handle_lookup_as<MenuObject>(sub) ? sub : nullptr;
 }
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+  auto m = vexo::user::lookup(menu);
+  if (!m) return static_cast<DWORD>(-1);
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  MenuItemView* it = vexo::user::find_item_locked(*m, item, flags);
+  if (!it) return static_cast<DWORD>(-1);
+  const DWORD previous = it->flags & MF_CHECKED;
+  it->flags = (it->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+  return previous;
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+  auto m = vexo::user::lookup(menu);
+  if (!m) return -1;
+  std::lock_guard<std::mutex> lock(vexo::user::menu_mutex());
+  MenuItemView* it = vexo::user::find_item_locked(*m, item, flags);
+  if (!it) return -1;
+  const BOOL previous = static_cast<BOOL>(it->flags & (MF_GRAYED | MF_DISABLED));
+  it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  return previous;
+}
+
+}  // extern "C"

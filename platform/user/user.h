@@ -1,8 +1,10 @@
 // The window manager of the platform layer in one include: painting, layered windows and window
 // regions (paint.h), frames and system commands (frame.h), pointer and keyboard input
 // (input.h), activation (activation.h), the caret (caret.h), the screen (screen.h), class values
-// (class_info.h); the windows, messages and timers underneath are platform/window/window.h, the
-// display's side platform/user/display_port.h.
+// (class_info.h), dialogs and their templates (dialog.h, dialog_template.h), the standard and
+// common controls (controls.h, commctrl.h), menus (menu.h) and the clipboard (clipboard.h); the
+// windows, messages and timers underneath are platform/window/window.h, the display's side
+// platform/user/display_port.h.
 //
 // What DefWindowProcW does beyond text, WM_CLOSE and WM_WINDOWPOSCHANGED:
 //   WM_PAINT            BeginPaint / EndPaint (validates)
@@ -41,8 +43,14 @@
 #include "platform/user/activation.h"
 #include "platform/user/caret.h"
 #include "platform/user/class_info.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/commctrl.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/dialog_template.h"
 #include "platform/user/frame.h"
 #include "platform/user/input.h"
+#include "platform/user/menu.h"
 #include "platform/user/paint.h"
 #include "platform/user/screen.h"
 #include "platform/window/window.h"

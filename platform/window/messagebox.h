@@ -1,11 +1,16 @@
-// MessageBoxW. Without a display the box is not shown: a prompt hook that tests set answers it,
-// and without a hook the caption and text are written to standard error and the box's default
-// answer is returned (the button named by MB_DEFBUTTONn, the first one by default).
-// Any thread may call it; the hook runs on the calling thread.
+// MessageBoxW. A prompt hook that tests set answers every box. Without one, on a display that
+// shows windows to a user the box is a real modal dialog of the window manager
+// (platform/user/message_box.cpp): the text, the buttons of its type with the MB_DEFBUTTONn one
+// as the default, owned (and its owner disabled meanwhile) by `owner`. On the headless display
+// the box is not shown: the caption and text are written to standard error and the box's
+// default answer is returned (the button named by MB_DEFBUTTONn, the first one by default), so
+// no unattended run ever waits on a box. Any thread may call it; the hook and the box run on the
+// calling thread.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 #include "shared/export.h"
@@ -55,5 +60,13 @@ VEXO_EXPORT void set_message_box_hook(MessageBoxHook hook);
 
 // The answer a box of `type` gives when nobody chooses: its default button.
 VEXO_EXPORT int message_box_default_answer(UINT type);
+
+// The buttons of a box of `type`, in order (one to three of IDOK, IDCANCEL ...).
+VEXO_EXPORT std::vector<int> message_box_buttons(UINT type);
+
+// Whether boxes are shown as windows: set by the display when it is installed (false for the
+// headless display).
+VEXO_EXPORT void set_message_boxes_shown(bool shown);
+VEXO_EXPORT bool message_boxes_shown();
 
 }  // namespace vexo

@@ -218,6 +218,8 @@ constexpr DWORD WS_MAXIMIZE = 0x01000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_VSCROLL = 0x00200000;  // controls that scroll show a vertical scroll bar
+constexpr DWORD WS_HSCROLL = 0x00100000;  // ... and a horizontal one
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_GROUP = 0x00020000;
@@ -331,7 +333,8 @@ VEXO_EXPORT int GetClassNameW(HWND hwnd, LPWSTR buffer, int max_count);
 // lpCreateParams is `param`, then WM_SIZE (client size) and WM_MOVE (client origin), and shows
 // it with ShowWindow(SW_SHOW) when the style has WS_VISIBLE (which activates a top-level
 // window). CW_USEDEFAULT gives position 0 and size 640 x 480. Returns nullptr on failure
-// (unknown class, dead parent, parent of another thread, aborted creation).
+// (unknown class, dead parent or owner, a WS_CHILD parent of another thread, aborted creation;
+// an owner may belong to another thread).
 VEXO_EXPORT HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name,
                                  DWORD style, int x, int y, int width, int height, HWND parent,
                                  HMENU menu, HINSTANCE instance, LPVOID param);
@@ -366,7 +369,10 @@ VEXO_EXPORT BOOL IsIconic(HWND hwnd);
 VEXO_EXPORT BOOL IsZoomed(HWND hwnd);
 // TRUE when the window and all its ancestors have WS_VISIBLE.
 VEXO_EXPORT BOOL IsWindowVisible(HWND hwnd);
-// Enables or disables input; sends WM_ENABLE on a change. Returns whether it was disabled before.
+// Enables or disables input; sends WM_ENABLE on a change; disabling takes the keyboard focus
+// from the window and its descendants. Runs on the window's own thread: from another thread the
+// change is carried out there (as a sent message is) while the caller waits. Returns whether it
+// was disabled before.
 VEXO_EXPORT BOOL EnableWindow(HWND hwnd, BOOL enable);
 VEXO_EXPORT BOOL IsWindowEnabled(HWND hwnd);
 // The parent of a child window (the desktop window for a WS_CHILD top-level window), the owner

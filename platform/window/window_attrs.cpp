@@ -84,6 +84,16 @@ bool client_origin(HWND hwnd, bool null_is_screen, POINT* out) {
 
 bool owned_by_caller(const std::shared_ptr<Window>& w) { return w && w->thread_id == GetCurrentThreadId(); }
 
+// Whether the calling thread's focus window is `hwnd` or one of its descendants.
+bool focus_within(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(window_mutex());
+  for (auto f = std::dynamic_pointer_cast<Window>(handle_lookup(current_queue()->focus)); f;
+       f = std::dynamic_pointer_cast<Window>(handle_lookup(f->parent))) {
+    if (f->hwnd == hwnd) return true;
+  }
+  return false;
+}
+
 // Notifies the old capture holder that it lost the capture to `now`.
 void capture_changed(HWND old, HWND now) {
   if (auto w = find_window(old)) call_window(w, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(now));
@@ -110,6 +120,13 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   auto w = vexo::find_window(hwnd);
   if (!w) return FALSE;
+  if (w->thread_id != GetCurrentThreadId()) {
+    // The window's state and its WM_ENABLE belong to its own thread (a worker's modal box
+    // disabling a UI window's owner): run the whole change there.
+    LRESULT was = FALSE;
+    vexo::run_on_window_thread(hwnd, [hwnd, enable] { return static_cast<LRESULT>(EnableWindow(hwnd, enable)); }, &was);
+    return static_cast<BOOL>(was);
+  }
   bool was_disabled;
   {
     std::lock_guard<std::mutex> lock(vexo::window_mutex());
@@ -120,6 +137,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style |= WS_DISABLED;
     }
   }
+  if (!enable && vexo::focus_within(hwnd)) SetFocus(nullptr);  // a disabled window takes no keys
   if (was_disabled == (enable != FALSE)) SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled ? TRUE : FALSE;
 }

@@ -256,6 +256,29 @@ LRESULT call_window(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARA
   return proc ? proc(w->hwnd, msg, wp, lp) : 0;
 }
 
+namespace {
+
+struct CreationHookSlot {
+  CreationHook hook = nullptr;
+  void* context = nullptr;
+};
+thread_local CreationHookSlot t_creation_hook;
+
+}  // namespace
+
+void set_creation_hook(CreationHook hook, void* context) { t_creation_hook = CreationHookSlot{hook, context}; }
+
+namespace {
+
+// Hands a new window to the thread's creation hook, once.
+void run_creation_hook(HWND hwnd) {
+  const CreationHookSlot slot = t_creation_hook;
+  t_creation_hook = CreationHookSlot{};
+  if (slot.hook) slot.hook(hwnd, slot.context);
+}
+
+}  // namespace
+
 // The thread's windows die with it, without messages (their procedures cannot run any more).
 void end_thread_windows(ThreadQueue& q) {
   std::vector<HWND> handles;
@@ -329,8 +352,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   const bool child = (style & WS_CHILD) != 0 && parent != nullptr;
   std::shared_ptr<Window> parent_window;
   if (parent) {
+    // An owner may belong to another thread (a modal box of a worker owned by a UI window); a
+    // parent, whose procedure paints and takes its children's notices, may not.
     parent_window = vexo::find_window(parent);
-    if (!parent_window || parent_window->thread_id != GetCurrentThreadId()) return nullptr;
+    if (!parent_window || (child && parent_window->thread_id != GetCurrentThreadId())) return nullptr;
   }
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) {
@@ -377,6 +402,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     return nullptr;
   }
   if (vexo::window_manager_hooks().created) vexo::window_manager_hooks().created(*w);
+  vexo::run_creation_hook(hwnd);
 
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
                    window_name, class_name, ex_style};

@@ -245,6 +245,27 @@ bool post_to_queue(const std::shared_ptr<ThreadQueue>& q, const MSG& m) {
   return true;
 }
 
+bool run_on_window_thread(HWND hwnd, std::function<LRESULT()> task, LRESULT* result) {
+  *result = 0;
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  if (w->thread_id == GetCurrentThreadId()) {
+    *result = task();
+    return true;
+  }
+  auto s = std::make_shared<SentMessage>();
+  s->hwnd = hwnd;
+  s->msg = WM_NULL;
+  s->w = 0;
+  s->l = 0;
+  s->task = std::move(task);
+  if (!send_to_queue(w->queue, s)) return false;
+  wait_running_sent(s->done, INFINITE);
+  if (!s->delivered) return false;
+  *result = s->result;
+  return true;
+}
+
 void run_sent_messages(ThreadQueue& q) {
   for (;;) {
     std::shared_ptr<SentMessage> s;
@@ -259,7 +280,7 @@ void run_sent_messages(ThreadQueue& q) {
     }
     auto w = find_window(s->hwnd);
     if (w && w->thread_id == q.thread_id) {
-      s->result = call_window(w, s->msg, s->w, s->l);
+      s->result = s->task ? s->task() : call_window(w, s->msg, s->w, s->l);
       s->delivered = true;
     }
     s->done.set();

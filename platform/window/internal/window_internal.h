@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,12 +35,14 @@ struct WindowClass {
   int windows = 0;  // live windows of the class
 };
 
-// A message sent from another thread, waiting for the owner's loop to run it.
+// A message sent from another thread, waiting for the owner's loop to run it; or, with a task,
+// work that must run on the window's own thread (run_on_window_thread).
 struct SentMessage {
   HWND hwnd;
   UINT msg;
   WPARAM w;
   LPARAM l;
+  std::function<LRESULT()> task;  // when set, run in place of the window procedure
   LRESULT result = 0;    // guarded by the done event's order: written before done.set()
   bool delivered = false;
   Waitable done{true, false};
@@ -239,8 +242,18 @@ LRESULT call_window(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARA
 // Kills the windows of an ended thread without messages (window_create.cpp).
 void end_thread_windows(ThreadQueue& q);
 
+// A one-shot hook of the calling thread: the next window the thread creates is handed to it
+// right after its record is linked and before WM_NCCREATE, so that the framework
+// (platform/framework) can attach its object and subclass the window in time. Null clears it.
+using CreationHook = void (*)(HWND hwnd, void* context);
+void set_creation_hook(CreationHook hook, void* context);
+
 // Queue operations (window_message.cpp).
 bool post_to_queue(const std::shared_ptr<ThreadQueue>& q, const MSG& m);
+// Runs `task` on the thread that owns the window: at once on that thread, else queued as a sent
+// message is and run inside the owner's message loop while the caller waits (running messages
+// sent to it meanwhile). False, with *result 0, when the window or its thread is gone.
+bool run_on_window_thread(HWND hwnd, std::function<LRESULT()> task, LRESULT* result);
 // Runs the messages other threads sent to the calling thread.
 void run_sent_messages(ThreadQueue& q);
 // Waits until `done` is set or timeout_ms pass, running messages sent to the calling thread
