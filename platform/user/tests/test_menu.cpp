@@ -54,6 +54,13 @@ int row_centre(HWND menu_window, const std::vector<bool>& separators, size_t ind
 
 const std::vector<bool> kSeparators = {false, false, true, false, false, false};
 
+// Moves the pointer onto row `row` of the test menu's window.
+void hover_row(HWND menu_window, size_t row) {
+  RECT r;
+  GetWindowRect(menu_window, &r);
+  vexo::testing::inject_mouse(vexo::testing::Mouse::kMove, r.left + 60, row_centre(menu_window, kSeparators, row));
+}
+
 // The windows of the menu class that exist.
 std::vector<HWND> menu_windows() {
   std::vector<HWND> out;
@@ -269,11 +276,7 @@ TEST_F(MenuTest, SessionsEndAsTheyShould) {
        }, TPM_LEFTBUTTON | TPM_RETURNCMD, static_cast<BOOL>(kReadOnly), {}},
       {"a pop-up level", [](Session& s) {
          s.steps = {
-             [](HWND w) {
-               RECT r;
-               GetWindowRect(w, &r);
-               vexo::testing::inject_mouse(vexo::testing::Mouse::kMove, r.left + 60, row_centre(w, kSeparators, 5));
-             },
+             [](HWND w) { hover_row(w, 5); },
              [](HWND w) {
                RECT r;
                GetWindowRect(w, &r);
@@ -287,11 +290,7 @@ TEST_F(MenuTest, SessionsEndAsTheyShould) {
        }, TPM_LEFTBUTTON, TRUE, {kMoreB}},
       {"the pointer moving to a sibling closes the pop-up level", [](Session& s) {
          s.steps = {
-             [](HWND w) {
-               RECT r;
-               GetWindowRect(w, &r);
-               vexo::testing::inject_mouse(vexo::testing::Mouse::kMove, r.left + 60, row_centre(w, kSeparators, 5));
-             },
+             [](HWND w) { hover_row(w, 5); },
              [](HWND w) {
                RECT r, sub;
                GetWindowRect(w, &r);
@@ -301,7 +300,7 @@ TEST_F(MenuTest, SessionsEndAsTheyShould) {
                const int row = row_centre(w, kSeparators, 5) - row_centre(w, kSeparators, 4);
                EXPECT_EQ(sub.left, r.right - 3) << "beside its parent, over the parent's border";
                EXPECT_EQ(sub.top + 3, row_centre(w, kSeparators, 5) - row / 2) << "its first row level with the item";
-               vexo::testing::inject_mouse(vexo::testing::Mouse::kMove, r.left + 60, row_centre(w, kSeparators, 1));
+               hover_row(w, 1);
              },
              [](HWND w) {
                EXPECT_EQ(menu_windows(), std::vector<HWND>({w}));
