@@ -1,15 +1,22 @@
 // Data processor: records per second from the publish queue through the conversion into the
 // consumer's records to a callback that only counts them. The benchmark thread plays the
-// request thread (it queues history elements under the water marks); the processor's publish
-// thread converts and delivers.
+// request thread (it queues history elements in runs under the water marks); the processor's
+// publish thread converts and delivers.
+//
+// Reference: BM_ReferenceConvertAndCall does on one thread only what a tick needs whatever the
+// path: its element with a pool block, ConvertQuoteData and the callback. The ratios of the
+// publish thread's ticks per second to it and to the 1 M/s target are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <vector>
 
 #include "base/mathbase/market_session.h"
+#include "bench/bench_ratios.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
@@ -21,22 +28,45 @@ namespace {
 
 class BenchProcessor : public vexoDataProcessor {
  public:
-  // Queues one history element whose raw record is `raw`.
-  void Queue(int32_t type, const char* name, const char* code, const void* raw, size_t size) {
+  // A history element whose raw record is `raw`, in a counted pool block.
+  ans_sub_quote_data Element(int32_t type, const char* name, const char* code, const void* raw,
+                             size_t size) {
     ans_sub_quote_data e{};
     e.nType = type;
-    e.pData = kel_memory_malloc(static_cast<int32_t>(size + 100));
+    e.pData = TakeRecordBlock(stash_);
     std::memcpy(e.pData, raw, size);
     vexo::set_text_field(e.szCode, code);
     vexo::set_text_field(e.szName, name);
-    PushbackAnsSubQuoteDataToQueue(e);
+    return e;
   }
+  // Queues one history element whose raw record is `raw`: as the request thread does, elements
+  // go to the publish queue in runs (Flush queues what is left).
+  void Queue(int32_t type, const char* name, const char* code, const void* raw, size_t size) {
+    run_.push_back(Element(type, name, code, raw, size));
+    if (run_.size() == kRun) Flush();
+  }
+  void Flush() {
+    PushbackAnsSubQuoteDataToQueue(run_.data(), run_.size());
+    run_.clear();
+    ReturnRecordBlocks(stash_);
+  }
+
+ private:
+  static constexpr size_t kRun = 256;
+  std::vector<ans_sub_quote_data> run_;
+  std::vector<char*> stash_;
 };
 
 std::atomic<int64_t> g_delivered{0};
+std::atomic<int64_t> g_target{-1};
+std::mutex g_mu;
+std::condition_variable g_reached;
 
 int32_t count_record(void*, uint32_t, intptr_t, int32_t) {
-  g_delivered.fetch_add(1, std::memory_order_relaxed);
+  if (g_delivered.fetch_add(1, std::memory_order_relaxed) + 1 == g_target.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_reached.notify_all();
+  }
   return 0;
 }
 
@@ -62,29 +92,44 @@ struct World {
   std::unique_ptr<vexoQuoteData> quote;
 };
 
+// A request `name` of both SH codes at `frequency` (0 ticks, 1 minutes), added to the processor.
+void add_request(BenchProcessor& processor, const char* name, int32_t frequency) {
+  auto request = std::make_unique<tagCPlusSubscribeQuote>();
+  vexo::set_text_field(request->szName, name);
+  request->nFrequency = frequency;
+  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
+  processor.AddRequestQuote(request.get());
+}
+
+// A tick of the trade date 2024-01-02; the caller sets its time.
+tagMARKETDATABase bench_tick() {
+  tagMARKETDATABase raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.day_kind = 2;
+  raw.trade_date = 20240102;
+  raw.last = 1000;
+  return raw;
+}
+
 // Runs one batch: `queue` queues `count` records; returns when all were delivered.
 template <class Queue>
 void run_batch(BenchProcessor& processor, int64_t count, Queue queue) {
   const int64_t target = g_delivered.load() + count;
+  g_target = target;
   queue(processor);
-  while (g_delivered.load() < target) Sleep(0);
+  processor.Flush();
+  std::unique_lock<std::mutex> lock(g_mu);
+  g_reached.wait(lock, [&] { return g_delivered.load() >= target; });
 }
 
 void BM_TicksThroughPublishThread(benchmark::State& state) {
   World world;
   BenchProcessor processor;
   processor.InitDataProcessor(nullptr, nullptr);
-  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
-  vexo::set_text_field(request->szName, "T");
-  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
-  processor.AddRequestQuote(request);
+  add_request(processor, "T", 0);
   processor.SetCallbackFcn(count_record);
   processor.StartDataProcessor();
-  tagMARKETDATABase raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.day_kind = 2;
-  raw.trade_date = 20240102;
-  raw.last = 1000;
+  tagMARKETDATABase raw = bench_tick();
   int32_t time = 0;
   constexpr int64_t kBatch = 20000;
   for (auto _ : state) {
@@ -98,19 +143,36 @@ void BM_TicksThroughPublishThread(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   processor.StopDataProcessor();
-  delete request;
 }
 BENCHMARK(BM_TicksThroughPublishThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceConvertAndCall(benchmark::State& state) {
+  World world;
+  BenchProcessor processor;
+  processor.InitDataProcessor(nullptr, nullptr);
+  add_request(processor, "T", 0);
+  tagMARKETDATABase raw = bench_tick();
+  int32_t time = 0;
+  alignas(8) char record[vexo::kTickRecordBlock];
+  constexpr int64_t kBatch = 20000;
+  const char* codes[] = {"SH600000", "SH600001"};
+  for (auto _ : state) {
+    for (int64_t i = 0; i < kBatch; ++i) {
+      if (i % 2 == 0) raw.time = ++time;
+      ans_sub_quote_data e = processor.Element(0, "T", codes[i % 2], &raw, sizeof raw);
+      const int32_t result = processor.ConvertQuoteData(e, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(record));
+      count_record(nullptr, static_cast<uint32_t>(result), reinterpret_cast<intptr_t>(record), 0);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_ReferenceConvertAndCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MinutesInBatchesOfTwoCodes(benchmark::State& state) {
   World world;
   BenchProcessor processor;
   processor.InitDataProcessor(nullptr, nullptr);
-  tagCPlusSubscribeQuote* request = new tagCPlusSubscribeQuote();
-  vexo::set_text_field(request->szName, "M");
-  request->nFrequency = 1;
-  vexo::set_text_field(request->szCodes, "SH600000,SH600001");
-  processor.AddRequestQuote(request);
+  add_request(processor, "M", 1);
   processor.SetCallbackFcn(count_record);
   processor.StartDataProcessor();
   tagMinuteDataBase raw;
@@ -135,10 +197,14 @@ void BM_MinutesInBatchesOfTwoCodes(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDays * kMinutesPerDay * 2);
   processor.StopDataProcessor();
-  delete request;
 }
 BENCHMARK(BM_MinutesInBatchesOfTwoCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vexo::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_TicksThroughPublishThread", "", 1e6},
+       {"BM_TicksThroughPublishThread", "BM_ReferenceConvertAndCall"}});
+}

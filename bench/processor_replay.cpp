@@ -5,7 +5,8 @@
 // References: BM_ReferenceNumpy runs bench/processor_replay_reference.py (numpy.fromfile of every
 // file and a stable lexsort by date, day kind and time; Debian's python3-numpy), and
 // BM_ReferenceReadSort does the same in C++ (files read whole, each record's key copied out with
-// memcpy, std::sort): the least any replay in time order has to do.
+// memcpy, std::sort): the least any replay in time order has to do. The ratios of the replay's
+// records per second to both are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "base/mathbase/market_session.h"
+#include "bench/bench_ratios.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/data_processor.h"
@@ -190,4 +192,9 @@ void BM_ReferenceNumpy(benchmark::State& state) {
 BENCHMARK(BM_ReferenceNumpy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  return vexo::bench::run_with_ratios(argc, argv,
+                                      {{"BM_ProcessorReplay", "BM_ReferenceNumpy"},
+                                       {"BM_ProcessorReplay", "BM_ReferenceReadSort"}});
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "base/memoryfactory/vexo_log.h"
 #include "base/memoryfactory/vexo_memory_pool.h"
@@ -57,20 +59,19 @@ vexoMessegeQueue::~vexoMessegeQueue() {
 }
 
 void vexoMessegeQueue::Post(vexoMessege* message) {
-  EnterCriticalSection(&m_csMessege);
-  m_dequeMessege.push_back(message);
-  LeaveCriticalSection(&m_csMessege);
+  {
+    vexo::CriticalSectionLock hold(m_csMessege);
+    m_dequeMessege.push_back(message);
+  }
+  vexo::collector::wake_scheduler();
 }
 
 vexoMessege* vexoMessegeQueue::Take(bool& taken) {
-  EnterCriticalSection(&m_csMessege);
+  vexo::CriticalSectionLock hold(m_csMessege);
   taken = !m_dequeMessege.empty();
-  vexoMessege* message = nullptr;
-  if (taken) {
-    message = m_dequeMessege.front();
-    m_dequeMessege.pop_front();
-  }
-  LeaveCriticalSection(&m_csMessege);
+  if (!taken) return nullptr;
+  vexoMessege* message = m_dequeMessege.front();
+  m_dequeMessege.pop_front();
   return message;
 }
 
@@ -86,21 +87,23 @@ bool vexoMessegeQueue::ProcessOne() {
 
 void vexoMessegeQueue::ClearQueue() {
   std::deque<vexoMessege*> dropped;
-  EnterCriticalSection(&m_csMessege);
-  dropped.swap(m_dequeMessege);
-  LeaveCriticalSection(&m_csMessege);
+  {
+    vexo::CriticalSectionLock hold(m_csMessege);
+    dropped.swap(m_dequeMessege);
+  }
   for (vexoMessege* message : dropped) delete message;
 }
 
 template <class Match>
 int vexoMessegeQueue::RemoveIf(Match match) {
   std::deque<vexoMessege*> dropped;
-  EnterCriticalSection(&m_csMessege);
-  auto keep = std::stable_partition(m_dequeMessege.begin(), m_dequeMessege.end(),
-                                    [&match](vexoMessege* m) { return m == nullptr || !match(*m); });
-  dropped.assign(keep, m_dequeMessege.end());
-  m_dequeMessege.erase(keep, m_dequeMessege.end());
-  LeaveCriticalSection(&m_csMessege);
+  {
+    vexo::CriticalSectionLock hold(m_csMessege);
+    auto keep = std::stable_partition(m_dequeMessege.begin(), m_dequeMessege.end(),
+                                      [&match](vexoMessege* m) { return m == nullptr || !match(*m); });
+    dropped.assign(keep, m_dequeMessege.end());
+    m_dequeMessege.erase(keep, m_dequeMessege.end());
+  }
   for (vexoMessege* message : dropped) delete message;
   return static_cast<int>(dropped.size());
 }
@@ -116,29 +119,36 @@ int vexoMessegeQueue::RemoveByCollector(vexoDataCollecter* collecter) {
 }
 
 int vexoMessegeQueue::Size() {
-  EnterCriticalSection(&m_csMessege);
-  const int size = static_cast<int>(m_dequeMessege.size());
-  LeaveCriticalSection(&m_csMessege);
-  return size;
+  vexo::CriticalSectionLock hold(m_csMessege);
+  return static_cast<int>(m_dequeMessege.size());
 }
 
 void vexoMessegeQueue::SetOwner(HWND window) {
-  EnterCriticalSection(&m_csMessege);
+  vexo::CriticalSectionLock hold(m_csMessege);
   m_hWnd = window;
-  LeaveCriticalSection(&m_csMessege);
 }
 
 HWND vexoMessegeQueue::Owner() {
-  EnterCriticalSection(&m_csMessege);
-  HWND window = m_hWnd;
-  LeaveCriticalSection(&m_csMessege);
-  return window;
+  vexo::CriticalSectionLock hold(m_csMessege);
+  return m_hWnd;
 }
 
 vexoMessegeQueue& _req_messege_queue_ = *new vexoMessegeQueue;
 vexoMessegeQueue& _recv_messege_queue_ = *new vexoMessegeQueue;
 
 namespace {
+
+// What the scheduler thread of one start waits on, shared by the thread and the scheduler state:
+// a thread left running by vexoDataCollecterExit keeps its events and ends at its next check,
+// and never takes the events of a scheduler started after it.
+struct SchedulerRun {
+  vexo::SharedHandle stop;      // manual reset: end the thread
+  vexo::SharedHandle ready;     // manual reset: set while no request is outstanding
+  vexo::SharedHandle clearing;  // manual reset: set while a clear runs
+  vexo::SharedHandle work;      // auto reset: something was queued, released or cleared
+
+  bool complete() const { return stop && ready && clearing && work; }
+};
 
 // Everything of the scheduler, never destroyed (its thread may outlive static destruction).
 struct Scheduler {
@@ -151,15 +161,13 @@ struct Scheduler {
 
   CRITICAL_SECTION registry_lock;  // registry
   CRITICAL_SECTION pending_lock;   // pending
-  CRITICAL_SECTION state_lock;     // the events' handles, outstanding, clearing count
+  CRITICAL_SECTION state_lock;     // thread, run, outstanding, clearing count
   CRITICAL_SECTION process_lock;   // held by the scheduler while it processes a message
   std::map<HWND, vexoDataCollecter*> registry;
   std::deque<vexoDataCollecter*> pending;
 
   HANDLE thread = nullptr;
-  HANDLE stop_event = nullptr;
-  HANDLE ready_event = nullptr;     // set while no request is outstanding
-  HANDLE clearing_event = nullptr;  // set while a clear runs
+  std::shared_ptr<SchedulerRun> run;         // the events of the running scheduler
   vexoDataCollecter* outstanding = nullptr;  // collector whose request is outstanding
   DWORD outstanding_since = 0;               // GetTickCount when it was sent
   int clearing = 0;                          // clears running
@@ -170,33 +178,51 @@ Scheduler& scheduler() {
   return *instance;
 }
 
+// The running scheduler's events (null when none runs).
+std::shared_ptr<SchedulerRun> current_run() {
+  Scheduler& s = scheduler();
+  vexo::CriticalSectionLock guard(s.state_lock);
+  return s.run;
+}
+
+// Tells the scheduler to look at its queues again.
+void wake() {
+  const std::shared_ptr<SchedulerRun> run = current_run();
+  if (run) SetEvent(run->work.get());
+}
+
 void begin_clearing() {
   Scheduler& s = scheduler();
   vexo::CriticalSectionLock guard(s.state_lock);
-  if (s.clearing++ == 0 && s.clearing_event) SetEvent(s.clearing_event);
+  if (s.clearing++ == 0 && s.run) SetEvent(s.run->clearing.get());
 }
 
 void end_clearing() {
   Scheduler& s = scheduler();
-  vexo::CriticalSectionLock guard(s.state_lock);
-  if (--s.clearing == 0 && s.clearing_event) ResetEvent(s.clearing_event);
+  {
+    vexo::CriticalSectionLock guard(s.state_lock);
+    if (--s.clearing != 0 || !s.run) return;
+    ResetEvent(s.run->clearing.get());
+  }
+  wake();
 }
 
 // Gives the outstanding request up when it matches `collecter` (null: whatever it is).
 void release_outstanding(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  vexo::CriticalSectionLock guard(s.state_lock);
-  if (collecter != nullptr && s.outstanding != collecter) return;
-  s.outstanding = nullptr;
-  if (s.ready_event) SetEvent(s.ready_event);
+  {
+    vexo::CriticalSectionLock guard(s.state_lock);
+    if (collecter != nullptr && s.outstanding != collecter) return;
+    s.outstanding = nullptr;
+    if (s.run) SetEvent(s.run->ready.get());
+  }
+  wake();
 }
 
-bool signalled(HANDLE event, DWORD timeout_ms) {
-  return event != nullptr && WaitForSingleObject(event, timeout_ms) == WAIT_OBJECT_0;
-}
+bool signalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 // Processes one message of a queue under the processing lock; false when the queue was empty.
-bool process_one(vexoMessegeQueue& queue, bool request) {
+bool process_one(vexoMessegeQueue& queue, bool request, const SchedulerRun& run) {
   Scheduler& s = scheduler();
   vexo::CriticalSectionLock processing(s.process_lock);
   bool taken = false;
@@ -207,54 +233,79 @@ bool process_one(vexoMessegeQueue& queue, bool request) {
     vexo::CriticalSectionLock guard(s.state_lock);
     s.outstanding = message->m_pCollecter;
     s.outstanding_since = GetTickCount();
-    ResetEvent(s.ready_event);
+    ResetEvent(run.ready.get());
   }
   message->Process();
   delete message;
   return true;
 }
 
-void give_up_late_request() {
+// Gives up an outstanding request that has waited kCollectorRequestTimeoutMs; otherwise the ms
+// left until that happens (INFINITE when nothing is outstanding).
+DWORD give_up_late_request(const SchedulerRun& run) {
   Scheduler& s = scheduler();
   vexo::CriticalSectionLock guard(s.state_lock);
-  if (s.outstanding != nullptr && GetTickCount() - s.outstanding_since > kCollectorRequestTimeoutMs) {
-    write_log(u"vexoDataCollecter: no reply within %d ms, the request is given up",
-              static_cast<int>(kCollectorRequestTimeoutMs));
-    s.outstanding = nullptr;
-    SetEvent(s.ready_event);
-  }
+  if (s.outstanding == nullptr) return INFINITE;
+  const DWORD waited = GetTickCount() - s.outstanding_since;
+  if (waited <= kCollectorRequestTimeoutMs) return kCollectorRequestTimeoutMs - waited + 1;
+  write_log(u"vexoDataCollecter: no reply within %d ms, the request is given up",
+            static_cast<int>(kCollectorRequestTimeoutMs));
+  s.outstanding = nullptr;
+  SetEvent(run.ready.get());
+  return 0;
 }
 
-void start_pending_collector() {
+// Starts the oldest pending collector; false when none waits.
+bool start_pending_collector() {
   Scheduler& s = scheduler();
   vexo::CriticalSectionLock processing(s.process_lock);
   vexo::CriticalSectionLock guard(s.pending_lock);
-  if (s.pending.empty()) return;
+  if (s.pending.empty()) return false;
   vexoDataCollecter* collecter = s.pending.front();
   s.pending.pop_front();
   if (collecter != nullptr) {
     _req_messege_queue_.SetOwner(collecter->m_hWnd);
     collecter->PushReqToQueue();
   }
+  return true;
 }
 
-DWORD scheduler_thread(LPVOID) {
-  Scheduler& s = scheduler();
-  DWORD clearing_timeout = 0;
-  while (true) {
-    if (signalled(s.stop_event, 1)) return 0;
-    process_one(_recv_messege_queue_, false);
-    if (signalled(s.clearing_event, clearing_timeout)) {
-      clearing_timeout = 100;
+// The scheduler: one reply digested per pass (also while a clear runs); while no clear runs and
+// no request is outstanding, one request sent per pass, or else the next pending collector
+// started. It waits only when nothing is left to do, for the work event that every queueing,
+// release and end of a clear sets; a request is sent no sooner than 100 ms after a clear ended.
+DWORD scheduler_thread(LPVOID parameter) {
+  const std::shared_ptr<SchedulerRun> run = std::move(*static_cast<std::shared_ptr<SchedulerRun>*>(parameter));
+  delete static_cast<std::shared_ptr<SchedulerRun>*>(parameter);
+  const HANDLE stop = run->stop.get();
+  const HANDLE wake[] = {stop, run->work.get()};
+  constexpr DWORD kAfterClearMs = 100;
+  bool cleared = false;
+  while (!signalled(stop)) {
+    const bool digested = process_one(_recv_messege_queue_, false, *run);
+    if (signalled(stop)) break;  // a thread that was left running takes no more work
+    if (signalled(run->clearing.get())) {
+      cleared = true;
+      if (!digested) WaitForMultipleObjects(2, wake, FALSE, INFINITE);
       continue;
     }
-    clearing_timeout = 0;
-    give_up_late_request();
-    if (!signalled(s.ready_event, 1)) continue;
-    if (process_one(_req_messege_queue_, true)) continue;
-    start_pending_collector();
-    if (_recv_messege_queue_.Size() == 0) signalled(s.stop_event, 100);
+    if (cleared) {
+      cleared = false;
+      // Ends early when a new clear begins (or on the stop).
+      const HANDLE pause[] = {stop, run->clearing.get()};
+      WaitForMultipleObjects(2, pause, FALSE, kAfterClearMs);
+      continue;
+    }
+    const DWORD give_up_in = give_up_late_request(*run);
+    if (!signalled(run->ready.get())) {
+      if (!digested) WaitForMultipleObjects(2, wake, FALSE, give_up_in);
+      continue;
+    }
+    if (process_one(_req_messege_queue_, true, *run)) continue;
+    if (start_pending_collector() || digested) continue;
+    WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   }
+  return 0;
 }
 
 }  // namespace
@@ -263,40 +314,39 @@ int32_t vexoDataCollecterInit() {
   Scheduler& s = scheduler();
   vexo::CriticalSectionLock guard(s.state_lock);
   if (s.thread != nullptr) return 1;
-  s.stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  s.ready_event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  s.clearing_event = CreateEventW(nullptr, TRUE, s.clearing > 0, nullptr);
-  if (s.stop_event && s.ready_event && s.clearing_event) {
-    s.outstanding = nullptr;
-    s.thread = CreateThread(nullptr, 0, scheduler_thread, nullptr, 0, nullptr);
+  auto run = std::make_shared<SchedulerRun>();
+  run->stop = vexo::share_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  run->ready = vexo::share_handle(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+  run->clearing = vexo::share_handle(CreateEventW(nullptr, TRUE, s.clearing > 0, nullptr));
+  run->work = vexo::share_handle(CreateEventW(nullptr, FALSE, TRUE, nullptr));
+  if (!run->complete()) return 0;
+  s.outstanding = nullptr;
+  auto* parameter = new std::shared_ptr<SchedulerRun>(run);
+  s.thread = CreateThread(nullptr, 0, scheduler_thread, parameter, 0, nullptr);
+  if (s.thread == nullptr) {
+    delete parameter;
+    return 0;
   }
-  if (s.thread != nullptr) return 1;
-  for (HANDLE* event : {&s.stop_event, &s.ready_event, &s.clearing_event}) {
-    if (*event) CloseHandle(*event);
-    *event = nullptr;
-  }
-  return 0;
+  s.run = std::move(run);
+  return 1;
 }
 
 void vexoDataCollecterExit() {
   Scheduler& s = scheduler();
   HANDLE thread = nullptr;
-  HANDLE stop = nullptr;
+  std::shared_ptr<SchedulerRun> run;
   {
     vexo::CriticalSectionLock guard(s.state_lock);
     thread = s.thread;
-    stop = s.stop_event;
+    run = s.run;
   }
   if (thread == nullptr) return;
-  const bool ended = vexo::stop_thread(thread, stop, 3000, "collector scheduler");
+  // A thread left running keeps its own share of the events and ends at its next check.
+  vexo::stop_thread(thread, run->stop.get(), kCollectorExitWaitMs, "collector scheduler");
   CloseHandle(thread);
   vexo::CriticalSectionLock guard(s.state_lock);
   s.thread = nullptr;
-  if (!ended) return;  // a thread left running keeps its events
-  for (HANDLE* event : {&s.stop_event, &s.ready_event, &s.clearing_event}) {
-    if (*event) CloseHandle(*event);
-    *event = nullptr;
-  }
+  s.run.reset();
 }
 
 void vexoPushRecvQueue(vexoDataCollecter* collecter, intptr_t reply, int32_t length) {
@@ -317,24 +367,26 @@ int32_t vexoClearCollecterByHandler(HWND window) {
   }
   _req_messege_queue_.RemoveByWindow(window);
 
-  // Wait for the window's outstanding request, if any, to be digested or given up.
+  // Wait for the window's outstanding request, if any, to be digested or given up: the ready
+  // event is set when it is released.
   const DWORD start = GetTickCount();
-  while (true) {
-    HANDLE ready = nullptr;
+  for (;;) {
+    std::shared_ptr<SchedulerRun> run;
     bool mine = false;
     {
       vexo::CriticalSectionLock guard(s.state_lock);
-      ready = s.ready_event;
+      run = s.run;
       mine = s.outstanding != nullptr && s.outstanding->m_hWnd == window;
     }
-    if (!mine || ready == nullptr) break;
-    if (GetTickCount() - start > kCollectorRequestTimeoutMs) {
+    if (!mine || !run) break;
+    const DWORD waited = GetTickCount() - start;
+    if (waited > kCollectorRequestTimeoutMs) {
       write_log(u"vexoClearCollecterByHandler: request of HWND[%d] given up",
                 static_cast<int>(reinterpret_cast<intptr_t>(window)));
       release_outstanding(nullptr);
       break;
     }
-    WaitForSingleObject(ready, 10);
+    WaitForSingleObject(run->ready.get(), kCollectorRequestTimeoutMs - waited + 1);
   }
   // Replies that arrive after the request was given up must not reach a deleted collector.
   {
@@ -398,9 +450,14 @@ vexoDataCollecter* registered_collector(HWND window) {
 
 void add_pending(vexoDataCollecter* collecter) {
   Scheduler& s = scheduler();
-  vexo::CriticalSectionLock guard(s.pending_lock);
-  s.pending.push_back(collecter);
+  {
+    vexo::CriticalSectionLock guard(s.pending_lock);
+    s.pending.push_back(collecter);
+  }
+  wake();
 }
+
+void wake_scheduler() { wake(); }
 
 void request_digested(vexoDataCollecter* collecter) { release_outstanding(collecter); }
 

@@ -8,6 +8,10 @@
 // request that gets no reply within kCollectorRequestTimeoutMs is given up (logged), so a lost
 // reply never holds back the other windows, and every wait here is bounded.
 //
+// The scheduler waits for work on an event that every Post, every collector queued for its turn,
+// every release of the outstanding request and the end of every clear set: it neither polls nor
+// sleeps while there is work.
+//
 // Threads: the scheduler thread runs every Process (RequestData, ReceiveData, PushReqToQueue);
 // pre-handler threads create collectors, start them and clear them; windows' threads push
 // replies; the terminal's UI thread starts and stops the scheduler and reports network failures.
@@ -26,6 +30,8 @@ class vexoDataCollecter;
 
 // How long an outstanding collector request may wait for its reply before it is given up.
 inline constexpr DWORD kCollectorRequestTimeoutMs = 30000;
+// How long vexoDataCollecterExit waits for the scheduler thread to end.
+inline constexpr DWORD kCollectorExitWaitMs = 3000;
 
 // A queued message for a collector. A message that is deleted without having been processed
 // frees what it carries (the request body or the reply buffer).
@@ -106,11 +112,13 @@ class VEXO_EXPORT vexoMessegeQueue {
 VEXO_EXPORT extern vexoMessegeQueue& _req_messege_queue_;
 VEXO_EXPORT extern vexoMessegeQueue& _recv_messege_queue_;
 
-// Creates the stop, ready (on) and clearing events and starts the scheduler thread. 1, or 0 when
-// an event or the thread cannot be created (nothing is left running). A second call while the
-// scheduler runs returns 1 and changes nothing.
+// Creates the stop, ready (on), clearing and work events and starts the scheduler thread. 1, or
+// 0 when an event or the thread cannot be created (nothing is left running). A second call while
+// the scheduler runs returns 1 and changes nothing.
 VEXO_EXPORT int32_t vexoDataCollecterInit();
-// Stops the scheduler (bounded wait of 3000 ms) and closes its events.
+// Stops the scheduler (bounded wait of kCollectorExitWaitMs) and lets go of its events. A thread
+// that does not end in time keeps its own events, set to stop, and ends at its next check; a
+// scheduler started later has events of its own.
 VEXO_EXPORT void vexoDataCollecterExit();
 // Queues a reply (answer body of `length` bytes, a pool block the queue now owns) for the
 // collector. A null collector or reply releases the body at once.
@@ -135,6 +143,8 @@ void forget_collector(vexoDataCollecter* collecter);
 vexoDataCollecter* registered_collector(HWND window);
 // Appends the collector to the pending list.
 void add_pending(vexoDataCollecter* collecter);
+// Tells the scheduler that a message was queued (every Post does).
+void wake_scheduler();
 // The collector digested the final reply of its request (or could not send it): when it holds
 // the outstanding request, the scheduler is released.
 void request_digested(vexoDataCollecter* collecter);

@@ -15,9 +15,6 @@ namespace {
 
 using Position = vexoDataProcessor::tagPosition;
 
-// Daily bars sort after every intraday record of their date: 23:59:59.9 in tenths.
-constexpr int32_t kDailyDayKind = 4;
-constexpr int32_t kDailyTime = 863999;
 
 bool position_before(const Position& a, const Position& b) {
   if (a.nDate != b.nDate) return a.nDate < b.nDate;
@@ -119,7 +116,7 @@ struct DailyKind {
   static constexpr const char* kPrefix = "daily_";
   static constexpr bool kDaily = true;
   static Position position(const Raw& raw) {
-    return {static_cast<int32_t>(raw.date), kDailyDayKind, kDailyTime};
+    return {static_cast<int32_t>(raw.date), vexo::DAY_KIND_DAILY, vexo::dataengine::kDailyTime};
   }
   static void fill(tagAnsCPlusSubQuoteDaily& out, const Raw& raw, const tagStockBaseIndex& inst,
                    double scale) {
@@ -184,10 +181,11 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
   const Position pos = Kind::position(raw);
   int32_t result = 1;
   {
-    EnterCriticalSection(&m_csPublished);
+    vexo::CriticalSectionLock hold(m_csPublished);
     // Each request that asks for a code gets the code's records: the position is kept per
     // request name and code (a zero byte separates them, it cannot occur in either text).
-    std::string key = Kind::kPrefix;
+    std::string& key = m_publishedKey;
+    key.assign(Kind::kPrefix);
     key.append(vexo::text_field(element.szName));
     key.push_back('\0');
     key.append(code);
@@ -204,14 +202,17 @@ int32_t vexoDataProcessor::ConvertRecord(ans_sub_quote_data& element, Record* ou
     }
     if (result == 1) {
       m_bRetreat = 0;
-      m_mapLastPublished[key] = pos;
+      if (it != m_mapLastPublished.end()) {
+        it->second = pos;
+      } else {
+        m_mapLastPublished.emplace(key, pos);
+      }
     }
     if (result != 0) {
       m_nCurDate = pos.nDate;
       m_nCurDayKind = pos.nDayKind;
       m_nCurTime = pos.nTime;
     }
-    LeaveCriticalSection(&m_csPublished);
   }
   if (result == 0) {
     std::memset(out, 0, sizeof(Record));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "base/mathbase/market_session.h"
@@ -20,6 +21,7 @@
 #include "link/socketcomm/socket_answers.h"
 #include "platform/window/messagebox.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
@@ -56,6 +58,10 @@ int32_t last_trade_date(int32_t market) {
   return _dataQuote ? static_cast<int32_t>(_dataQuote->GetLastTradeDate(market)) : 0;
 }
 
+// The pre-handler's thread was abandoned by its destructor while it was inside a message box or
+// a collector clear: it returns without touching the pre-handler again.
+bool abandoned() { return vexo::ThreadLease::abandoned_here(); }
+
 int32_t pre_trade_date(int32_t market, int32_t date, int32_t n) {
   int32_t out = 0;
   if (_dataQuote) _dataQuote->GetPreTradeDate(market, date, out, n);
@@ -65,7 +71,7 @@ int32_t pre_trade_date(int32_t market, int32_t date, int32_t n) {
 // Registry of the pre-handlers, alive from load to exit (never destroyed: threads may use it).
 struct Registry {
   CRITICAL_SECTION cs;
-  std::map<HWND, vexoDataPreHandle*> map;
+  std::map<HWND, std::unique_ptr<vexoDataPreHandle>> map;
   Registry() { InitializeCriticalSection(&cs); }
 };
 Registry& registry() {
@@ -84,7 +90,7 @@ vexoDataPreHandle::vexoDataPreHandle(HWND window)
       m_nTickReplyInfo(0),
       m_nDailyReplyCount(0),
       m_nDailyReplyInfo(0),
-      m_reqArray(new tagReqQuoteArray{}),
+      m_reqArray(std::make_unique<tagReqQuoteArray>()),
       m_bCheckValidTradeTime(0),
       m_nAwaited(AWAIT_NONE),
       m_bRunning(false) {
@@ -95,28 +101,27 @@ vexoDataPreHandle::~vexoDataPreHandle() {
   m_customManager.Stop();
   if (m_hExitEvent) SetEvent(m_hExitEvent);
   if (m_hReplyEvent) SetEvent(m_hReplyEvent);
-  EnterCriticalSection(&m_csThread);
-  HANDLE thread = m_hThread;
-  m_hThread = nullptr;
-  LeaveCriticalSection(&m_csThread);
+  HANDLE thread = nullptr;
+  {
+    vexo::CriticalSectionLock hold(m_csThread);
+    thread = m_hThread;
+    m_hThread = nullptr;
+  }
   if (thread) {
-    // Every wait of the thread is released by the exit event or bounded; one still inside the
-    // collectors' clear (bounded by the collector time-out) is waited for, since the thread uses
-    // this object.
-    if (!vexo::stop_thread(thread, m_hExitEvent, kStopWaitMs, "vexoDataPreHandle"))
-      WaitForSingleObject(thread, kCollectorRequestTimeoutMs + kStopWaitMs);
+    // Every wait of the thread ends with the exit event or is bounded. A thread held longer, in
+    // a message box or a collector clear, is abandoned: back from that call it ends without
+    // touching this object, which goes now.
+    if (!vexo::stop_thread(thread, m_hExitEvent, kStopWaitMs, "vexoDataPreHandle")) m_lease->abandon();
     CloseHandle(thread);
   }
   if (m_hExitEvent) CloseHandle(m_hExitEvent);
   if (m_hReplyEvent) CloseHandle(m_hReplyEvent);
-  for (tagCPlusSubscribeQuote* own : m_vecOwnRequest) delete own;
-  delete m_reqArray;
   DeleteCriticalSection(&m_csThread);
 }
 
 int32_t vexoDataPreHandle::AddReqQuote(const tagReqQuoteArray* requests) {
   if (requests == nullptr) return 0;
-  std::memcpy(m_reqArray, requests, sizeof(*m_reqArray));
+  std::memcpy(m_reqArray.get(), requests, sizeof(*m_reqArray));
   m_reqArray->nCount = std::clamp<int32_t>(+m_reqArray->nCount, 0, 1000);
   return 1;
 }
@@ -155,12 +160,9 @@ int32_t vexoDataPreHandle::AddSubQuote(tagCPlusSubscribeQuote* request) {
 }
 
 int32_t vexoDataPreHandle::StartPreHandle() {
-  EnterCriticalSection(&m_csThread);
+  vexo::CriticalSectionLock hold(m_csThread);
   if (m_hThread != nullptr) {
-    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
-      LeaveCriticalSection(&m_csThread);
-      return 0;  // a batch is running
-    }
+    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) return 0;  // a batch is running
     CloseHandle(m_hThread);  // the previous batch has ended
     m_hThread = nullptr;
   }
@@ -169,21 +171,21 @@ int32_t vexoDataPreHandle::StartPreHandle() {
   ResetEvent(m_hReplyEvent);
   m_nAwaited.store(AWAIT_NONE);
   m_bRunning.store(true);
-  m_hThread = CreateThread(nullptr, 0, &vexoDataPreHandle::ThreadProc, this, 0, nullptr);
-  const bool started = m_hThread != nullptr;
-  if (!started) {
+  m_lease = std::make_shared<vexo::ThreadLease>();
+  m_hThread = vexo::ThreadLease::start(m_lease, &vexoDataPreHandle::ThreadProc, this, 0);
+  if (m_hThread == nullptr) {
     m_bRunning.store(false);
     CloseHandle(m_hExitEvent);
     m_hExitEvent = nullptr;
+    return -1;
   }
-  LeaveCriticalSection(&m_csThread);
-  return started ? 0 : -1;
+  return 0;
 }
 
 DWORD WINAPI vexoDataPreHandle::ThreadProc(void* self) {
   auto* handler = static_cast<vexoDataPreHandle*>(self);
   handler->DataPreHandle();
-  handler->m_bRunning.store(false);
+  if (!abandoned()) handler->m_bRunning.store(false);
   return 0;
 }
 
@@ -241,13 +243,13 @@ void vexoDataPreHandle::ConvertReqQuote2SubQuote() {
       if (begin != 0) begin = pre_trade_date(instrument.market(), begin, 0);
       if (end != 0) end = pre_trade_date(instrument.market(), end, 0);
     }
-    auto* request = new tagCPlusSubscribeQuote{};
+    auto request = std::make_unique<tagCPlusSubscribeQuote>();
     std::memcpy(request->szCodes, name.data(), std::min(name.size(), sizeof(request->szCodes) - 1));
     request->nFrequency = e.nFrequency;
     request->nBeginDate = begin;
     request->nEndDate = end;
-    m_vecRequest.push_back(request);
-    m_vecOwnRequest.push_back(request);
+    m_vecRequest.push_back(request.get());
+    m_vecOwnRequest.push_back(std::move(request));
   }
   m_reqArray->nCount = 0;  // made into requests once
 }
@@ -255,7 +257,8 @@ void vexoDataPreHandle::ConvertReqQuote2SubQuote() {
 void vexoDataPreHandle::CollectHistory(const std::vector<std::string>& names, int32_t frequency,
                                        int32_t from, int32_t to) {
   const eDataColType kind = frequency == 0 ? DATA_COL_TICK : frequency == 100 ? DATA_COL_DAILY : DATA_COL_MINUTE;
-  vexoDataCollecter* collector = vexoDataCollecter::GetInstance(kind, m_hWnd);
+  // The step's collector, deleted when the step ends.
+  const std::unique_ptr<vexoDataCollecter> collector(vexoDataCollecter::GetInstance(kind, m_hWnd));
   if (collector == nullptr) return;
   collector->ClearStock();
   for (const std::string& name : names) {
@@ -266,10 +269,13 @@ void vexoDataPreHandle::CollectHistory(const std::vector<std::string>& names, in
   collector->SetReqDate(from, to);
   Arm(AWAIT_COLLECTOR);
   collector->RequestAllStockData();
-  if (!WaitFor(AWAIT_COLLECTOR, kHistoryWaitMs) && !IsExit())
-    MessageBoxW(nullptr, u"请求历史数据等待超时！", u"提示", MB_OK);
-  vexoClearCollecterByHandler(m_hWnd);
-  delete collector;
+  const HWND window = m_hWnd;
+  if (!WaitFor(AWAIT_COLLECTOR, kHistoryWaitMs) && !IsExit()) {
+    vexo::ThreadLease::outside([] { MessageBoxW(nullptr, u"请求历史数据等待超时！", u"提示", MB_OK); });
+  }
+  // The clear waits for the window's outstanding collector request (bounded by the collector
+  // time-out, longer than the destructor's wait) and needs nothing of this object.
+  vexo::ThreadLease::outside([window] { vexoClearCollecterByHandler(window); });
 }
 
 void vexoDataPreHandle::RequestToday(tagStockBaseIndex& instrument, int32_t frequency) {
@@ -285,8 +291,9 @@ void vexoDataPreHandle::RequestToday(tagStockBaseIndex& instrument, int32_t freq
     m_nAwaited.store(AWAIT_NONE);
     return;  // nothing was requested: the step is done
   }
-  if (!WaitFor(AWAIT_TODAY, kTodayWaitMs) && !IsExit())
-    MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK);
+  if (!WaitFor(AWAIT_TODAY, kTodayWaitMs) && !IsExit()) {
+    vexo::ThreadLease::outside([] { MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK); });
+  }
 }
 
 void vexoDataPreHandle::DataPreHandle() {
@@ -328,8 +335,9 @@ void vexoDataPreHandle::DataPreHandle() {
           today = true;
         }
         CollectHistory({name}, frequency, request->nBeginDate, end);
+        if (abandoned()) return;
         if (today && !IsExit()) RequestToday(instrument, frequency);
-        if (IsExit()) return;
+        if (abandoned() || IsExit()) return;
       }
     } else {
       std::vector<std::string> names;
@@ -365,7 +373,7 @@ void vexoDataPreHandle::DataPreHandle() {
         int32_t date = 0, kind = 0, time = 0;
         GetFromDateAndTimeByBarnum(instrument, frequency, request->nBarNum, request->nBackDays,
                                    end_date, end_kind, end_time, date, kind, time, all);
-        if (IsExit()) return;
+        if (abandoned() || IsExit()) return;
         // The earliest begin position of all names, compared as a whole.
         auto position = std::make_tuple(date, kind, time);
         if (!have || position < least) least = position;
@@ -412,7 +420,7 @@ int32_t vexoDataPreHandle::GetFromDateAndTimeByBarnum(tagStockBaseIndex& instrum
   const int32_t passes = std::max(1, backDays);
   for (int32_t pass = 0; pass < passes && !found; ++pass) {
     ReqDataByDate(instrument, frequency, d, names);
-    if (IsExit()) return 0;
+    if (abandoned() || IsExit()) return 0;
     const int32_t end_kind = pass == 0 ? endDayKind : 0;
     const int32_t end_time = pass == 0 ? endTime : 0;
     if (frequency == 0) {
@@ -621,43 +629,42 @@ int32_t vexoDataPreHandle::OnReceive(uint32_t message, WPARAM wParam, LPARAM lPa
 vexoDataPreHandle* vexoCreateDataPreHandle(HWND window) {
   if (window == nullptr) return nullptr;
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
-  vexoDataPreHandle* handler = nullptr;
-  if (r.map.find(window) == r.map.end()) {
-    handler = new vexoDataPreHandle(window);
-    r.map[window] = handler;
-  }
-  LeaveCriticalSection(&r.cs);
-  return handler;
+  vexo::CriticalSectionLock hold(r.cs);
+  if (r.map.find(window) != r.map.end()) return nullptr;
+  auto handler = std::make_unique<vexoDataPreHandle>(window);
+  vexoDataPreHandle* created = handler.get();
+  r.map.emplace(window, std::move(handler));
+  return created;
 }
 
 vexoDataPreHandle* vexoGetDataPreHandle(HWND window) {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
+  vexo::CriticalSectionLock hold(r.cs);
   auto it = r.map.find(window);
-  vexoDataPreHandle* handler = it == r.map.end() ? nullptr : it->second;
-  LeaveCriticalSection(&r.cs);
-  return handler;
+  return it == r.map.end() ? nullptr : it->second.get();
 }
 
 int32_t vexoCleanDataPreHandle(HWND window) {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
-  auto it = r.map.find(window);
-  vexoDataPreHandle* handler = it == r.map.end() ? nullptr : it->second;
-  if (handler) r.map.erase(it);
-  LeaveCriticalSection(&r.cs);
-  delete handler;  // outside the lock: the destructor waits for the thread
-  return handler ? 1 : 0;
+  std::unique_ptr<vexoDataPreHandle> handler;
+  {
+    vexo::CriticalSectionLock hold(r.cs);
+    auto it = r.map.find(window);
+    if (it == r.map.end()) return 0;
+    handler = std::move(it->second);
+    r.map.erase(it);
+  }
+  // Deleted outside the lock: the destructor waits (bounded) for the thread.
+  handler.reset();
+  return 1;
 }
 
 void vexoDataPreHandleInit() { registry(); }
 
 void vexoDataPreHandleExit() {
   Registry& r = registry();
-  EnterCriticalSection(&r.cs);
-  std::map<HWND, vexoDataPreHandle*> all;
+  std::map<HWND, std::unique_ptr<vexoDataPreHandle>> all;
+  vexo::CriticalSectionLock hold(r.cs);
   all.swap(r.map);
-  LeaveCriticalSection(&r.cs);
-  for (auto& [window, handler] : all) delete handler;
+  // `all` deletes them once the lock is left (it is declared before the lock).
 }

@@ -14,7 +14,9 @@
 // WM_VEXO_SOCKET_ANSWER, WM_VEXO_COLLECTOR_NOTICE and WM_COPYDATA it receives to OnReceive, which
 // releases the step that is waiting only for the answer that step asked for (a late answer of an
 // earlier, timed-out step is stored but releases nothing). Requests are added before
-// StartPreHandle and not touched by the window while the thread runs.
+// StartPreHandle and not touched by the window while the thread runs. The thread holds a
+// ThreadLease on this object and lets go of it only inside the message box of a timed-out wait
+// and the collector clear, so the destructor never waits for either.
 //
 // Hand-over of old history (collector notice 4): the missing-data block goes by WM_COPYDATA to the
 // outside download program's window ("历史数据下载", class kDownloadWindowClass), only to one of
@@ -26,12 +28,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/dataengine/custom_code_manager.h"
 #include "data/dataengine/data_processor.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/types.h"
 #include "shared/export.h"
 #include "shared/market_records.h"
@@ -76,8 +80,10 @@ class VEXO_EXPORT vexoDataPreHandle {
   static constexpr DWORD kStopWaitMs = 5000;
 
   explicit vexoDataPreHandle(HWND window);
-  // Stops the custom computation and the thread (bounded), closes the events and deletes the
-  // requests made from the simple array.
+  // Stops the custom computation and the thread: sets the exit and reply events and waits up to
+  // kStopWaitMs. A thread still held then (in a message box or a collector clear) is left
+  // running and ends by itself without touching this object or the batch's requests again.
+  // Closes the events and deletes the requests made from the simple array.
   virtual ~vexoDataPreHandle();
   vexoDataPreHandle(const vexoDataPreHandle&) = delete;
   vexoDataPreHandle& operator=(const vexoDataPreHandle&) = delete;
@@ -145,14 +151,15 @@ class VEXO_EXPORT vexoDataPreHandle {
   std::vector<char> m_dailyReply;       // daily answer, joined (window thread)
   int32_t m_nDailyReplyCount;           // bars so far
   int32_t m_nDailyReplyInfo;            // first part's begin date
-  tagReqQuoteArray* m_reqArray;         // simple requests (owned)
-  std::vector<tagCPlusSubscribeQuote*> m_vecOwnRequest;  // made from m_reqArray (owned)
+  std::unique_ptr<tagReqQuoteArray> m_reqArray;  // simple requests
+  std::vector<std::unique_ptr<tagCPlusSubscribeQuote>> m_vecOwnRequest;  // made from m_reqArray
   std::atomic<int32_t> m_bCheckValidTradeTime;
   std::vector<uint32_t> m_vecMarket;    // markets of the requests' codes, ascending
   vexoCustomManager m_customManager;
   std::atomic<int32_t> m_nAwaited;      // Awaited of the waiting step
   std::atomic<bool> m_bRunning;
   CRITICAL_SECTION m_csThread;          // guards m_hThread between StartPreHandle and the thread
+  std::shared_ptr<vexo::ThreadLease> m_lease;  // the batch thread's hold on this object
 };
 
 // The library-wide registry: at most one pre-handler per window. Any thread.

@@ -10,14 +10,15 @@
 // Threads and ownership:
 //   - Every public operation is called on the consumer's window thread (the owner). The callback
 //     runs on the publish thread, never on the owner's thread.
-//   - m_csQueue guards both queues, m_pLiveQueue and m_bAllPublished; m_csSubItem guards the
-//     live-subscription groups and daily subscriptions; m_csRequest guards the requests, their
-//     maps, the working copies, the market list and the standard-symbol settings; m_csPublished
-//     guards the published positions (m_mapLastPublished, current and restart positions, retreat
-//     flag). Lock order: m_csSubItem, then m_csQueue; m_csRequest before the quote store's
-//     market locks. No lock is held while the callback runs.
-//   - The state flags are atomics written by one thread and read by the others.
-//   - The minute batch and the pacing time belong to the publish thread while it runs.
+//   - The members below are grouped by the lock that guards them (m_csRequest, m_csQueue,
+//     m_csSubItem, m_csPublished) or the one thread that owns them; the lock order is given
+//     there. The state flags are atomics written by one thread and read by the others.
+//   - Both threads hold a ThreadLease on the processor (platform/kernel/thread_lease.h) and let
+//     go of it only inside the consumer's callback and the message boxes of timed-out waits, so
+//     a stop never waits for those: it abandons a thread held there.
+//   - Threads that wait for work wait on events the other side sets (data ready, queue room,
+//     wake, idle); only the live phase with subscriptions re-checks them every millisecond, as
+//     the clock moves their windows.
 //   - Every pool block the processor takes or gives back goes through kel_memory_malloc and
 //     kel_memory_release, so kel_memory_statics() shows the blocks it holds (0 when idle and
 //     cleared).
@@ -48,15 +49,18 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/dataengine/consumer_records.h"
 #include "data/dataengine/quote_condition.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/types.h"
 #include "shared/export.h"
 
@@ -140,9 +144,11 @@ class VEXO_EXPORT vexoDataProcessor {
   };
   // The minute intake's work block of one code (bars longer than one minute are built in it).
   struct tagMinuteBuild {
-    char* pBlock;                       // pool block of 327 bytes
+    char* pBlock;                       // pool block of kMinuteBuildBytes
     uint8_t bFirst;                     // first-bar flag
   };
+  // Bytes of a minute work block: a minute bar and room for the conversion's state.
+  static constexpr int32_t kMinuteBuildBytes = 327;
   // Daily history read ahead for one instrument (value of m_mapHistoryCache).
   struct tagHistoryCacheItem {
     char* pRecords;                     // pool block of nCount tagHistoryData in date order
@@ -150,7 +156,7 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t nCursor;                    // next record to hand out
   };
   // A published position: date, day kind, time stamp (tenths of a second since midnight).
-  // A daily bar's position is (date, 4, 863999).
+  // A daily bar's position is (date, DAY_KIND_DAILY, 23:59:59.9), after every intraday record.
   struct tagPosition {
     int32_t nDate;
     int32_t nDayKind;
@@ -193,8 +199,10 @@ class VEXO_EXPORT vexoDataProcessor {
   // data-ready event) is missing; -1 a thread or its stop event could not be made (nothing then
   // runs).
   int32_t StartDataProcessor();
-  // Stops both threads (each is given 1000 ms, then waited for without limit with a log line,
-  // since a thread left running would use the processor after it is gone). 0 when not started.
+  // Stops both threads: each is given kStopWaitMs. A thread still held then (inside the
+  // callback or a message box) is left running: it holds a ThreadLease on the processor that
+  // the stop abandons, so back from that call it ends without touching the processor again,
+  // which may be cleared, restarted or destroyed at once. 0 when not started.
   int32_t StopDataProcessor();
   // Suspend gate: both threads block at their next wait on the run gate. 0 in the wrong state.
   int32_t SuspendDataProcessor();
@@ -253,6 +261,8 @@ class VEXO_EXPORT vexoDataProcessor {
 
   // Most ms PauseDataProcessor waits for the threads to reach their idle point.
   static constexpr uint32_t kPauseWaitMs = 5000;
+  // Ms StopDataProcessor gives each thread to end.
+  static constexpr uint32_t kStopWaitMs = 1000;
   // Bytes of the lost-minute code list and wide characters of its text.
   static constexpr int32_t kLostListBytes = 30000;
   static constexpr int32_t kLostTextChars = 10000;
@@ -278,6 +288,10 @@ class VEXO_EXPORT vexoDataProcessor {
   // thread and of the queue producers asks it between steps.
   int32_t IsReturn();
   int32_t SetPublishDataQueue(std::queue<ans_sub_quote_data>* queue);
+  // Enters or leaves the live phase (m_bLivePhase) under m_csQueue; leaving clears the
+  // all-published flag. Wakes the publish thread, which posts the done notice once it finds the
+  // queue empty in the live phase.
+  void SetLivePhase(bool live);
   // Working copies of the requests (after AdjustStdSymbol), made at every start.
   void CpySubQuoteVector();
   // Reset of one run: queues drained (blocks given back), today-tick accumulation dropped,
@@ -291,16 +305,28 @@ class VEXO_EXPORT vexoDataProcessor {
   int32_t DataProcessorOver();
   // Queues one end marker for the request (under m_csQueue, regardless of the water marks). 0.
   int32_t SendDataProcessorOver(const tagCPlusSubscribeQuote* request);
-  // Queue producer of history elements: waits (1 ms steps) while the publish queue holds
-  // m_nHighWater or more until it is down to m_nLowWater. 1 queued; 0 told to return (the
-  // caller still owns the element's block).
+  // Queue producer of history elements: while the publish queue holds m_nHighWater or more it
+  // waits, on an event the publish thread sets, until the queue is down to m_nLowWater. 1
+  // queued; 0 told to return (the caller still owns the element's block).
   int32_t PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data& element);
+  // The same for `count` elements in order, taking the queue's lock once per run of them:
+  // how many were queued before the producer was told to return (the caller still owns the
+  // blocks of the rest).
+  size_t PushbackAnsSubQuoteDataToQueue(ans_sub_quote_data* elements, size_t count);
   // Live intake's push: onto the queue m_pLiveQueue names, without water marks. 1 queued; 0 when
   // no queue is designated (the element's block is then given back).
   int32_t PushLiveElement(ans_sub_quote_data& element);
   // Gives the element's raw block back and sets pData to null. (The element is packed: its
-  // pointer is never bound to a reference.)
+  // pointer is never bound to a reference.) On the publish thread the block is kept for the
+  // history producer to reuse (TakeRecordBlock).
   void ReleaseElementData(ans_sub_quote_data& element);
+  // A block for one raw record of a history element: from the producer's stash, which is
+  // refilled with blocks the publish thread is done with, or else a new pool block (null when
+  // the pool has none). Whatever its past, the first bytes the producer copies a record into
+  // are all the publish thread reads. The producer hands what is left in its stash back with
+  // ReturnRecordBlocks. Any thread.
+  char* TakeRecordBlock(std::vector<char*>& stash);
+  void ReturnRecordBlocks(std::vector<char*>& stash);
   // True when the trading-time check is off, else whether the time (HHMMSSt) lies in a trading
   // session of one of the requested markets.
   bool Check_Valid_TradeTime(int32_t hhmmsst);
@@ -365,71 +391,6 @@ class VEXO_EXPORT vexoDataProcessor {
   // later than the date.
   static bool check_valid_tradedate_from_stock(int32_t market, const char* code, int32_t date);
 
-  // --- Members ------------------------------------------------------------------------------
-  std::atomic<int32_t> m_nMemoryCount{0};   // blocks taken through kel_memory_malloc
-  std::vector<int32_t> m_vecMarket;         // distinct markets of all requested codes, ascending
-  char* m_pTickReply = nullptr;             // today-ticks reply accumulation
-  int32_t m_nTickReplySize = 0;             // its capacity
-  int32_t m_nTickReplyLen = 0;              // bytes used
-  int32_t m_nTickReplyInfo = 0;             // the first part's first tick sequence number
-  char* m_pDailyReply = nullptr;            // daily reply accumulation
-  int32_t m_nDailyReplySize = 0;
-  int32_t m_nDailyReplyLen = 0;
-  int32_t m_nDailyReplyCount = 0;           // bars so far
-  int32_t m_nDailyReplyInfo = 0;            // the first part's begin date
-  int32_t m_nCurDate = 0;                   // position of the last record converted (date,
-  int32_t m_nCurTime = 0;                   //   time stamp in tenths, day kind); m_csPublished
-  int32_t m_nCurDayKind = 0;
-  int32_t m_nBeginDate = 0;                 // position of the last restart; m_csPublished
-  int32_t m_nBeginTime = 0;
-  int32_t m_nBeginDayKind = 0;
-  int32_t m_bRetreat = 0;                   // records from the restart position on are updates
-  std::atomic<int32_t> m_bNotifyForReqOver{0};
-  std::atomic<int32_t> m_bStarted{0};
-  std::atomic<int32_t> m_bReqThreadIdle{0};   // the request thread idles on a pause request
-  std::atomic<int32_t> m_bPublishIdle{0};     // the publish thread idles on a pause request
-  std::atomic<int32_t> m_bPauseRequest{0};
-  std::atomic<int32_t> m_bLivePhase{0};
-  std::atomic<int32_t> m_bAllPublished{0};    // written under m_csQueue
-  std::atomic<int32_t> m_bPaused{0};
-  std::atomic<int32_t> m_bSuspended{0};
-  void* m_pContext = nullptr;
-  HWND m_hWnd = nullptr;
-  std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // owned copies as added
-  std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // owned working copies of a run
-  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
-  // "tick_SH600000" -> every request that lists the code with that kind, in the order added.
-  std::map<std::string, std::vector<tagCPlusSubscribeQuote*>> m_mapRequestByCode;
-  std::map<std::string, int32_t> m_mapTempQuote;          // same keys -> last time read today
-  std::map<std::string, tagPosition> m_mapLastPublished;  // kind prefix, request name, zero byte,
-                                                          //   code -> newest converted position
-  std::queue<ans_sub_quote_data> m_queuePublish;
-  std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
-  std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
-  std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
-  CRITICAL_SECTION m_csSubItem;
-  // Request name, zero byte, code -> the code's work block in that request; m_csSubItem (the
-  // intake uses it, the request thread makes and removes it).
-  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
-  static std::string RequestCodeKey(const char* requestName, const std::string& code) {
-    std::string key(requestName, strnlen(requestName, 100));
-    key.push_back('\0');
-    return key + code;
-  }
-  HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
-  HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
-  HANDLE m_hReqThread = nullptr;
-  HANDLE m_hReplyEvent = nullptr;       // auto reset: a today reply was stored
-  HANDLE m_hSubscribeEvent = nullptr;   // auto reset: every awaited subscription answer came
-  HANDLE m_hPublishThread = nullptr;
-  HANDLE m_hDataReady = nullptr;        // manual reset: set while the publish queue holds elements
-  HANDLE m_hRunGate = nullptr;          // manual reset: set while not suspended
-  CRITICAL_SECTION m_csQueue;
-  int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
-  int32_t m_nLowWater = 5000;           // ... until the queue is down to here
-  std::atomic<int32_t> m_nPendingSubscribe{0};   // size of m_setPendingSubscribe
-  std::set<std::string> m_setPendingSubscribe;   // m_csSubItem: "tick_"/"minute_" keys whose first
-                                                 //   subscription answer is awaited
   // A reply joined by RecvRequestQuote, waiting for the request thread to store it.
   struct tagReadyReply {
     uint32_t nCommand;        // 0x20026, 0x20027 or 0x20028
@@ -440,22 +401,89 @@ class VEXO_EXPORT vexoDataProcessor {
     char head[40];            // the last part's header (tagAnsMarketData / tagAnsHistorydata)
     uint8_t bLive;            // a live daily answer: queue its bar once stored
   };
-  std::vector<tagReadyReply> m_vecReadyReply;   // m_csQueue
-  std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
-  char m_szStdSymbol[20] = {};          // m_csRequest
-  int32_t m_nStdFrequency = -1;         // m_csRequest
-  int32_t m_nStdDelay = -1;             // pacing delay in ms; m_csRequest
-  std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
-  std::atomic<int32_t> m_bCheckValidTradeTime{0};
-  // Request name, zero byte, instrument name -> daily subscription; m_csSubItem.
-  std::map<std::string, tagDailySubItem> m_mapDailySub;
-  // The publish thread's minute batch: converted records (pool blocks) of one minute with their
-  // conversion results, its key, the (request, code) pairs expected at that minute and whether
-  // each has come.
+  // A converted minute record of the publish thread's minute batch (a pool block) and its
+  // conversion result.
   struct tagCurMinuteRecord {
     char* pBlock;
     int32_t nResult;
   };
+  // Request name, zero byte, code: the key of the per-request maps of codes.
+  static std::string RequestCodeKey(const char* requestName, const std::string& code) {
+    std::string key(requestName, strnlen(requestName, 100));
+    key.push_back('\0');
+    return key + code;
+  }
+
+  // --- State, grouped by what guards it -------------------------------------------------------
+  // Lock order: m_csSubItem, then m_csQueue; m_csRequest before the quote store's market locks;
+  // m_csPublished is never held with another of them. No lock is held while the callback runs.
+
+  // The requests and their settings (m_csRequest): written by the owner between runs (the
+  // working copies also by UpdateDataProcessor), read by both threads and the live intake.
+  CRITICAL_SECTION m_csRequest;
+  std::vector<tagCPlusSubscribeQuote*> m_vecRequest;      // copies as added (m_requestCopies owns)
+  std::vector<tagCPlusSubscribeQuote*> m_vecWorkRequest;  // working copies of a run (m_workCopies owns)
+  std::map<std::string, tagCPlusSubscribeQuote*> m_mapRequestByName;  // szName -> request
+  // "tick_SH600000" -> every request that lists the code with that kind, in the order added.
+  std::map<std::string, std::vector<tagCPlusSubscribeQuote*>> m_mapRequestByCode;
+  std::vector<int32_t> m_vecMarket;     // distinct markets of all requested codes, ascending
+  char m_szStdSymbol[20] = {};          // standard symbol, empty for none
+  int32_t m_nStdFrequency = -1;
+  int32_t m_nStdDelay = -1;             // pacing delay in ms
+
+  // The queues (m_csQueue).
+  CRITICAL_SECTION m_csQueue;
+  std::queue<ans_sub_quote_data> m_queuePublish;
+  std::queue<ans_sub_quote_data> m_queueHold;             // live records held during history
+  std::queue<ans_sub_quote_data>* m_pLiveQueue = nullptr; // where the live intake pushes
+  std::vector<tagReadyReply> m_vecReadyReply;             // replies for the request thread
+  std::atomic<int32_t> m_bAllPublished{0};                // written under m_csQueue
+  std::vector<char*> m_spareBlocks;     // raw-record blocks the publish thread is done with
+  int32_t m_nHighWater = 10000;         // elements: a history producer waits from here ...
+  int32_t m_nLowWater = 5000;           // ... until the queue is down to here (set while idle)
+
+  // The live subscriptions (m_csSubItem): made and ended by the request thread, used by the
+  // live intake and the consumer's answers.
+  CRITICAL_SECTION m_csSubItem;
+  std::vector<tagSubQuoteItem> m_vecSubItem;              // live-subscription groups
+  // Request name, zero byte, code -> the code's work block in that request.
+  std::map<std::string, tagMinuteBuild> m_mapMinuteBuild;
+  // Request name, zero byte, instrument name -> daily subscription.
+  std::map<std::string, tagDailySubItem> m_mapDailySub;
+  std::set<std::string> m_setPendingSubscribe;   // "tick_"/"minute_" keys whose first
+                                                 //   subscription answer is awaited
+  std::atomic<int32_t> m_nPendingSubscribe{0};   // its size, read without the lock
+
+  // The published positions (m_csPublished): written by whoever converts a record.
+  CRITICAL_SECTION m_csPublished;
+  // Kind prefix, request name, zero byte, code -> newest converted position.
+  std::map<std::string, tagPosition> m_mapLastPublished;
+  int32_t m_nCurDate = 0;               // position of the last record converted (date,
+  int32_t m_nCurTime = 0;               //   time stamp in tenths, day kind)
+  int32_t m_nCurDayKind = 0;
+  int32_t m_nBeginDate = 0;             // position of the last restart
+  int32_t m_nBeginTime = 0;
+  int32_t m_nBeginDayKind = 0;
+  int32_t m_bRetreat = 0;               // records from the restart position on are updates
+
+  // The consumer's thread alone: the today-reply accumulations.
+  char* m_pTickReply = nullptr;         // today-ticks reply accumulation
+  int32_t m_nTickReplySize = 0;         // its capacity
+  int32_t m_nTickReplyLen = 0;          // bytes used
+  int32_t m_nTickReplyInfo = 0;         // the first part's first tick sequence number
+  char* m_pDailyReply = nullptr;        // daily reply accumulation
+  int32_t m_nDailyReplySize = 0;
+  int32_t m_nDailyReplyLen = 0;
+  int32_t m_nDailyReplyCount = 0;       // bars so far
+  int32_t m_nDailyReplyInfo = 0;        // the first part's begin date
+
+  // The request thread alone while a run goes on (the owner resets them between runs).
+  std::map<std::string, int32_t> m_mapTempQuote;   // code keys -> last time read today
+  std::map<std::string, tagHistoryCacheItem*> m_mapHistoryCache;  // instrument name -> pool block
+
+  // The publish thread alone while a run goes on: the minute batch (converted records of one
+  // minute, its key, the (request, code) pairs expected at that minute and whether each came)
+  // and the pacing time.
   std::vector<tagCurMinuteRecord> m_vecCurMinute;
   int32_t m_nCurMinuteDate = 0;
   int32_t m_nCurMinuteDayKind = 0;
@@ -465,9 +493,33 @@ class VEXO_EXPORT vexoDataProcessor {
   std::vector<uint8_t> m_vecCurMinuteCame;
   int32_t m_nCurMinuteCame = 0;
   bool m_bCurMinuteDelivered = false;   // the batch of the current key went out already
-  std::map<std::string, tagHistoryCacheItem*> m_mapHistoryCache;  // instrument name -> pool block
-  CRITICAL_SECTION m_csRequest;
-  CRITICAL_SECTION m_csPublished;
+  std::atomic<int64_t> m_nLastPublishCycles{-1};  // monotonic ms of the last paced record, -1 none
+
+  // The owner's thread: the consumer, the threads and their events.
+  void* m_pContext = nullptr;
+  HWND m_hWnd = nullptr;
+  HANDLE m_hReqThread = nullptr;
+  HANDLE m_hPublishThread = nullptr;
+  HANDLE m_hStopReq = nullptr;          // manual reset: stop the request thread
+  HANDLE m_hStopPublish = nullptr;      // manual reset: stop the publish thread
+  HANDLE m_hReplyEvent = nullptr;       // auto reset: a today reply was stored
+  HANDLE m_hSubscribeEvent = nullptr;   // auto reset: every awaited subscription answer came
+  HANDLE m_hDataReady = nullptr;        // manual reset: set while the publish queue holds elements
+  HANDLE m_hRunGate = nullptr;          // manual reset: set while not suspended
+
+  // Any thread: flags written by one thread and read by the others, the callback, the count of
+  // pool blocks.
+  std::atomic<int32_t> m_nMemoryCount{0};   // blocks taken through kel_memory_malloc
+  std::atomic<int32_t> m_bStarted{0};
+  std::atomic<int32_t> m_bReqThreadIdle{0};   // the request thread idles on a pause request
+  std::atomic<int32_t> m_bPublishIdle{0};     // the publish thread idles on a pause request
+  std::atomic<int32_t> m_bPauseRequest{0};
+  std::atomic<int32_t> m_bLivePhase{0};
+  std::atomic<int32_t> m_bPaused{0};
+  std::atomic<int32_t> m_bSuspended{0};
+  std::atomic<int32_t> m_bNotifyForReqOver{0};
+  std::atomic<int32_t> m_bCheckValidTradeTime{0};
+  std::atomic<SubQuoteCallbackFcn> m_pfnCallback{nullptr};
 
  private:
   // What the publish thread knows of one element besides its bytes.
@@ -477,12 +529,36 @@ class VEXO_EXPORT vexoDataProcessor {
     int32_t last = 0;          // the callback's last flag for it
     int32_t delay = -1;        // pacing delay in force
     int32_t stdFrequency = -1;
-    std::string stdSymbol;
+    std::string_view stdSymbol;  // into the publish thread's copy of the settings
   };
+  // The publish thread's copy of what it reads of the requests for every element, taken again
+  // whenever m_nRequestVersion has moved.
+  struct PublishSettings {
+    uint32_t version = 0;
+    bool valid = false;
+    std::vector<std::string> names;  // the requests' names, sorted
+    std::string stdSymbol;
+    int32_t stdFrequency = -1;
+    int32_t delay = -1;
+    std::string lastName;            // the name the last element looked up ...
+    bool lastKnown = false;          // ... and whether it was known
+  };
+  // Refreshes m_publishSettings when the requests changed; whether the name is a request's.
+  bool KnownRequestName(std::string_view name);
   template <class Record>
   int32_t ConvertRecord(ans_sub_quote_data& element, Record* out);
-  bool TakeElement(ans_sub_quote_data& element, ElementInfo& info);
+  // What the publish thread found at the queue's head.
+  enum class Taken { kEmpty, kDropped, kTaken };
+  Taken TakeElement(ans_sub_quote_data& element, ElementInfo& info);
+  // Outcomes of a publish step: go on; the callback returned -2 and the thread ends; the stop
+  // abandoned the thread while it was inside the callback, so it ends without touching the
+  // processor again.
+  static constexpr int32_t kPublishGoOn = 0;
+  static constexpr int32_t kPublishEnded = -1;
+  static constexpr int32_t kPublishAbandoned = -2;
   int32_t PublishElement(ans_sub_quote_data& element, const ElementInfo& info);
+  // The publish loop proper: kPublishGoOn when stopped, else how the last step ended.
+  int32_t PublishLoop();
   // What the live intake needs of the request that wants a code, copied under m_csRequest.
   struct LiveRequest {
     char szName[100];
@@ -499,8 +575,12 @@ class VEXO_EXPORT vexoDataProcessor {
   };
   // Every request that wants the key's code (kind prefix and name), in the order added.
   std::vector<LiveRequest> FindLiveRequests(const std::string& key);
-  // Steps 4-8 of a live daily answer once its bars are stored: the instrument's bar of the last
-  // trade date for each daily request that takes it.
+  // The delivery of a live daily answer once its bars are stored in the daily file: marks the
+  // instrument's daily subscriptions done, reads its bar of its market's last trade date, and
+  // makes that bar a live element for each daily request that lists the code, takes that date
+  // and passes the request's filter: converted into `out` when given (the first such request
+  // decides), else queued. 1 for an unknown instrument; 0 when the file has no such bar or no
+  // request takes it; else the last DeliverLive result (1 queued, ConvertQuoteData's result).
   int32_t TakeLiveDaily(int32_t market, const char* code, tagAnsCPlusSubQuoteDaily* out);
   // Gives back the today-ticks or the daily reply accumulation and zeroes its sizes.
   void DropReplyAccumulation(bool daily);
@@ -522,6 +602,52 @@ class VEXO_EXPORT vexoDataProcessor {
   void CollectMinuteWanted(int32_t date, int32_t dayKind, int32_t time,
                            std::vector<std::pair<std::string, std::string>>& wanted);
   void CloseThreadPair();
-  void WaitThreadEnd(HANDLE& thread, HANDLE stop_event, const char* who);
+  void WaitThreadEnd(HANDLE& thread, HANDLE stop_event, std::shared_ptr<vexo::ThreadLease>& lease,
+                     const char* who);
   void DeleteRequests();
+  // Pushes onto the publish queue and marks it ready when it was empty. Require: m_csQueue held.
+  void PushPublishLocked(const ans_sub_quote_data& element);
+  // Whether the live phase has subscriptions the clock moves (groups or daily subscriptions).
+  bool HasLiveSubscriptions();
+  // Wakes both threads to look at their state again (pause, restart, stop).
+  void WakeThreads();
+  // Hands a joined reply to the request thread, which stores it (consumer's thread).
+  void QueueReadyReply(const tagReadyReply& ready);
+
+  // One pass of the history phase (request_thread.cpp).
+  class HistoryReplay;
+
+  // Owners of the requests that m_vecRequest and m_vecWorkRequest list (m_csRequest).
+  std::vector<std::unique_ptr<tagCPlusSubscribeQuote>> m_requestCopies;
+  std::vector<std::unique_ptr<tagCPlusSubscribeQuote>> m_workCopies;
+
+  // The threads' leases on this object, one pair per run.
+  std::shared_ptr<vexo::ThreadLease> m_reqLease;
+  std::shared_ptr<vexo::ThreadLease> m_publishLease;
+  HANDLE m_hRequestWake = nullptr;   // auto reset: the request thread has something to look at
+  HANDLE m_hPublishWake = nullptr;   // auto reset: the publish thread has something to look at
+  HANDLE m_hIdleEvent = nullptr;     // auto reset: a thread reported itself idle, or ended
+  HANDLE m_hQueueRoom = nullptr;     // manual reset: a waiting history producer may push again
+  bool m_bProducerWaiting = false;   // m_csQueue: a producer waits at the high water mark
+  // Set while a stop ends the threads: they check it on every step instead of waiting on
+  // their stop events.
+  std::atomic<int32_t> m_bStopping{0};
+  // Moves (under m_csRequest) whenever the request names or the standard-symbol settings change.
+  std::atomic<uint32_t> m_nRequestVersion{0};
+  // The publish thread alone: its copy of the request settings, the raw-record blocks it is
+  // done with (handed to m_spareBlocks at its next take), and the record it converts a tick or
+  // daily bar into for the callback.
+  PublishSettings m_publishSettings;
+  std::vector<char*> m_publishSpare;
+  static constexpr size_t kSpareBlockSlack = 512;
+  // Marks the calling thread as this processor's publish thread (or no longer).
+  void BecomePublisher(bool on);
+  // Moves m_publishSpare into m_spareBlocks. Require: m_csQueue held, the publish thread.
+  void HandOverSpareBlocksLocked();
+  // Gives back the spare blocks of m_spareBlocks (between runs), and with `publisher` those the
+  // publish thread still keeps (once it has gone).
+  void ReleaseSpareBlocks(bool publisher);
+  alignas(8) char m_publishRecord[vexo::kTickRecordBlock] = {};
+  // m_csPublished: the key of the last position looked up (kept to reuse its memory).
+  std::string m_publishedKey;
 };

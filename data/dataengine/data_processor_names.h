@@ -2,11 +2,13 @@
 // request's frequency, the names of a code list, and the instrument behind a name.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/datacache/datacache_globals.h"
 #include "data/datacache/market_tables.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/quote_condition.h"
@@ -15,6 +17,10 @@
 #include "shared/record_io.h"
 
 namespace vexo::dataengine {
+
+// A daily bar's position: its date, day kind DAY_KIND_DAILY and the last tenth of a second of
+// the day (23:59:59.9), so that it sorts after every intraday record of its date.
+inline constexpr int32_t kDailyTime = 863999;
 
 // "tick_" for frequency 0, "daily_" for 100, "minute_" for every other value.
 inline const char* key_prefix_of_frequency(int32_t frequency) {
@@ -37,6 +43,21 @@ std::vector<std::string> split_names(const char (&codes)[N]) {
 
 // The instrument of a prefixed name (SH600000, GBK), the name widened to at most 20 characters.
 inline bool resolve_name(std::string_view name, tagStockBaseIndex& out) {
+  if (name.empty()) return false;
+  // Codes are ASCII, for which GBK and the wide form agree byte for byte: the lookup by name is
+  // done here without the two conversions vexoGetStockByName makes (it is on every record's
+  // path).
+  constexpr std::size_t kNameBytes = 20;
+  if (name.size() <= kNameBytes &&
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    char16_t wide[kNameBytes];
+    std::copy(name.begin(), name.end(), wide);
+    const int32_t market = vexo::market_from_prefix(std::u16string_view(wide, name.size()));
+    if (market < 0 || _dataQuote == nullptr || name.size() <= 2) return false;
+    char code[kNameBytes + 1] = {};
+    std::copy(name.begin() + 2, name.end(), code);
+    return _dataQuote->GetIndexAnsi(market, code, out) == 1;
+  }
   const auto wide = vexo::gbk_to_u16(name);
   if (!wide || wide->empty()) return false;
   return vexoGetStockByName(std::u16string_view(*wide).substr(0, 20), out) == 1;

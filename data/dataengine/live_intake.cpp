@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t kMinuteWorkBlock = 327;
-
 // The request's window for a market, as (day kind, stamp in tenths) pairs. A zero takes the
 // market's default; a begin time outside the market's trading day moves to its first time.
 struct LiveWindow {
@@ -63,16 +61,17 @@ int32_t minute_end_stamp(int32_t hhmmss) {
 bool vexoDataProcessor::Check_Valid_TradeTime(int32_t hhmmsst) {
   if (m_bCheckValidTradeTime.load() == 0) return true;
   std::vector<uint32_t> markets;
-  EnterCriticalSection(&m_csRequest);
-  markets.assign(m_vecMarket.begin(), m_vecMarket.end());
-  LeaveCriticalSection(&m_csRequest);
+  {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    markets.assign(m_vecMarket.begin(), m_vecMarket.end());
+  }
   return check_valid_tradetime_from_vector(markets, hhmmsst);
 }
 
 std::vector<vexoDataProcessor::LiveRequest> vexoDataProcessor::FindLiveRequests(
     const std::string& key) {
   std::vector<LiveRequest> found;
-  EnterCriticalSection(&m_csRequest);
+  vexo::CriticalSectionLock hold(m_csRequest);
   const auto it = m_mapRequestByCode.find(key);
   if (it != m_mapRequestByCode.end()) {
     for (const tagCPlusSubscribeQuote* r : it->second) {
@@ -91,7 +90,6 @@ std::vector<vexoDataProcessor::LiveRequest> vexoDataProcessor::FindLiveRequests(
       found.push_back(out);
     }
   }
-  LeaveCriticalSection(&m_csRequest);
   return found;
 }
 
@@ -186,23 +184,24 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, int32_t slot, tagAnsCPlusS
     // code; only a bar that closes its bucket goes on.
     if (request.nFrequency > 1) {
       bool closed = true;
-      EnterCriticalSection(&m_csSubItem);
-      const auto it = m_mapMinuteBuild.find(RequestCodeKey(request.szName, code));
-      if (it != m_mapMinuteBuild.end() && it->second.pBlock != nullptr) {
-        char* block = it->second.pBlock;
-        uint32_t count = 0;
-        bool first = it->second.bFirst != 0;
-        const int done = convert_minute_frequency(
-            static_cast<uint32_t>(market), static_cast<uint32_t>(request.nFrequency), &built, 1,
-            reinterpret_cast<tagMinuteDataBase*>(block), 1, &count, &first, true);
-        it->second.bFirst = first ? 1 : 0;
-        closed = done == 1;
-        if (closed) {
-          std::memcpy(&built, block, sizeof(built));
-          std::memset(block, 0, kMinuteWorkBlock);
+      {
+        vexo::CriticalSectionLock hold(m_csSubItem);
+        const auto it = m_mapMinuteBuild.find(RequestCodeKey(request.szName, code));
+        if (it != m_mapMinuteBuild.end() && it->second.pBlock != nullptr) {
+          char* block = it->second.pBlock;
+          uint32_t count = 0;
+          bool first = it->second.bFirst != 0;
+          const int done = convert_minute_frequency(
+              static_cast<uint32_t>(market), static_cast<uint32_t>(request.nFrequency), &built, 1,
+              reinterpret_cast<tagMinuteDataBase*>(block), 1, &count, &first, true);
+          it->second.bFirst = first ? 1 : 0;
+          closed = done == 1;
+          if (closed) {
+            std::memcpy(&built, block, sizeof(built));
+            std::memset(block, 0, kMinuteBuildBytes);
+          }
         }
       }
-      LeaveCriticalSection(&m_csSubItem);
       if (!closed) continue;
     }
     if (vexoFilterCondition(&request.condition, &built, name) != 0) continue;

@@ -31,6 +31,10 @@ namespace {
 
 constexpr int32_t kMarginSeconds = 180;
 constexpr int32_t kItemSize = static_cast<int32_t>(sizeof(tagSubscribeItem));
+// A group's states: one int32 (0, 1, -1) per code, and one spare.
+constexpr int32_t kStateSize = static_cast<int32_t>(sizeof(int32_t));
+// Spare bytes behind the items of a subscription block.
+constexpr int32_t kItemBlockSpare = 100;
 
 // The server time and the market times are written by the terminal while the request thread
 // runs: read them atomically.
@@ -129,17 +133,18 @@ int32_t vexoDataProcessor::FindTodaySubQuote(const std::vector<tagCPlusSubscribe
 }
 
 int32_t vexoDataProcessor::FindSubscribe(const std::vector<tagCPlusSubscribeQuote*>& requests) {
-  EnterCriticalSection(&m_csSubItem);
-  ClearSubQuoteItemVector(m_vecSubItem);
-  LeaveCriticalSection(&m_csSubItem);
+  {
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    ClearSubQuoteItemVector(m_vecSubItem);
+  }
 
   for (tagCPlusSubscribeQuote* request : requests) {
     if (IsReturn() != 0) return 0;
     if (request == nullptr) continue;
     const std::vector<std::string> names = vexo::dataengine::split_names(request->szCodes);
     const auto n = static_cast<int32_t>(names.size());
-    char* items = kel_memory_malloc(n * kItemSize + 100);
-    char* states = kel_memory_malloc(n * 4 + 4);
+    char* items = kel_memory_malloc(n * kItemSize + kItemBlockSpare);
+    char* states = kel_memory_malloc((n + 1) * kStateSize);
     if (items == nullptr || states == nullptr) {
       kel_memory_release(items);
       kel_memory_release(states);
@@ -148,48 +153,49 @@ int32_t vexoDataProcessor::FindSubscribe(const std::vector<tagCPlusSubscribeQuot
     }
     const int32_t kind = vexo::dataengine::kind_of_frequency(request->nFrequency);
     int32_t k = 0;
-    EnterCriticalSection(&m_csSubItem);
-    for (const std::string& name : names) {
-      tagStockBaseIndex instrument;
-      if (!vexo::dataengine::resolve_name(name, instrument)) continue;
-      const int32_t market = instrument.market();
-      if (market >= vexo::kMarketCount) continue;
-      // A code whose end point lies before the market's present point is history only.
-      const Point end{request->nEndDate,
-                      request->nEndDayKind != 0 ? request->nEndDayKind : _marketSessionDayOffset[market][1],
-                      request->nEndTime != 0 ? request->nEndTime : _marketSessionBounds[market][1]};
-      const Point present{last_trade_date(market), load_global(_vexoMarketTMSection[market]),
-                          load_global(_vexoMarketTradeTime[market])};
-      if (request->nEndDate != 0 && earlier(end, present)) continue;
+    {
+      vexo::CriticalSectionLock hold(m_csSubItem);
+      for (const std::string& name : names) {
+        tagStockBaseIndex instrument;
+        if (!vexo::dataengine::resolve_name(name, instrument)) continue;
+        const int32_t market = instrument.market();
+        if (market >= vexo::kMarketCount) continue;
+        // A code whose end point lies before the market's present point is history only.
+        const Point end{request->nEndDate,
+                        request->nEndDayKind != 0 ? request->nEndDayKind : _marketSessionDayOffset[market][1],
+                        request->nEndTime != 0 ? request->nEndTime : _marketSessionBounds[market][1]};
+        const Point present{last_trade_date(market), load_global(_vexoMarketTMSection[market]),
+                            load_global(_vexoMarketTradeTime[market])};
+        if (request->nEndDate != 0 && earlier(end, present)) continue;
 
-      const std::string key = RequestCodeKey(request->szName, name);
-      if (kind == 2) {
-        m_mapDailySub[key] = tagDailySubItem{0, 0, 0, request};
-        continue;
+        const std::string key = RequestCodeKey(request->szName, name);
+        if (kind == vexo::kSubQuoteDaily) {
+          m_mapDailySub[key] = tagDailySubItem{0, 0, 0, request};
+          continue;
+        }
+        tagSubscribeItem item{};
+        item.market = static_cast<uint8_t>(market);
+        item.operation = SUBSCRIBE_OP_ADD;
+        vexo::set_text_field(item.code, vexo::text_field(instrument.code));
+        item.version = 0;
+        item.custom = instrument.custom;
+        item.whole = 1;
+        item.hwnd = window_value(m_hWnd);
+        std::memcpy(items + k * kItemSize, &item, sizeof item);
+        ++k;
+        if (kind == vexo::kSubQuoteMinute) {
+          auto found = m_mapMinuteBuild.find(key);
+          if (found != m_mapMinuteBuild.end()) kel_memory_release(found->second.pBlock);
+          m_mapMinuteBuild[key] = tagMinuteBuild{kel_memory_malloc(kMinuteBuildBytes), 1};
+        }
       }
-      tagSubscribeItem item{};
-      item.market = static_cast<uint8_t>(market);
-      item.operation = SUBSCRIBE_OP_ADD;
-      vexo::set_text_field(item.code, vexo::text_field(instrument.code));
-      item.version = 0;
-      item.custom = instrument.custom;
-      item.whole = 1;
-      item.hwnd = window_value(m_hWnd);
-      std::memcpy(items + k * kItemSize, &item, sizeof item);
-      ++k;
-      if (kind == 1) {
-        auto found = m_mapMinuteBuild.find(key);
-        if (found != m_mapMinuteBuild.end()) kel_memory_release(found->second.pBlock);
-        m_mapMinuteBuild[key] = tagMinuteBuild{kel_memory_malloc(327), 1};
+      if (k > 0) {
+        m_vecSubItem.push_back(tagSubQuoteItem{kind == vexo::kSubQuoteTick ? 0 : 1, items, k, request, states});
+      } else {
+        kel_memory_release(items);
+        kel_memory_release(states);
       }
     }
-    if (k > 0) {
-      m_vecSubItem.push_back(tagSubQuoteItem{kind == 0 ? 0 : 1, items, k, request, states});
-    } else {
-      kel_memory_release(items);
-      kel_memory_release(states);
-    }
-    LeaveCriticalSection(&m_csSubItem);
   }
   return 1;
 }
@@ -204,77 +210,78 @@ int32_t vexoDataProcessor::Subscribe(int32_t first) {
     int32_t count;
   };
   std::vector<Change> changes;
-  EnterCriticalSection(&m_csSubItem);
-  if (first != 0) {
-    // A signal left from an earlier phase must not end the coming wait.
-    m_setPendingSubscribe.clear();
-    ResetEvent(m_hSubscribeEvent);
-  }
-  for (auto group = m_vecSubItem.begin(); group != m_vecSubItem.end();) {
-    tagCPlusSubscribeQuote* request = group->pRequest;
-    if (request == nullptr) {
-      ++group;
-      continue;
+  {
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    if (first != 0) {
+      // A signal left from an earlier phase must not end the coming wait.
+      m_setPendingSubscribe.clear();
+      ResetEvent(m_hSubscribeEvent);
     }
-    // The change block is taken at the first change: most passes change nothing.
-    char* block = nullptr;
-    int32_t k = 0;
-    const auto add_change = [&](const tagSubscribeItem& item) {
-      if (block == nullptr) block = kel_memory_malloc(group->nCount * kItemSize + 100);
-      if (block == nullptr) return false;
-      std::memcpy(block + k++ * kItemSize, &item, sizeof item);
-      return true;
-    };
-    int32_t finished = 0;
-    for (int32_t i = 0; i < group->nCount; ++i) {
-      int32_t state = 0;
-      std::memcpy(&state, group->pState + i * 4, 4);
-      if (state == -1) {
-        ++finished;
+    for (auto group = m_vecSubItem.begin(); group != m_vecSubItem.end();) {
+      tagCPlusSubscribeQuote* request = group->pRequest;
+      if (request == nullptr) {
+        ++group;
         continue;
       }
-      tagSubscribeItem item;
-      std::memcpy(&item, group->pItems + i * kItemSize, sizeof item);
-      tagStockBaseIndex instrument;
-      const std::string code(vexo::text_field(item.code));
-      if (_dataQuote == nullptr || item.market >= vexo::kMarketCount ||
-          _dataQuote->GetIndexAnsi(item.market, code.c_str(), instrument) != 1) {
-        continue;
-      }
-      const int32_t market = item.market;
-      const int32_t last = last_trade_date(market);
-      const bool live = window_live(*request, market);
-      if (state == 0 && request->nEndDate != 0 && request->nEndDate < last) {
-        state = -1;
-        ++finished;
-      } else if (state == 0 && live) {
-        item.operation = SUBSCRIBE_OP_ADD;
-        if (!add_change(item)) continue;  // no memory: tried again on the next pass
-        state = 1;
-        if (first != 0) {
-          m_setPendingSubscribe.insert(
-              std::string(group->nType == 0 ? "tick_" : "minute_") +
-              vexo::dataengine::instrument_name(instrument));
+      // The change block is taken at the first change: most passes change nothing.
+      char* block = nullptr;
+      int32_t k = 0;
+      const auto add_change = [&](const tagSubscribeItem& item) {
+        if (block == nullptr) block = kel_memory_malloc(group->nCount * kItemSize + kItemBlockSpare);
+        if (block == nullptr) return false;
+        std::memcpy(block + k++ * kItemSize, &item, sizeof item);
+        return true;
+      };
+      int32_t finished = 0;
+      for (int32_t i = 0; i < group->nCount; ++i) {
+        int32_t state = 0;
+        std::memcpy(&state, group->pState + i * kStateSize, kStateSize);
+        if (state == -1) {
+          ++finished;
+          continue;
         }
-      } else if (state == 1 && !live) {
-        item.operation = SUBSCRIBE_OP_REMOVE;
-        if (!add_change(item)) continue;
-        state = 0;
+        tagSubscribeItem item;
+        std::memcpy(&item, group->pItems + i * kItemSize, sizeof item);
+        tagStockBaseIndex instrument;
+        const std::string code(vexo::text_field(item.code));
+        if (_dataQuote == nullptr || item.market >= vexo::kMarketCount ||
+            _dataQuote->GetIndexAnsi(item.market, code.c_str(), instrument) != 1) {
+          continue;
+        }
+        const int32_t market = item.market;
+        const int32_t last = last_trade_date(market);
+        const bool live = window_live(*request, market);
+        if (state == 0 && request->nEndDate != 0 && request->nEndDate < last) {
+          state = -1;
+          ++finished;
+        } else if (state == 0 && live) {
+          item.operation = SUBSCRIBE_OP_ADD;
+          if (!add_change(item)) continue;  // no memory: tried again on the next pass
+          state = 1;
+          if (first != 0) {
+            m_setPendingSubscribe.insert(
+                std::string(group->nType == 0 ? "tick_" : "minute_") +
+                vexo::dataengine::instrument_name(instrument));
+          }
+        } else if (state == 1 && !live) {
+          item.operation = SUBSCRIBE_OP_REMOVE;
+          if (!add_change(item)) continue;
+          state = 0;
+        }
+        std::memcpy(group->pState + i * kStateSize, &state, kStateSize);
       }
-      std::memcpy(group->pState + i * 4, &state, 4);
+      if (k > 0) changes.push_back({group->nType, block, k});
+      if (finished == group->nCount) {
+        SendDataProcessorOver(request);
+        kel_memory_release(group->pItems);
+        kel_memory_release(group->pState);
+        group = m_vecSubItem.erase(group);
+        continue;
+      }
+      ++group;
     }
-    if (k > 0) changes.push_back({group->nType, block, k});
-    if (finished == group->nCount) {
-      SendDataProcessorOver(request);
-      kel_memory_release(group->pItems);
-      kel_memory_release(group->pState);
-      group = m_vecSubItem.erase(group);
-      continue;
-    }
-    ++group;
+    m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
   }
-  m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
-  LeaveCriticalSection(&m_csSubItem);
 
   for (Change& change : changes) {
     auto* items = reinterpret_cast<tagSubscribeItem*>(change.items);
@@ -297,52 +304,54 @@ void vexoDataProcessor::SubscribeHistoryData() {
   std::set<const tagCPlusSubscribeQuote*> ended;
   const int32_t now = seconds_of(load_global(_vexoServerTime));
 
-  EnterCriticalSection(&m_csSubItem);
-  for (auto entry = m_mapDailySub.begin(); entry != m_mapDailySub.end();) {
-    tagDailySubItem& sub = entry->second;
-    const std::string& key = entry->first;
-    const std::string name = key.substr(key.find('\0') + 1);
-    tagStockBaseIndex instrument;
-    if (sub.pRequest == nullptr || !vexo::dataengine::resolve_name(name, instrument) ||
-        instrument.market() >= vexo::kMarketCount) {
+  {
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    for (auto entry = m_mapDailySub.begin(); entry != m_mapDailySub.end();) {
+      tagDailySubItem& sub = entry->second;
+      const std::string& key = entry->first;
+      const std::string name = key.substr(key.find('\0') + 1);
+      tagStockBaseIndex instrument;
+      if (sub.pRequest == nullptr || !vexo::dataengine::resolve_name(name, instrument) ||
+          instrument.market() >= vexo::kMarketCount) {
+        ++entry;
+        continue;
+      }
+      const int32_t market = instrument.market();
+      const int32_t last = last_trade_date(market);
+      if (sub.pRequest->nEndDate != 0 && sub.pRequest->nEndDate < last) {
+        if (ended.insert(sub.pRequest).second) SendDataProcessorOver(sub.pRequest);
+        entry = m_mapDailySub.erase(entry);
+        continue;
+      }
+      const int32_t close = _marketSessionBounds[market][1];
+      if (sub.nDate < last) {
+        sub.nDate = last;
+        sub.nTime = close;
+        sub.bDone = 0;
+      }
+      if (sub.bDone == 0 && load_global(_vexoMarketTradeTime[market]) >= close &&
+          now > seconds_of(sub.nTime) + kMarginSeconds) {
+        sub.nTime = load_global(_vexoServerTime);
+        fetches.push_back({key, instrument});
+      }
       ++entry;
-      continue;
     }
-    const int32_t market = instrument.market();
-    const int32_t last = last_trade_date(market);
-    if (sub.pRequest->nEndDate != 0 && sub.pRequest->nEndDate < last) {
-      if (ended.insert(sub.pRequest).second) SendDataProcessorOver(sub.pRequest);
-      entry = m_mapDailySub.erase(entry);
-      continue;
-    }
-    const int32_t close = _marketSessionBounds[market][1];
-    if (sub.nDate < last) {
-      sub.nDate = last;
-      sub.nTime = close;
-      sub.bDone = 0;
-    }
-    if (sub.bDone == 0 && load_global(_vexoMarketTradeTime[market]) >= close &&
-        now > seconds_of(sub.nTime) + kMarginSeconds) {
-      sub.nTime = load_global(_vexoServerTime);
-      fetches.push_back({key, instrument});
-    }
-    ++entry;
   }
-  LeaveCriticalSection(&m_csSubItem);
 
   // The requests read the daily file: outside the lock the live intake takes.
   for (Fetch& fetch : fetches) {
     if (vexoReqHistoryData(&fetch.instrument, cmd_historydata_processor, m_hWnd) != 0) continue;
     // The file already holds the last trade date: nothing was asked, nothing more to fetch.
-    EnterCriticalSection(&m_csSubItem);
-    const auto entry = m_mapDailySub.find(fetch.key);
-    if (entry != m_mapDailySub.end()) entry->second.bDone = 1;
-    LeaveCriticalSection(&m_csSubItem);
+    {
+      vexo::CriticalSectionLock hold(m_csSubItem);
+      const auto entry = m_mapDailySub.find(fetch.key);
+      if (entry != m_mapDailySub.end()) entry->second.bDone = 1;
+    }
   }
 }
 
 bool vexoDataProcessor::CancelSubQuoteItem() {
-  EnterCriticalSection(&m_csSubItem);
+  vexo::CriticalSectionLock hold(m_csSubItem);
   m_mapDailySub.clear();
   m_setPendingSubscribe.clear();
   m_nPendingSubscribe = 0;
@@ -363,6 +372,5 @@ bool vexoDataProcessor::CancelSubQuoteItem() {
   // Work blocks of longer minute bars go with the subscriptions.
   for (auto& entry : m_mapMinuteBuild) kel_memory_release(entry.second.pBlock);
   m_mapMinuteBuild.clear();
-  LeaveCriticalSection(&m_csSubItem);
   return had_groups;
 }

@@ -16,6 +16,7 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "data/dataengine/quote_cache_file.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
@@ -35,7 +36,20 @@ bool same_minute(int32_t date_a, int32_t kind_a, int32_t time_a, int32_t date_b,
   return date_a == date_b && kind_a == kind_b && time_a / 1000 == time_b / 1000;
 }
 
+// The producer wrote the next element's raw record on another core: its cache lines are asked
+// for while the current element is converted, instead of when the next one is.
+void prefetch_raw_record(const char* raw) {
+  if (raw == nullptr) return;
+  constexpr size_t kCacheLine = 64;
+  for (size_t at = 0; at < sizeof(tagMARKETDATABase); at += kCacheLine) __builtin_prefetch(raw + at);
+}
+
 uint32_t update_bit(int32_t result) { return result == 2 ? vexo::kSubQuoteUpdateBit : 0; }
+
+// A record's block after its call, when the stop abandoned the thread inside the call: the
+// processor may be gone (so no member of it is called), and the block goes straight back to the
+// pool.
+void give_back_abandoned(char*& block) { vexo_memory_release(block); }
 
 }  // namespace
 
@@ -45,68 +59,130 @@ DWORD WINAPI vexoDataProcessor::_ThreadForPublishSubQuote(void* processor) {
 }
 
 int32_t vexoDataProcessor::HandlePublishSubQuote() {
+  BecomePublisher(true);
+  const int32_t outcome = PublishLoop();
+  // An abandoned thread touches nothing of the processor, its spare blocks included.
+  if (outcome == kPublishAbandoned) return -1;
+  BecomePublisher(false);
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    HandOverSpareBlocksLocked();
+  }
+  if (outcome == kPublishEnded) {
+    SetEvent(m_hIdleEvent);  // a pause waiting for this thread need not wait any longer
+    return -1;
+  }
+  return 1;
+}
+
+int32_t vexoDataProcessor::PublishLoop() {
+  // Stop, a change of state (pause, restart, the live phase), or elements to take.
+  const HANDLE wake[] = {m_hStopPublish, m_hPublishWake, m_hDataReady};
   for (;;) {
-    if (WaitForSingleObject(m_hStopPublish, 0) == WAIT_OBJECT_0) return 1;
-    WaitForSingleObject(m_hRunGate, INFINITE);
-    WaitForSingleObject(m_hDataReady, 1);
+    if (m_bStopping.load() != 0) return kPublishGoOn;
+    // The run gate is reset only while suspended.
+    if (m_bSuspended.load() != 0) WaitForSingleObject(m_hRunGate, INFINITE);
     if (m_bPaused.load() != 0 || m_bPauseRequest.load() != 0) {
+      {
+        vexo::CriticalSectionLock hold(m_csQueue);
+        HandOverSpareBlocksLocked();
+      }
       m_bPublishIdle = 1;
-      Sleep(1);
+      SetEvent(m_hIdleEvent);
+      WaitForMultipleObjects(2, wake, FALSE, INFINITE);
       continue;
     }
     ans_sub_quote_data element;
     ElementInfo info;
-    if (!TakeElement(element, info)) continue;
-    if (PublishElement(element, info) < 0) return -1;
+    const Taken taken = TakeElement(element, info);
+    if (taken == Taken::kEmpty) {
+      WaitForMultipleObjects(3, wake, FALSE, INFINITE);
+      continue;
+    }
+    if (taken == Taken::kDropped) continue;
+    const int32_t outcome = PublishElement(element, info);
+    if (outcome != kPublishGoOn) return outcome;
   }
 }
 
-bool vexoDataProcessor::TakeElement(ans_sub_quote_data& element, ElementInfo& info) {
-  EnterCriticalSection(&m_csQueue);
-  const bool empty = m_queuePublish.empty();
-  if (empty) {
-    ResetEvent(m_hDataReady);
-  } else {
-    SetEvent(m_hDataReady);
+vexoDataProcessor::Taken vexoDataProcessor::TakeElement(ans_sub_quote_data& element, ElementInfo& info) {
+  bool drained = false;
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    HandOverSpareBlocksLocked();
+    const bool empty = m_queuePublish.empty();
+    // Set while elements wait: producers set it when they fill an empty queue.
+    if (empty) ResetEvent(m_hDataReady);
+    const int32_t all_published = empty && m_bLivePhase.load() != 0 ? 1 : 0;
+    if (m_bAllPublished.exchange(all_published) == 0 && all_published != 0 && m_hWnd != nullptr) {
+      PostMessageW(m_hWnd, WM_VEXO_PUBLISH_DONE, 1, 0);
+    }
+    if (empty) return Taken::kEmpty;
+    element = m_queuePublish.front();
+    m_queuePublish.pop();
+    drained = m_queuePublish.empty();
+    if (!drained) prefetch_raw_record(m_queuePublish.front().pData);
+    if (m_bProducerWaiting && static_cast<int64_t>(m_queuePublish.size()) <= m_nLowWater) {
+      m_bProducerWaiting = false;
+      SetEvent(m_hQueueRoom);
+    }
   }
-  const int32_t all_published = empty && m_bLivePhase.load() != 0 ? 1 : 0;
-  if (m_bAllPublished.exchange(all_published) == 0 && all_published != 0 && m_hWnd != nullptr) {
-    PostMessageW(m_hWnd, WM_VEXO_PUBLISH_DONE, 1, 0);
-  }
-  if (empty) {
-    LeaveCriticalSection(&m_csQueue);
-    return false;
-  }
-  element = m_queuePublish.front();
-  m_queuePublish.pop();
-  const bool drained = m_queuePublish.empty();
-  LeaveCriticalSection(&m_csQueue);
 
-  const std::string name(vexo::text_field(element.szName));
-  EnterCriticalSection(&m_csRequest);
-  info.known = m_mapRequestByName.count(name) != 0;
-  info.stdSymbol.assign(vexo::text_field(m_szStdSymbol));
-  info.stdFrequency = m_nStdFrequency;
-  info.delay = m_nStdDelay;
-  LeaveCriticalSection(&m_csRequest);
+  info.known = KnownRequestName(vexo::text_field(element.szName));
   if (!info.known) {
     ReleaseElementData(element);
-    return false;
+    return Taken::kDropped;
   }
+  info.stdSymbol = m_publishSettings.stdSymbol;
+  info.stdFrequency = m_publishSettings.stdFrequency;
+  info.delay = m_publishSettings.delay;
   const int32_t f = info.stdFrequency;
-  const bool kind_matches = (element.nType == 0 && f == 0) ||
-                            (element.nType == 1 && f >= 1 && f <= 99) ||
-                            (element.nType == 2 && f == 100);
+  const auto kind = static_cast<uint32_t>(element.nType);
+  const bool kind_matches = (kind == vexo::kSubQuoteTick && f == 0) ||
+                            (kind == vexo::kSubQuoteMinute && f >= 1 && f <= 99) ||
+                            (kind == vexo::kSubQuoteDaily && f == 100);
   info.standard = kind_matches && !info.stdSymbol.empty() &&
                   vexo::text_field(element.szCode) == info.stdSymbol;
   info.last = element.bOver != 0 || info.standard || (drained && m_bLivePhase.load() != 0) ? 1 : 0;
-  return true;
+  return Taken::kTaken;
+}
+
+bool vexoDataProcessor::KnownRequestName(std::string_view name) {
+  PublishSettings& settings = m_publishSettings;
+  const uint32_t version = m_nRequestVersion.load();
+  if (!settings.valid || settings.version != version) {
+    vexo::CriticalSectionLock hold(m_csRequest);
+    settings.version = m_nRequestVersion.load();
+    settings.valid = true;
+    settings.names.clear();
+    for (const auto& entry : m_mapRequestByName) settings.names.push_back(entry.first);
+    settings.stdSymbol.assign(vexo::text_field(m_szStdSymbol));
+    settings.stdFrequency = m_nStdFrequency;
+    settings.delay = m_nStdDelay;
+    settings.lastName.clear();
+    settings.lastKnown = std::binary_search(settings.names.begin(), settings.names.end(),
+                                            settings.lastName);
+  }
+  // Elements come in runs of one request: the last answer is reused.
+  if (name != settings.lastName) {
+    settings.lastName.assign(name);
+    settings.lastKnown = std::binary_search(settings.names.begin(), settings.names.end(),
+                                            settings.lastName);
+  }
+  return settings.lastKnown;
 }
 
 int32_t vexoDataProcessor::Deliver(uint32_t code, char* record, int32_t last) {
   const SubQuoteCallbackFcn callback = m_pfnCallback.load();
-  if (callback == nullptr) return 0;
-  return callback(m_pContext, code, reinterpret_cast<intptr_t>(record), last);
+  if (callback == nullptr) return kPublishGoOn;
+  void* const context = m_pContext;
+  int32_t answer = 0;
+  // The consumer's code may hold this thread for as long as it likes: the stop does not wait
+  // for it, and abandons the thread if it has to go on without it.
+  const bool kept = vexo::ThreadLease::outside(
+      [&] { answer = callback(context, code, reinterpret_cast<intptr_t>(record), last); });
+  if (!kept) return kPublishAbandoned;
+  return answer == -2 ? kPublishEnded : kPublishGoOn;
 }
 
 // The standard symbol's history records go out at most one per `delay` ms, measured on the
@@ -123,52 +199,41 @@ void vexoDataProcessor::Pace(int32_t delay) {
 
 int32_t vexoDataProcessor::PublishElement(ans_sub_quote_data& element, const ElementInfo& info) {
   switch (element.nType) {
-    case 0:
-    case 2: {
-      char* block = kel_memory_malloc(element.nType == 0 ? vexo::kTickRecordBlock
-                                                         : vexo::kDailyRecordBlock);
-      if (block == nullptr) {
-        ReleaseElementData(element);
-        return 0;
-      }
+    case vexo::kSubQuoteTick:
+    case vexo::kSubQuoteDaily: {
+      // One record at a time is called back: it is converted into the thread's own buffer.
+      const bool tick = element.nType == vexo::kSubQuoteTick;
+      char* record = m_publishRecord;
       const bool paced = element.bOver == 0 && info.standard && info.delay > 0;
       const int32_t result =
-          element.nType == 0
-              ? ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(block))
-              : ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteDaily*>(block));
-      if (result == 0) {
-        kel_memory_release(block);
-        return 0;
-      }
+          tick ? ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteTick*>(record))
+               : ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteDaily*>(record));
+      if (result == 0) return kPublishGoOn;
       if (paced) Pace(info.delay);
-      const int32_t answer =
-          Deliver(static_cast<uint32_t>(element.nType) | update_bit(result), block, info.last);
-      kel_memory_release(block);
-      return answer == -2 ? -1 : 0;
+      return Deliver(static_cast<uint32_t>(element.nType) | update_bit(result), record, info.last);
     }
-    case 1:
+    case vexo::kSubQuoteMinute:
       return PublishMinute(element, info);
     default:
       ReleaseElementData(element);
-      return 0;
+      return kPublishGoOn;
   }
 }
 
 // --- The minute batch ------------------------------------------------------------------------
 
-// -1 when the callback ended the thread, else 0.
 int32_t vexoDataProcessor::PublishMinute(ans_sub_quote_data& element, const ElementInfo& info) {
   const bool paced = element.bOver == 0 && info.standard && info.delay > 0;
   char* block = kel_memory_malloc(vexo::kMinuteRecordBlock);
   if (block == nullptr) {
     ReleaseElementData(element);
-    return 0;
+    return kPublishGoOn;
   }
   const int32_t result =
       ConvertQuoteData(element, reinterpret_cast<tagAnsCPlusSubQuoteMinute*>(block));
   if (result == 0) {
     kel_memory_release(block);
-    return 0;
+    return kPublishGoOn;
   }
   tagAnsCPlusSubQuoteMinute record;
   std::memcpy(&record, block, sizeof(record));
@@ -178,28 +243,45 @@ int32_t vexoDataProcessor::PublishMinute(ans_sub_quote_data& element, const Elem
 
   if (date == 0 && day_kind == 0 && time == 0 && record.szCode[0] == 0) {
     // An end marker: what is collected goes out first, then the marker alone.
-    int32_t answer = 0;
-    if (!m_vecCurMinute.empty() && CloseMinuteBatchIncomplete(info) < 0) answer = -2;
-    if (answer == 0) answer = Deliver(vexo::kSubQuoteMinute | update_bit(result), block, info.last);
+    int32_t outcome = kPublishGoOn;
+    if (!m_vecCurMinute.empty()) outcome = CloseMinuteBatchIncomplete(info);
+    if (outcome == kPublishGoOn) {
+      outcome = Deliver(vexo::kSubQuoteMinute | update_bit(result), block, info.last);
+    }
+    if (outcome == kPublishAbandoned) {
+      give_back_abandoned(block);
+      return outcome;
+    }
     kel_memory_release(block);
-    return answer == -2 ? -1 : 0;
+    return outcome;
   }
   if (paced) Pace(info.delay);
 
   if (!same_minute(date, day_kind, time, m_nCurMinuteDate, m_nCurMinuteDayKind, m_nCurMinuteTime)) {
-    if (!m_vecCurMinute.empty() && CloseMinuteBatchIncomplete(info) < 0) {
-      kel_memory_release(block);
-      return -1;
+    if (!m_vecCurMinute.empty()) {
+      const int32_t outcome = CloseMinuteBatchIncomplete(info);
+      if (outcome == kPublishAbandoned) {
+        give_back_abandoned(block);
+        return outcome;
+      }
+      if (outcome != kPublishGoOn) {
+        kel_memory_release(block);
+        return outcome;
+      }
     }
     StartMinuteBatch(date, day_kind, time);
   } else if (m_bCurMinuteDelivered) {
     // A late bar of a minute that already went out: delivered on its own.
     const bool standard = info.stdFrequency >= 1 && info.stdFrequency <= 99 &&
                           !info.stdSymbol.empty() && info.stdSymbol == vexo::text_field(record.szCode);
-    const int32_t answer =
+    const int32_t outcome =
         Deliver(vexo::kSubQuoteMinute | update_bit(result), block, standard ? 1 : 0);
+    if (outcome == kPublishAbandoned) {
+      give_back_abandoned(block);
+      return outcome;
+    }
     kel_memory_release(block);
-    return answer == -2 ? -1 : 0;
+    return outcome;
   }
 
   m_vecCurMinute.push_back({block, result});
@@ -212,9 +294,9 @@ int32_t vexoDataProcessor::PublishMinute(ans_sub_quote_data& element, const Elem
     }
   }
   if (m_nCurMinuteExpected > 0 && m_nCurMinuteCame == m_nCurMinuteExpected) {
-    if (DeliverMinuteBatch(info) < 0) return -1;
+    return DeliverMinuteBatch(info);
   }
-  return 0;
+  return kPublishGoOn;
 }
 
 void vexoDataProcessor::StartMinuteBatch(int32_t date, int32_t dayKind, int32_t time) {
@@ -229,33 +311,45 @@ void vexoDataProcessor::StartMinuteBatch(int32_t date, int32_t dayKind, int32_t 
 }
 
 int32_t vexoDataProcessor::DeliverMinuteBatch(const ElementInfo& info) {
+  // The batch leaves the processor before the first call: a thread abandoned inside a call
+  // gives the rest back without reading the processor.
+  std::vector<tagCurMinuteRecord> batch;
+  batch.swap(m_vecCurMinute);
+  m_nCurMinuteExpected = 0;
+  m_vecCurMinuteCame.assign(m_vecCurMinuteCame.size(), 0);
+  m_nCurMinuteCame = 0;
+  m_bCurMinuteDelivered = true;
+
   // The standard symbol's bar (minute frequencies only) is held back and closes the step.
   std::ptrdiff_t held = -1;
   if (info.stdFrequency >= 1 && info.stdFrequency <= 99 && !info.stdSymbol.empty()) {
-    for (std::size_t i = 0; i < m_vecCurMinute.size(); ++i) {
-      if (minute_identity(m_vecCurMinute[i].pBlock).second == info.stdSymbol) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (minute_identity(batch[i].pBlock).second == info.stdSymbol) {
         held = static_cast<std::ptrdiff_t>(i);
         break;
       }
     }
   }
-  int32_t outcome = 0;
-  const auto deliver = [&](tagCurMinuteRecord& item, int32_t last) {
-    if (outcome == 0 &&
-        Deliver(vexo::kSubQuoteMinute | update_bit(item.nResult), item.pBlock, last) == -2) {
-      outcome = -1;  // the rest of the batch is given back undelivered
-    }
-    kel_memory_release(item.pBlock);
-  };
-  for (std::size_t i = 0; i < m_vecCurMinute.size(); ++i) {
-    if (static_cast<std::ptrdiff_t>(i) != held) deliver(m_vecCurMinute[i], 0);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (static_cast<std::ptrdiff_t>(i) != held) order.push_back(i);
   }
-  if (held >= 0) deliver(m_vecCurMinute[static_cast<std::size_t>(held)], 1);
-  m_vecCurMinute.clear();
-  m_nCurMinuteExpected = 0;
-  m_vecCurMinuteCame.assign(m_vecCurMinuteCame.size(), 0);
-  m_nCurMinuteCame = 0;
-  m_bCurMinuteDelivered = true;
+  if (held >= 0) order.push_back(static_cast<std::size_t>(held));
+
+  int32_t outcome = kPublishGoOn;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    tagCurMinuteRecord& item = batch[order[k]];
+    // After a -2 the rest of the batch is given back undelivered.
+    if (outcome == kPublishGoOn) {
+      const int32_t last = held >= 0 && k + 1 == order.size() ? 1 : 0;
+      outcome = Deliver(vexo::kSubQuoteMinute | update_bit(item.nResult), item.pBlock, last);
+    }
+    if (outcome == kPublishAbandoned) {
+      give_back_abandoned(item.pBlock);
+    } else {
+      kel_memory_release(item.pBlock);
+    }
+  }
   return outcome;
 }
 
@@ -263,35 +357,35 @@ int32_t vexoDataProcessor::CloseMinuteBatchIncomplete(const ElementInfo& info) {
   // The bars that came are delivered; the codes that did not are reported.
   std::vector<char*> blocks;
   for (const tagCurMinuteRecord& item : m_vecCurMinute) blocks.push_back(item.pBlock);
-  char* list = kel_memory_malloc(kLostListBytes);
-  const int32_t missing =
-      list != nullptr ? GetLoseMinuteQuoteDataSymbol(m_nCurMinuteDate, m_nCurMinuteDayKind,
-                                                     m_nCurMinuteTime, blocks, list, kLostListBytes)
-                      : 0;
+  const int32_t date = m_nCurMinuteDate;
+  const int32_t minute = m_nCurMinuteTime / 1000 * 100;
+  const HWND window = m_hWnd;
+  std::vector<char> list(static_cast<std::size_t>(kLostListBytes));
+  const int32_t missing = GetLoseMinuteQuoteDataSymbol(m_nCurMinuteDate, m_nCurMinuteDayKind,
+                                                       m_nCurMinuteTime, blocks, list.data(),
+                                                       kLostListBytes);
+  // From here on only locals: a thread abandoned inside the batch's calls still reports.
   const int32_t outcome = DeliverMinuteBatch(info);
-  if (missing > 0) {
-    std::u16string codes =
-        vexo::gbk_to_u16(std::string_view(list, strnlen(list, kLostListBytes)),
-                         vexo::OnInvalid::replace)
-            .value_or(std::u16string());
-    if (codes.size() > static_cast<std::size_t>(kLostTextChars)) codes.resize(kLostTextChars);
-    const std::u16string text =
-        vexo::format(u"分钟数据丢失，时间点为：%d,%d，代码个数为%d，代码为：%s", m_nCurMinuteDate,
-                     m_nCurMinuteTime / 1000 * 100, missing, codes.c_str());
-    // The text goes to the window in a pool block that the receiver releases; it is not one of
-    // the processor's counted blocks.
-    const auto bytes = static_cast<int32_t>((text.size() + 1) * sizeof(char16_t));
-    void* notice = vexo_memory_malloc(bytes, nullptr);
-    if (notice != nullptr) {
-      std::memcpy(notice, text.c_str(), static_cast<std::size_t>(bytes));
-      if (m_hWnd == nullptr || !PostMessageW(m_hWnd, WM_VEXO_MINUTE_DATA_LOST,
-                                             reinterpret_cast<WPARAM>(notice),
-                                             static_cast<LPARAM>(m_nCurMinuteDate))) {
-        vexo_memory_release(notice);
-      }
+  if (missing == 0) return outcome;
+  std::u16string codes =
+      vexo::gbk_to_u16(std::string_view(list.data(), strnlen(list.data(), list.size())),
+                       vexo::OnInvalid::replace)
+          .value_or(std::u16string());
+  if (codes.size() > static_cast<std::size_t>(kLostTextChars)) codes.resize(kLostTextChars);
+  const std::u16string text = vexo::format(u"分钟数据丢失，时间点为：%d,%d，代码个数为%d，代码为：%s",
+                                           date, minute, missing, codes.c_str());
+  // The text goes to the window in a pool block that the receiver releases; it is not one of
+  // the processor's counted blocks.
+  const auto bytes = static_cast<int32_t>((text.size() + 1) * sizeof(char16_t));
+  void* notice = vexo_memory_malloc(bytes, nullptr);
+  if (notice != nullptr) {
+    std::memcpy(notice, text.c_str(), static_cast<std::size_t>(bytes));
+    if (window == nullptr || !PostMessageW(window, WM_VEXO_MINUTE_DATA_LOST,
+                                           reinterpret_cast<WPARAM>(notice),
+                                           static_cast<LPARAM>(date))) {
+      vexo_memory_release(notice);
     }
   }
-  kel_memory_release(list);
   return outcome;
 }
 
@@ -309,7 +403,7 @@ void vexoDataProcessor::CollectMinuteWanted(int32_t date, int32_t dayKind, int32
                                             std::vector<std::pair<std::string, std::string>>& wanted) {
   wanted.clear();
   const int32_t t = time / 1000 * 100;  // the minute as HHMM00
-  EnterCriticalSection(&m_csRequest);
+  vexo::CriticalSectionLock hold(m_csRequest);
   for (const tagCPlusSubscribeQuote* request : m_vecWorkRequest) {
     if (request == nullptr || request->nFrequency < 1 || request->nFrequency > 99) continue;
     const std::string request_name(vexo::text_field(request->szName));
@@ -354,7 +448,6 @@ void vexoDataProcessor::CollectMinuteWanted(int32_t date, int32_t dayKind, int32
       wanted.emplace_back(request_name, vexo::dataengine::instrument_name(instrument));
     }
   }
-  LeaveCriticalSection(&m_csRequest);
 }
 
 int32_t vexoDataProcessor::GetCurMinuteQuoteDataCount(int32_t date, int32_t dayKind, int32_t time) {

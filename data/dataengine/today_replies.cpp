@@ -21,6 +21,7 @@
 #include "data/dataengine/data_processor.h"
 #include "data/dataengine/data_processor_names.h"
 #include "link/socketcomm/socket_answers.h"
+#include "platform/kernel/thread_lease.h"
 #include "platform/window/messagebox.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
@@ -64,7 +65,8 @@ int32_t vexoDataProcessor::RequestTodayData(const std::string& name, int32_t fre
   if (waited == WAIT_TIMEOUT) {
     write_log(u"data processor: no reply to the today request of %s",
               vexo::utf8_to_u16(name).value_or(u"?").c_str());
-    MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK);
+    // A stop does not wait for the user; the caller asks ThreadLease::abandoned_here() first.
+    vexo::ThreadLease::outside([] { MessageBoxW(nullptr, u"请求今天数据等待超时！", u"提示", MB_OK); });
   }
   return 1;
 }
@@ -75,6 +77,7 @@ int32_t vexoDataProcessor::RequestTodayData(const std::vector<tagCPlusSubscribeQ
     for (const std::string& name : vexo::dataengine::split_names(request->szCodes)) {
       if (IsReturn() != 0) return 0;
       RequestTodayData(name, request->nFrequency);
+      if (vexo::ThreadLease::abandoned_here()) return 0;
     }
   }
   return 1;
@@ -173,10 +176,8 @@ int32_t vexoDataProcessor::JoinReplyPart(uint32_t command, const char* body, int
 
 intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) {
   const auto all_published = [this] {
-    EnterCriticalSection(&m_csQueue);
-    const int32_t all = m_bAllPublished.load();
-    LeaveCriticalSection(&m_csQueue);
-    return all != 0;
+    vexo::CriticalSectionLock hold(m_csQueue);
+    return m_bAllPublished.load() != 0;
   };
   if (m_bNotifyForReqOver.load() != 0 && all_published()) return -1;
 
@@ -194,9 +195,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
         ready.nLength = length;
         if (ready.pData != nullptr) {
           std::memcpy(ready.pData, answer, static_cast<size_t>(length));
-          EnterCriticalSection(&m_csQueue);
-          m_vecReadyReply.push_back(ready);
-          LeaveCriticalSection(&m_csQueue);
+          QueueReadyReply(ready);
         }
       }
       release_answer(buffer);
@@ -222,9 +221,7 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
                                            vexoSocketAnswerLength(answer), ready);
       release_answer(buffer);
       if (joined == 1) {
-        EnterCriticalSection(&m_csQueue);
-        m_vecReadyReply.push_back(ready);
-        LeaveCriticalSection(&m_csQueue);
+        QueueReadyReply(ready);
       }
       // A complete reply, or a refused part that ended the reply: the request thread need not
       // wait any longer.
@@ -245,11 +242,13 @@ intptr_t vexoDataProcessor::RecvRequestQuote(uint32_t command, intptr_t buffer) 
                                       static_cast<int32_t>(item.position()), instrument) != -1) {
         const std::string key =
             std::string(tick ? "tick_" : "minute_") + vexo::dataengine::instrument_name(instrument);
-        EnterCriticalSection(&m_csSubItem);
-        const bool awaited = m_setPendingSubscribe.erase(key) != 0;
-        m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
-        const bool all_came = awaited && m_setPendingSubscribe.empty();
-        LeaveCriticalSection(&m_csSubItem);
+        bool all_came = false;
+        {
+          vexo::CriticalSectionLock hold(m_csSubItem);
+          const bool awaited = m_setPendingSubscribe.erase(key) != 0;
+          m_nPendingSubscribe = static_cast<int32_t>(m_setPendingSubscribe.size());
+          all_came = awaited && m_setPendingSubscribe.empty();
+        }
         if (all_came) SetEvent(m_hSubscribeEvent);
       }
       if (tick) {
@@ -291,9 +290,7 @@ int32_t vexoDataProcessor::AnalyzeQuoteData(uint32_t, intptr_t answer, tagAnsCPl
   if (out == nullptr) {
     // Stored by the request thread, which then queues the bar.
     ready.bLive = 1;
-    EnterCriticalSection(&m_csQueue);
-    m_vecReadyReply.push_back(ready);
-    LeaveCriticalSection(&m_csQueue);
+    QueueReadyReply(ready);
     return 1;
   }
   // The caller wants the record now: store on its thread.
@@ -316,11 +313,12 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
   if (vexoGetDailyData(&instrument, last, record, 1, count) != 0 || count < 1) return 0;
 
   const std::string name = vexo::dataengine::instrument_name(instrument);
-  EnterCriticalSection(&m_csSubItem);
-  for (auto& [key, sub] : m_mapDailySub) {
-    if (key.compare(key.find('\0') + 1, std::string::npos, name) == 0) sub.bDone = 1;
+  {
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    for (auto& [key, sub] : m_mapDailySub) {
+      if (key.compare(key.find('\0') + 1, std::string::npos, name) == 0) sub.bDone = 1;
+    }
   }
-  LeaveCriticalSection(&m_csSubItem);
 
   char field[sizeof(ans_sub_quote_data::szCode)] = {};
   std::memcpy(field, name.data(), std::min(name.size(), sizeof(field) - 1));
@@ -339,11 +337,21 @@ int32_t vexoDataProcessor::TakeLiveDaily(int32_t market, const char* code, tagAn
 
 // --- Storing joined replies (request thread) ---------------------------------------------------
 
+void vexoDataProcessor::QueueReadyReply(const tagReadyReply& ready) {
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    m_vecReadyReply.push_back(ready);
+  }
+  // In the live phase the request thread may be waiting for something to do.
+  if (m_hRequestWake != nullptr) SetEvent(m_hRequestWake);
+}
+
 void vexoDataProcessor::StoreReadyReplies() {
   std::vector<tagReadyReply> ready;
-  EnterCriticalSection(&m_csQueue);
-  ready.swap(m_vecReadyReply);
-  LeaveCriticalSection(&m_csQueue);
+  {
+    vexo::CriticalSectionLock hold(m_csQueue);
+    ready.swap(m_vecReadyReply);
+  }
   for (tagReadyReply& reply : ready) {
     switch (reply.nCommand) {
       case cmd_marketdata_processor: {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/memoryfactory/vexo_log.h"
 #include "base/memoryfactory/vexo_memory.h"
@@ -35,11 +36,12 @@ constexpr size_t kLogonCopies = 8;
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<uint32_t> g_retryMs{3000};
 
-// The worker started last and its stop event, owned by the controlling thread.
+// The worker started last and its stop event, owned by the controlling thread. The worker holds
+// the stop event too: one left running by vexoSocketExit still finds it set.
 struct Control {
   std::mutex lock;
   HANDLE thread = nullptr;
-  HANDLE stop = nullptr;
+  vexo::SharedHandle stop;
   vexoSocket* socket = nullptr;
 };
 Control& control() {
@@ -61,7 +63,7 @@ LogonCopies& logon_copies() {
 
 struct WorkerArgs {
   vexoSocket* socket;
-  HANDLE stop;
+  vexo::SharedHandle stop;
 };
 
 bool stop_set(HANDLE stop) { return WaitForSingleObject(stop, 0) == WAIT_OBJECT_0; }
@@ -154,7 +156,7 @@ Step check_link(vexoSocket& socket, LinkState& state, uint16_t& minute, HANDLE s
   int reconnected = 0;
   const int ok = socket.check_connect(reconnected);
   if ((!ok || reconnected) && state.up) {
-    notice(socket, VEXO_STATUS_LINK_LOST, error_text(12));
+    notice(socket, VEXO_STATUS_LINK_LOST, error_text(vexo::kServerErrorLinkLost));
     state.up = false;
   }
   if (!ok) {
@@ -176,7 +178,7 @@ Step check_link(vexoSocket& socket, LinkState& state, uint16_t& minute, HANDLE s
 void forced_offline(vexoSocket& socket) {
   socket.close();
   socket.m_offline.store(1);
-  notice(socket, VEXO_STATUS_LINK_LOST, error_text(13));
+  notice(socket, VEXO_STATUS_LINK_LOST, error_text(vexo::kServerErrorForcedOffline));
 }
 
 // Waits up to 1 ms for incoming data (nothing to send).
@@ -193,18 +195,19 @@ void trace_sent(uint32_t command, uint32_t length) {
 }
 
 DWORD SocketWorker(LPVOID parameter) {
-  WorkerArgs args = *static_cast<WorkerArgs*>(parameter);
+  const WorkerArgs args = std::move(*static_cast<WorkerArgs*>(parameter));
   delete static_cast<WorkerArgs*>(parameter);
   vexoSocket& socket = *args.socket;
+  const HANDLE stop = args.stop.get();
   uint16_t pass = kPassStart;
   uint16_t minute = kMinuteNone;
   SYSTEMTIME sampled{};
   LinkState state;
   for (;;) {
-    if (stop_set(args.stop)) break;
+    if (stop_set(stop)) break;
     if (++pass > kPassesPerCheck) {
       GetLocalTime(&sampled);
-      Step step = check_link(socket, state, minute, args.stop);
+      Step step = check_link(socket, state, minute, stop);
       if (step == Step::end_thread) break;
       if (step == Step::end_pass) continue;
       pass = 0;
@@ -269,21 +272,20 @@ int vexoSocketInit(vexoSocket* socket) {
     if (WaitForSingleObject(c.thread, 0) != WAIT_OBJECT_0) return 0;
     // The last worker ended by itself (forced off-line, refused re-log-on).
     CloseHandle(c.thread);
-    CloseHandle(c.stop);
-    c.thread = c.stop = nullptr;
+    c.thread = nullptr;
+    c.stop.reset();
   }
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  vexo::SharedHandle stop = vexo::share_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (stop == nullptr) return 0;
   socket->resume();
   auto* args = new WorkerArgs{socket, stop};
   HANDLE thread = CreateThread(nullptr, 0, SocketWorker, args, 0, nullptr);
   if (thread == nullptr) {
     delete args;
-    CloseHandle(stop);
     return 0;
   }
   c.thread = thread;
-  c.stop = stop;
+  c.stop = std::move(stop);
   c.socket = socket;
   return 1;
 }
@@ -292,13 +294,14 @@ void vexoSocketExit() {
   Control& c = control();
   std::lock_guard<std::mutex> hold(c.lock);
   if (c.thread == nullptr) return;
-  SetEvent(c.stop);
+  SetEvent(c.stop.get());
   c.socket->interrupt();
-  // A thread left running keeps the socket shut; one that ended gives it back for a new log-on.
-  if (vexo::stop_thread(c.thread, c.stop, kSocketExitWaitMs, "SocketWorker")) c.socket->resume();
+  // A thread left running keeps the socket shut and its stop event set, and ends at its next
+  // check; one that ended gives the socket back for a new log-on.
+  if (vexo::stop_thread(c.thread, c.stop.get(), kSocketExitWaitMs, "SocketWorker")) c.socket->resume();
   CloseHandle(c.thread);
-  CloseHandle(c.stop);
-  c.thread = c.stop = nullptr;
+  c.thread = nullptr;
+  c.stop.reset();
   c.socket = nullptr;
 }
 

@@ -52,12 +52,16 @@ VEXO_EXPORT void vexoMainFrameSocketComm(HWND window);
 
 // Starts SocketWorker on `socket` (in the terminal always _mySocket, connected and logged on).
 // 1, or 0 when socket is null, a worker still runs, or the event or the thread cannot be made.
+// The socket must outlive the worker, also one left running by vexoSocketExit (_mySocket lives
+// for the whole process).
 VEXO_EXPORT int vexoSocketInit(vexoSocket* socket);
 
 // Stops the worker: sets its stop event, shuts its connection down (which releases a connect,
-// a send or a read it is blocked in), waits up to kSocketExitWaitMs for it to end, and closes
-// the handles. A worker that does not end in time is left running detached and a line is
-// logged. Safe when no worker was started. The socket stays usable for a new vexoSocketInit.
+// a send or a read it is blocked in), waits up to kSocketExitWaitMs for it to end, and lets go
+// of the handles. A worker that does not end in time (held in a name lookup, say) is left
+// running detached and a line is logged: it keeps its stop event, set, and ends at its next
+// check, and its socket stays shut until a new vexoSocketInit. Safe when no worker was started.
+// The socket stays usable for a new vexoSocketInit.
 VEXO_EXPORT void vexoSocketExit();
 
 inline constexpr uint32_t kSocketExitWaitMs = 3000;

@@ -14,7 +14,7 @@
 #include "link/socketcomm/socket_io.h"
 #include "platform/text/text.h"
 
-vexoSocket _mySocket;
+vexoSocket& _mySocket = *new vexoSocket;
 
 namespace {
 

@@ -64,8 +64,15 @@ class VEXO_EXPORT vexoSocket {
   // else to the proxy, then performs the handshake of the first set bit in the order HTTP,
   // SOCKS5, SOCKS4 (a type holding only bit 3 connects to the proxy without a handshake).
   // 1 when connected (with a proxy: when the tunnel to the server stands), else 0 with the socket
-  // closed and the reason in m_lastError: "INVALID_SOCKET", "connect:%s:%d" (target host, port),
-  // "proxy:%s:%d" (server host, port) or the start of an HTTP proxy's refusal.
+  // closed and the reason in m_lastError, one of:
+  //   "INVALID_SOCKET"          no socket could be made;
+  //   "connect:interrupted"     interrupt() came before or during the connect;
+  //   "connect:%s:%d"           the target (server, or proxy) host and port did not answer;
+  //   "proxy:%s:%d"             server host and port: the proxy refused the tunnel (SOCKS4,
+  //                             SOCKS5, or an HTTP proxy that sent no reply);
+  //   "proxy:server host not valid in a CONNECT line"  the server host holds a blank or a line
+  //                             break and is not sent to an HTTP proxy;
+  //   the first 254 bytes of an HTTP proxy's refusal.
   // Require: settings not null. Thread: the owner of the connection.
   int connect_server(tagNetConnInfo* settings);
 
@@ -185,5 +192,6 @@ class VEXO_EXPORT vexoSocket {
 };
 
 // The library's one socket object: filled and connected by the terminal's log-on, then handed
-// to the link thread. Constructed when the library loads, closed when it unloads.
-VEXO_EXPORT extern vexoSocket _mySocket;
+// to the link thread. Constructed when the library loads and never destroyed: a link thread
+// left running by vexoSocketExit may still use it while the process exits.
+VEXO_EXPORT extern vexoSocket& _mySocket;

@@ -7,10 +7,12 @@
 //
 // There is no TerminateThread. A thread is stopped cooperatively: its owner sets a stop event the
 // thread waits on, waits a bounded time for it to end, and when the time runs out leaves the
-// thread running detached and logs a line (vexo::stop_thread does exactly that).
+// thread running detached and logs a line (vexo::stop_thread does exactly that). The rule every
+// owner of a thread keeps is stated at vexo::stop_thread below.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/types.h"
@@ -175,9 +177,30 @@ class CriticalSectionLock {
 
 // Cooperative stop: sets stop_event (if not null), waits up to timeout_ms for the thread to end,
 // and when it does not, leaves it running detached and logs "<who>: thread <id> did not stop
-// within <ms> ms, left running" to the debug sink. Returns true when the thread ended. The
-// caller still closes both handles. A bad thread handle returns false at once.
+// within <ms> ms, left running" to the debug sink. Returns true when the thread ended. A bad
+// thread handle returns false at once. The caller closes the thread handle either way.
+//
+// The stop rule. stop_thread is the only way a thread is stopped, and every owner of a thread
+// keeps to this:
+//   - Every wait of the thread ends when the stop is requested (its stop event, an event the
+//     stop sets, a socket the stop shuts down), or is bounded; the owner's wait for the end is
+//     bounded, and no owner waits without a bound on a user-interface thread.
+//   - A thread still running when that wait runs out keeps its stop event and everything it
+//     uses alive until it ends by itself: it shares their ownership (a SharedHandle for an
+//     event, state held by std::shared_ptr that the thread also holds). Nobody closes a handle
+//     such a thread waits on or frees memory it may read.
+//   - Such a thread ends at its next check of the stop; it does not spin meanwhile.
+//   - A thread that must use its owner's own state, and may be held inside a call the owner does
+//     not control (a consumer's callback, a message box), holds a ThreadLease
+//     (platform/kernel/thread_lease.h): the owner abandons it when the wait runs out, and the
+//     thread, back from the call, ends without touching its owner again.
 VEXO_EXPORT bool stop_thread(HANDLE thread, HANDLE stop_event, DWORD timeout_ms, const char* who);
+
+// A kernel handle closed (CloseHandle) when its last owner lets go of it: a thread's owner and
+// the thread each keep one, so a thread left running by stop_thread keeps its stop event.
+using SharedHandle = std::shared_ptr<void>;
+// Takes over `handle` (null gives an empty SharedHandle).
+VEXO_EXPORT SharedHandle share_handle(HANDLE handle);
 
 // Receives each debug text in UTF-8 (a line per OutputDebugString call, without an added newline).
 using DebugSink = std::function<void(std::string_view utf8)>;

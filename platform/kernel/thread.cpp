@@ -97,6 +97,11 @@ bool stop_thread(HANDLE thread, HANDLE stop_event, DWORD timeout_ms, const char*
   return false;
 }
 
+SharedHandle share_handle(HANDLE handle) {
+  if (handle == nullptr) return nullptr;
+  return SharedHandle(handle, [](HANDLE h) { CloseHandle(h); });
+}
+
 }  // namespace vexo
 
 extern "C" {

@@ -79,24 +79,11 @@ bool pointer_inside(HWND hwnd, LPARAM l) {
 LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   ButtonState* s = track_control_state<ButtonState>(hwnd, msg);
   if (!s) return DefWindowProcW(hwnd, msg, w, l);
+  if (LRESULT r = 0; simple_control_message(hwnd, msg, w, l, &s->font, &r)) return r;
   switch (msg) {
     case WM_PAINT:
       paint_button(hwnd, *s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(w);
-      if (l) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-      const LRESULT r = DefWindowProcW(hwnd, msg, w, l);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (msg == WM_KILLFOCUS) {

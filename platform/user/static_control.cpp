@@ -41,24 +41,11 @@ void paint_static(HWND hwnd, const StaticState& s) {
 LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   StaticState* s = track_control_state<StaticState>(hwnd, msg);
   if (!s) return DefWindowProcW(hwnd, msg, w, l);
+  if (LRESULT r = 0; simple_control_message(hwnd, msg, w, l, &s->font, &r)) return r;
   switch (msg) {
     case WM_PAINT:
       paint_static(hwnd, *s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(w);
-      if (l) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-      const LRESULT r = DefWindowProcW(hwnd, msg, w, l);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
     case WM_NCHITTEST:
       return (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:

@@ -53,19 +53,15 @@ class FeedProcessor : public vexoDataProcessor {
   HANDLE SubscribeEvent() const { return m_hSubscribeEvent; }
   HANDLE ReplyEvent() const { return m_hReplyEvent; }
   size_t ReadyReplies() {
-    EnterCriticalSection(&m_csQueue);
-    const size_t n = m_vecReadyReply.size();
-    LeaveCriticalSection(&m_csQueue);
-    return n;
+    vexo::CriticalSectionLock hold(m_csQueue);
+    return m_vecReadyReply.size();
   }
   void StoreReady() { StoreReadyReplies(); }
   using vexoDataProcessor::RequestTodayData;
   using vexoDataProcessor::SubscribeHistoryData;
   size_t Groups() {
-    EnterCriticalSection(&m_csSubItem);
-    const size_t n = m_vecSubItem.size();
-    LeaveCriticalSection(&m_csSubItem);
-    return n;
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    return m_vecSubItem.size();
   }
 
   // The test plays the request thread: the real one never completes its history phase.
@@ -74,13 +70,11 @@ class FeedProcessor : public vexoDataProcessor {
   // What the request thread does when its history phase is complete.
   void EnterLivePhase() {
     SetPublishDataQueue(&m_queuePublish);
-    m_bLivePhase = 1;
+    SetLivePhase(true);
   }
   size_t QueueSize() {
-    EnterCriticalSection(&m_csQueue);
-    const size_t size = m_queuePublish.size();
-    LeaveCriticalSection(&m_csQueue);
-    return size;
+    vexo::CriticalSectionLock hold(m_csQueue);
+    return m_queuePublish.size();
   }
   std::vector<tagCPlusSubscribeQuote> Requests() {
     std::vector<tagCPlusSubscribeQuote> out;
@@ -94,10 +88,8 @@ class FeedProcessor : public vexoDataProcessor {
   }
   std::vector<int32_t> Markets() const { return m_vecMarket; }
   tagPosition Current() {
-    EnterCriticalSection(&m_csPublished);
-    const tagPosition p{m_nCurDate, m_nCurDayKind, m_nCurTime};
-    LeaveCriticalSection(&m_csPublished);
-    return p;
+    vexo::CriticalSectionLock hold(m_csPublished);
+    return tagPosition{m_nCurDate, m_nCurDayKind, m_nCurTime};
   }
   void SetWaterMarks(int32_t high, int32_t low) {
     m_nHighWater = high;
@@ -147,9 +139,8 @@ class FeedProcessor : public vexoDataProcessor {
   // What the live subscriptions do for a code of a longer minute period: a zeroed work block
   // with its first-bar flag set.
   void AddMinuteBuild(const char* request, const std::string& code) {
-    EnterCriticalSection(&m_csSubItem);
-    m_mapMinuteBuild[RequestCodeKey(request, code)] = tagMinuteBuild{kel_memory_malloc(327), 1};
-    LeaveCriticalSection(&m_csSubItem);
+    vexo::CriticalSectionLock hold(m_csSubItem);
+    m_mapMinuteBuild[RequestCodeKey(request, code)] = tagMinuteBuild{kel_memory_malloc(kMinuteBuildBytes), 1};
   }
   // Queues a history element (the request thread's producer).
   void Push(ans_sub_quote_data e) { ASSERT_EQ(PushbackAnsSubQuoteDataToQueue(e), 1); }

@@ -32,19 +32,6 @@ int32_t read32(const char* at) {
   return v;
 }
 
-// Holds a subscription queue's lock while records are stored and announced, as the terminal's
-// appliers do (queue lock first, the store's locks inside it).
-class QueueLock {
- public:
-  explicit QueueLock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-  ~QueueLock() { LeaveCriticalSection(&cs_); }
-  QueueLock(const QueueLock&) = delete;
-  QueueLock& operator=(const QueueLock&) = delete;
-
- private:
-  CRITICAL_SECTION& cs_;
-};
-
 // The records of a body: [begin, end) after its header, or an empty range when the header is
 // short or states a length past the body.
 std::pair<const char*, const char*> records_of(bool whole, const char* begin, const char* end) {
@@ -186,11 +173,13 @@ bool LiveFeedPump::apply_body(UINT command, const char* begin, const char* end) 
   if (!ticks && command != cmd_minutesubscribe && command != cmd_publishminute) return false;
   const auto [p, e] = records_of(whole, begin, end);
   if (_dataQuote == nullptr) return true;
+  // The subscription queue's lock is held while records are stored and announced, as the
+  // terminal's appliers do (queue lock first, the store's locks inside it).
   if (ticks) {
-    QueueLock lock(vexo_hqticksubscribe_cs);
+    vexo::CriticalSectionLock lock(vexo_hqticksubscribe_cs);
     apply_ticks(whole, command, p, e);
   } else {
-    QueueLock lock(vexo_hqminutesubscribe_cs);
+    vexo::CriticalSectionLock lock(vexo_hqminutesubscribe_cs);
     apply_minutes(whole, command, p, e);
   }
   return true;

@@ -293,16 +293,17 @@ TEST_F(DataCollector, AMinuteDayWithoutDataIsReportedInTheDoneNotice) {
 }
 
 TEST_F(DataCollector, NetworkFailureTellsEveryWindowAndFreesQueuedWork) {
+  // No scheduler takes the work below (a running one picks it up at once): it stays queued
+  // until the network failure drops it.
+  vexoDataCollecterExit();
   HWND windows[3] = {make_window(), make_window(), make_window()};
   std::vector<vexoDataCollecter*> collectors;
   for (HWND w : windows) collectors.push_back(vexoDataCollecter::GetInstance(DATA_COL_TICK, w));
   const int64_t blocks = vexo_memory_blocks_in_use();
-  // Work that will never be processed: a queued request body and a queued reply.
+  // Work that is never processed: a queued request body and a queued reply.
   _req_messege_queue_.Post(new vexoReqMessege(collectors[0], vexo_memory_malloc(28, nullptr), 28));
   vexoPushRecvQueue(collectors[1], reinterpret_cast<intptr_t>(vexo_memory_malloc(34, nullptr)), 34);
   vexoHandleNetException();
-  // The scheduler thread may hold the request it has just taken: wait for it to let go.
-  pump_until([&] { return vexo_memory_blocks_in_use() == blocks; });
   EXPECT_EQ(vexo_memory_blocks_in_use(), blocks) << "dropped messages free their bodies";
   pump_until([&] { return count_notices(windows[0], 8) + count_notices(windows[1], 8) + count_notices(windows[2], 8) == 3; });
   for (HWND w : windows) EXPECT_EQ(count_notices(w, 8), 1);

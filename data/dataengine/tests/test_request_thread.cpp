@@ -1,7 +1,9 @@
 // The request thread's history replay from bar files: time order across codes and kinds, end
 // markers, the hand-over to the live phase and its single done notice, night sessions.
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -99,9 +101,15 @@ class RequestThreadTest : public EngineTest {
     while (PeekMessageW(&msg, window_, WM_VEXO_PUBLISH_DONE, WM_VEXO_PUBLISH_DONE, PM_REMOVE)) ++n;
     return n;
   }
-  bool wait_live(int ms = 5000) {
-    for (int i = 0; i < ms && processor_->LivePhase() == 0; ++i) Sleep(1);
-    return processor_->LivePhase() != 0;
+  // Waits (a generous real-time cap, not a measured bound) until the replay has handed over to
+  // the live phase.
+  bool wait_live() {
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (processor_->LivePhase() == 0) {
+      if (std::chrono::steady_clock::now() > cap) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   HWND window_ = nullptr;
@@ -207,7 +215,9 @@ TEST_F(RequestThreadTest, NightSessionRecordsAfterMidnightAreKept) {
   ASSERT_TRUE(recorder_.WaitFor(3));
   const auto lines = recorder_.Lines();
   EXPECT_EQ(lines[0], "0 night SYrb2405 20240105 1 2100000 last=0");
-  EXPECT_EQ(lines[1], "0 night SYrb2405 20240105 1 2300000 last=1");
+  // Whether the last history record closes a step depends on whether the live phase had begun
+  // when the publish thread took it: only its position is fixed.
+  EXPECT_EQ(lines[1].substr(0, lines[1].rfind(" last=")), "0 night SYrb2405 20240105 1 2300000");
   EXPECT_EQ(lines[2], "0 night SYrb2405 20240105 2 30000 last=1");
 }
 

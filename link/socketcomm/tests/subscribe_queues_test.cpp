@@ -173,13 +173,14 @@ TEST_P(QuoteQueues, VersionItemsCarryTheirFieldsAndABoundedCode) {
 TEST_P(QuoteQueues, TheLockIsReadyAtLoadAndReentrantForTheApplier) {
   const QuoteQueue& q = GetParam();
   vexo_initSubscribeLocks();  // the terminal's call: harmless
-  EnterCriticalSection(q.lock);
-  std::atomic<bool> taken{true};
-  std::thread other([&] { taken = TryEnterCriticalSection(q.lock) != FALSE; });
-  other.join();
-  EXPECT_FALSE(taken.load()) << "another thread got the held lock";
-  q.version(1, 1, "600000", 1, 1);  // the applier announces while holding the lock
-  LeaveCriticalSection(q.lock);
+  {
+    vexo::CriticalSectionLock hold(*q.lock);
+    std::atomic<bool> taken{true};
+    std::thread other([&] { taken = TryEnterCriticalSection(q.lock) != FALSE; });
+    other.join();
+    EXPECT_FALSE(taken.load()) << "another thread got the held lock";
+    q.version(1, 1, "600000", 1, 1);  // the applier announces while holding the lock
+  }
   vexo_deleteSubscribeLocks();
   EXPECT_EQ(drain(q).size(), 1u);
 }
@@ -281,9 +282,8 @@ TEST(SubscribeQueueThreads, ProducersApplierAndPumpLoseNothing) {
   }
   std::thread applier([] {
     for (int i = 0; i < kEach; ++i) {
-      EnterCriticalSection(&vexo_hqticksubscribe_cs);
+      vexo::CriticalSectionLock hold(vexo_hqticksubscribe_cs);
       vexo_updateHQTickVersion(0, 1, "600000", i, static_cast<uint32_t>(i));
-      LeaveCriticalSection(&vexo_hqticksubscribe_cs);
     }
   });
   for (auto& t : producers) t.join();

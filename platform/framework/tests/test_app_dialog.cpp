@@ -90,16 +90,19 @@ TEST_F(FrameworkApp, AFailedStartSkipsTheLoop) {
   }
 }
 
-// A copy of a text prompt (its own id, so that no other test program writes its file).
-constexpr const char* k7009 =
-    "dialog id=7009 rect=0,0,164,67 style=WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT "
-    "caption=\"添加文字\" font=\"MS Shell Dlg\" size=8\n"
-    "control class=Edit id=6002 rect=2,2,160,42 style=WS_BORDER|WS_TABSTOP|ES_AUTOHSCROLL\n"
-    "control class=Button id=1 rect=50,48,56,16 style=WS_TABSTOP|BS_DEFPUSHBUTTON text=\"确定\"\n";
+// A copy of a text prompt under its own id: each test that writes a template file uses its own,
+// as test programs run side by side share the resource folder.
+std::string text_prompt(int id) {
+  return "dialog id=" + std::to_string(id) +
+         " rect=0,0,164,67 style=WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT "
+         "caption=\"添加文字\" font=\"MS Shell Dlg\" size=8\n"
+         "control class=Edit id=6002 rect=2,2,160,42 style=WS_BORDER|WS_TABSTOP|ES_AUTOHSCROLL\n"
+         "control class=Button id=1 rect=50,48,56,16 style=WS_TABSTOP|BS_DEFPUSHBUTTON text=\"确定\"\n";
+}
 
 class CTextDialog : public CDialog {
  public:
-  explicit CTextDialog(CWnd* parent = nullptr) : CDialog(7009, parent) {}
+  explicit CTextDialog(UINT id, CWnd* parent = nullptr) : CDialog(id, parent) {}
   std::u16string m_text = u"旧文字";
   CWnd m_edit;
   int inits = 0;
@@ -117,7 +120,7 @@ class CTextDialog : public CDialog {
 };
 
 TEST_F(FrameworkApp, DoModalIsDrivenByTheDialogHook) {
-  ResourceFile file("7009.dlg", k7009);
+  ResourceFile file("7009.dlg", text_prompt(7009));
   HWND owner = user_test::make(WS_POPUP | WS_VISIBLE, 100, 100, 600, 400);
   CWnd owner_object;
   ASSERT_TRUE(owner_object.Attach(owner));
@@ -142,7 +145,7 @@ TEST_F(FrameworkApp, DoModalIsDrivenByTheDialogHook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CTextDialog dialog(&owner_object);
+    CTextDialog dialog(7009, &owner_object);
     std::u16string shown;
     BOOL owner_enabled = TRUE;
     CWnd* object_in_hook = nullptr;
@@ -171,8 +174,8 @@ TEST_F(FrameworkApp, DoModalFailsWithoutItsTemplateAndPassesAQuitOn) {
   CDialog missing(7999);
   EXPECT_EQ(missing.DoModal(), -1);
 
-  ResourceFile file("7009.dlg", k7009);
-  CTextDialog dialog;
+  ResourceFile file("7010.dlg", text_prompt(7010));
+  CTextDialog dialog(7010);
   vexo::testing::set_dialog_hook([](HWND) { PostQuitMessage(3); });
   EXPECT_EQ(dialog.DoModal(), 0);
   MSG m;
@@ -180,8 +183,8 @@ TEST_F(FrameworkApp, DoModalFailsWithoutItsTemplateAndPassesAQuitOn) {
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 3u);
 
-  CTextDialog modeless;
-  ASSERT_TRUE(modeless.Create(7009));
+  CTextDialog modeless(7010);
+  ASSERT_TRUE(modeless.Create(7010));
   EXPECT_EQ(modeless.inits, 1);
   EXPECT_EQ(modeless.m_edit.GetWindowText(), u"旧文字");
   modeless.DestroyWindow();
@@ -197,11 +200,11 @@ TEST_F(FrameworkApp, TemplatesAreFoundInTheAddedResourceModules) {
   ASSERT_TRUE(path);
   const std::filesystem::path file(*vexo::u16_to_utf8(*path));
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << std::string(k7009).replace(std::string(k7009).find("7009"), 4, "7011");
-  CTextDialog before;
+  std::ofstream(file) << text_prompt(7011);
+  CTextDialog before(7011);
   EXPECT_FALSE(before.Create(7011)) << "not among the program's resources";
   AfxAddResourceModule(library);
-  CTextDialog after;
+  CTextDialog after(7011);
   EXPECT_TRUE(after.Create(7011));
   EXPECT_EQ(after.m_edit.GetWindowText(), u"旧文字");
   after.DestroyWindow();

@@ -3,6 +3,8 @@
 // made at WM_NCCREATE and deleted at WM_NCDESTROY, so it dies with the window.
 #pragma once
 
+#include "platform/gdi/dc.h"
+#include "platform/user/paint.h"
 #include "platform/window/window.h"
 
 namespace vexo::user {
@@ -38,6 +40,32 @@ State* track_control_state(HWND hwnd, UINT msg) {
     return nullptr;
   }
   return s;
+}
+
+// What the static and the button answer alike: WM_ERASEBKGND (they paint all of themselves),
+// WM_SETFONT / WM_GETFONT with `*font`, and WM_SETTEXT / WM_ENABLE repainting after the default.
+// True, with the answer in *result, when `msg` is one of those.
+inline bool simple_control_message(HWND hwnd, UINT msg, WPARAM w, LPARAM l, HFONT* font, LRESULT* result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    case WM_SETFONT:
+      *font = reinterpret_cast<HFONT>(w);
+      if (l) InvalidateRect(hwnd, nullptr, FALSE);
+      *result = 0;
+      return true;
+    case WM_GETFONT:
+      *result = reinterpret_cast<LRESULT>(*font);
+      return true;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+      *result = DefWindowProcW(hwnd, msg, w, l);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace vexo::user

@@ -1,0 +1,57 @@
+// vexoSocketExit under the stop rule: a link thread held inside a call past the exit's bound is
+// left running, the exit returns at its bound, and the thread, once released, finds its stop
+// event still set and ends on its own without spinning.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "base/memoryfactory/vexo_memory_pool.h"
+#include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/vexo_socket.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
+#include "testing/held_thread.h"
+
+namespace {
+
+// A virtual clock whose wall time holds the first thread that reads it after arm(): the link
+// thread samples the local time on its first pass.
+class HoldingClock : public vexo::VirtualClock {
+ public:
+  void arm() { armed_.store(true); }
+  int64_t unix_ms() override {
+    if (armed_.exchange(false)) held.hold();
+    return VirtualClock::unix_ms();
+  }
+  vexo::testing::HeldThread held;
+
+ private:
+  std::atomic<bool> armed_{false};
+};
+
+TEST(LinkStop, ExitLeavesAHeldThreadThatEndsOnItsOwnWithoutSpinning) {
+  // The pool's sweepers wait untimed, so the clock moves only while the exit waits on it.
+  vexo_memory_set_sweep_interval(INFINITE);
+  HoldingClock clock;
+  vexo::set_clock(&clock);
+  // Never connected, so the released thread's link check tries a connect, which the exit's
+  // interruption refuses; the socket lives on as _mySocket does.
+  static vexoSocket* const socket = new vexoSocket;
+  clock.arm();
+  ASSERT_EQ(vexoSocketInit(socket), 1);
+  ASSERT_TRUE(clock.held.wait_held());
+
+  const int64_t moved = vexo::testing::advance_until_stopped(clock, 100, [] { vexoSocketExit(); });
+  EXPECT_GT(moved, 0) << "the exit did not return";
+  EXPECT_LE(moved, kSocketExitWaitMs) << "the exit waited past its bound";
+  EXPECT_LT(clock.held.cpu_ns_while_held(), 50'000'000) << "the held thread spun";
+
+  clock.held.release();
+  int64_t cpu_after_release = 0;
+  ASSERT_TRUE(clock.held.wait_ended(&cpu_after_release)) << "the released thread did not end";
+  EXPECT_LT(cpu_after_release, 200'000'000);
+  vexo::set_clock(nullptr);
+  vexo_memory_set_sweep_interval(10000);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""Writes the fixture skin of the control tests: config.xml in UTF-16 with a byte-order mark
+(vexogui keywords) and the pictures it names, drawn with PIL.
+
+    make_control_skin.py FOLDER
+
+Every window template sits at screen (0, 0) on a white background, so client and screen
+coordinates agree. The style group "looks" paints each state with its own solid colour (the
+table STATE_COLOURS; control_test_util.h holds the same table for the C++ side) and writes the
+element's text centred in white; probes of a look go away from the text.
+
+To add a family (later control issues): add its styles to STYLES and a template to TEMPLATES;
+add pictures in write_pictures. Names already here must keep their meaning.
+
+Pictures:
+  img/icon.png    8 x 8 of ICON_COLOUR (stretched into icon rectangles)
+  img/badge.png   6 x 6 of BADGE_COLOUR (the status icon)
+  img/led.png     the LED strip: 12 glyphs of LED_GLYPH_W x LED_GLYPH_H in the order
+                  "1234567890:-"; pixel (x, y) of glyph g is led_pixel(g, x, y)
+"""
+import os
+import sys
+
+from PIL import Image
+
+# State bit -> colour of its look in the style group "looks".
+STATE_COLOURS = [
+    ("normal", 0x1, (10, 100, 200)),
+    ("over", 0x2, (20, 160, 60)),
+    ("press", 0x4, (200, 40, 40)),
+    ("focus", 0x8, (230, 200, 0)),
+    ("disable", 0x10, (150, 60, 170)),
+    ("checked", 0x100, (0, 120, 120)),
+    ("checkedover", 0x400, (90, 200, 200)),
+    ("checkedpress", 0x800, (250, 130, 0)),
+    ("checkedfocus", 0x1000, (250, 250, 150)),
+    ("checkeddisable", 0x2000, (60, 60, 90)),
+]
+ICON_COLOUR = (255, 0, 255)
+BADGE_COLOUR = (0, 255, 255)
+LED_GLYPH_W, LED_GLYPH_H = 8, 12
+
+
+def led_pixel(glyph, x, y):
+    """RGBA of the strip's glyph `glyph` at (x, y): a colour per glyph and column, rows 0 and 11
+    transparent, row 5 half transparent."""
+    if y in (0, LED_GLYPH_H - 1):
+        return (0, 0, 0, 0)
+    alpha = 128 if y == 5 else 255
+    return (20 * glyph, 30 * x, 200, alpha)
+
+
+def rect(state, colour):
+    r, g, b = colour
+    return f'<rect state="{state}" fill="true" fillcolor="RGB({r},{g},{b})"/>'
+
+
+def solid(name, colour):
+    return f'<style name="{name}">{rect("all", colour)}</style>'
+
+
+LOOKS = "".join(rect(name, colour) for name, _, colour in STATE_COLOURS)
+WHITE_TEXT = '<text state="all" font="f12" textcolor="RGB(255,255,255)" halign="center" valign="center"/>'
+BLACK_TEXT = '<text state="all" font="f12" textcolor="RGB(0,0,0)" halign="center" valign="center"/>'
+
+STYLES = [
+    solid("bg", (255, 255, 255)),
+    f'<style name="looks">{LOOKS}{WHITE_TEXT}</style>',
+    f'<style name="looks_notext">{LOOKS}</style>',
+    solid("paper", (250, 250, 230)),
+    solid("plain_bg", (255, 255, 255)),
+    f'<style name="plain">{rect("all", (255, 255, 255))}{BLACK_TEXT}</style>',
+    solid("pa", (220, 0, 0)),
+    solid("pb", (0, 220, 0)),
+    solid("pc", (0, 0, 220)),
+    solid("track", (200, 200, 200)),
+    solid("fill", (0, 90, 0)),
+    solid("ledbg", (40, 40, 40)),
+    # The calendar: header, buttons (state colours), weekday band, day cells by mark.
+    f'<style name="calhead">{rect("all", (30, 30, 80))}{WHITE_TEXT}</style>',
+    f'<style name="calweek">{rect("all", (70, 70, 70))}</style>',
+    f'<style name="calweekday">{WHITE_TEXT}</style>',
+    f'<style name="calweekendname">{WHITE_TEXT}</style>',
+    solid("calitems", (245, 245, 245)),
+    f'<style name="calday">{rect("all", (255, 255, 255))}{BLACK_TEXT}</style>',
+    f'<style name="calweekend">{rect("all", (255, 235, 235))}{BLACK_TEXT}</style>',
+    f'<style name="caltoday">{rect("all", (255, 210, 0))}{BLACK_TEXT}</style>',
+    f'<style name="calsel">{rect("all", (0, 90, 200))}{WHITE_TEXT}</style>',
+    # The same without texts, for tests that click through many months.
+    solid("calday_plain", (255, 255, 255)),
+    solid("calweekend_plain", (255, 235, 235)),
+    solid("caltoday_plain", (255, 210, 0)),
+    solid("calsel_plain", (0, 90, 200)),
+]
+
+FONTS = [
+    '<font name="f12" height="12" fontface="微软雅黑"/>',
+    '<font name="f16" height="16" fontface="微软雅黑"/>',
+    '<font name="flink" height="14" fontface="微软雅黑"/>',
+    '<font name="ftall" height="28" fontface="微软雅黑"/>',
+    # Lines of 16 pixels: a 12-pixel character height in WenQuanYi Zen Hei (the face "宋体").
+    '<font name="f16cell" height="12" fontface="宋体"/>',
+]
+
+IMAGES = [
+    '<image name="icon" value="img\\icon.png"/>',
+    '<image name="badge" value="img\\badge.png"/>',
+    '<image name="led" value="img\\led.png"/>',
+]
+
+
+def window(name, width, height, body):
+    return (f'    <vexowindow name="{name}" width="{width}" height="{height}" x="0" y="0" style="bg">\n'
+            f'{body}    </vexowindow>\n')
+
+
+BUTTONS = """\
+      <button name="btn" left="10" top="10" width="80" height="30" style="looks" text="OK" taborder="1"/>
+      <button name="btn_icon" left="100" top="10" width="60" height="40" style="looks_notext" icon="icon" iconx="-1"
+              icony="-1" iconwidth="12" iconheight="10" status_icon="badge" status_iconx="-1" status_icony="-1"
+              status_iconwidth="8" status_iconheight="6"/>
+      <button name="btn_badge" left="170" top="10" width="40" height="30" style="looks_notext" status_icon="badge"
+              status_iconx="-1" status_icony="2" status_iconwidth="8" status_iconheight="6"/>
+      <button name="btn_gray" left="220" top="10" width="60" height="40" style="looks_notext" icon="icon" iconx="4"
+              icony="4" iconwidth="12" iconheight="10" status_icon="badge" status_iconx="-1" status_icony="-1"
+              status_iconwidth="8" status_iconheight="6" graydisable="true"/>
+      <button name="btn_fade" left="10" top="60" width="80" height="30" style="looks_notext" fade="true" fadeinspeed="0"/>
+      <button name="btn_auto" left="100" top="60" width="10" height="30" style="looks" autosize="true" fixleft="6"
+              fixright="4" text="自动宽度"/>
+"""
+
+CHECKS = """\
+      <checkbox name="chk" left="10" top="10" width="80" height="24" style="looks" text="同意" taborder="1"/>
+      <checkbox name="chk_on" left="100" top="10" width="80" height="24" style="looks" checked="true"/>
+      <checkbox name="chk_fade" left="190" top="10" width="80" height="24" style="looks_notext" fade="true"/>
+      <layout name="group" left="10" top="50" width="280" height="30">
+        <radio name="radio1" left="0" width="60" height="24" style="looks_notext" groupid="1"/>
+        <radio name="radio2" left="70" width="60" height="24" style="looks_notext" groupid="1" checked="true"/>
+        <radio name="radio3" left="140" width="60" height="24" style="looks_notext" groupid="1"/>
+        <radio name="radio_b" left="210" width="60" height="24" style="looks_notext" groupid="2" checked="true"/>
+      </layout>
+      <layout name="group2" left="10" top="90" width="280" height="30">
+        <radio name="radio4" left="0" width="60" height="24" style="looks_notext" groupid="1" checked="true"/>
+      </layout>
+      <link name="link_web" left="10" top="130" width="80" height="20" style="looks" url="https://example.com/vexo?a=1" text="官网"/>
+      <link name="link_file" left="100" top="130" width="80" height="20" style="looks" url="file:///etc/passwd"/>
+      <link name="link_prog" left="190" top="130" width="80" height="20" style="looks" url="/usr/bin/xterm"/>
+      <link name="link_empty" left="10" top="160" width="80" height="20" style="looks"/>
+"""
+
+TABS = """\
+      <layout name="strip" left="0" top="0" width="300" height="30">
+        <tabbutton name="A" left="0" width="60" height="30" style="looks" tabpage="pageA" selected="true" text="A"/>
+        <tabbutton name="B" left="70" width="60" height="30" style="looks" tabpage="pageB" text="B"/>
+        <tabbutton name="C" left="140" width="60" height="30" style="looks" tabpage="pageC" text="C"/>
+        <layout name="notab" left="205" width="10" height="30"/>
+        <tabbutton name="D" left="220" width="60" height="30" style="looks" tabpage="nopage" text="D"/>
+      </layout>
+      <layout name="pageA" left="0" top="40" width="300" height="160" style="pa"/>
+      <layout name="pageB" left="0" top="40" width="300" height="160" style="pb"/>
+      <layout name="pageC" left="0" top="40" width="300" height="160" style="pc"/>
+"""
+
+TEXTS = """\
+      <static name="st" left="10" top="10" width="100" height="20" style="plain" text="静态文本" showtooltip="true"/>
+      <static name="st_quiet" left="120" top="10" width="100" height="20" style="plain" text="无提示"/>
+      <staticex name="sx" left="10" top="40" width="200" height="100" font="f16cell" linespace="4"
+                textcolor="RGB(0,0,0)" style="paper" text="ab&#10;cd"/>
+      <staticex name="sx_nofont" left="220" top="40" width="90" height="100" textcolor="RGB(0,0,0)" style="paper"/>
+      <staticex name="sx_narrow" left="300" top="150" width="5" height="80" font="f16cell" text="中𠀀文"/>
+      <xmlstatic name="xs" left="10" top="150" width="150" height="80" style="paper" cursor=""
+                 text="&lt;text Font=&quot;f12&quot; Color=&quot;RGB(0,0,0)&quot;&gt;行情 &lt;text href=&quot;https://example.com&quot; Font=&quot;flink&quot;&gt;链接&lt;/text&gt;&lt;/text&gt;"/>
+"""
+
+CALENDAR = """\
+      <calendarctrl name="cal" left="0" top="0" width="280" height="220" toppanelstyle="calhead"
+                    leftyearbtnstyle="looks_notext" leftmonthbtnstyle="looks_notext"
+                    rightmonthbtnstyle="looks_notext" rightyearbtnstyle="looks_notext"
+                    weekpanelstyle="calweek" weekpanelworkdaystyle="calweekday" weekpanelweekendstyle="calweekendname"
+                    itempanelstyle="calitems" itempanelworkdaystyle="calday" itempanelweekendstyle="calweekend"
+                    itemfocusstyle="caltoday" itemselectedstyle="calsel"/>
+"""
+
+CALENDAR_PLAIN = """\
+      <calendarctrl name="cal" left="0" top="0" width="280" height="220" toppanelheight="20" weekpanelheight="25"
+                    leftyearbtnstyle="looks_notext" leftmonthbtnstyle="looks_notext"
+                    rightmonthbtnstyle="looks_notext" rightyearbtnstyle="looks_notext"
+                    itempanelworkdaystyle="calday_plain" itempanelweekendstyle="calweekend_plain"
+                    itemfocusstyle="caltoday_plain" itemselectedstyle="calsel_plain"/>
+"""
+
+VALUES = """\
+      <progress name="p50" left="10" top="10" width="65" height="10" style="track" progressstyle="fill" progresspos="50"/>
+      <progress name="p50r" left="10" top="25" width="65" height="10" style="track" progressstyle="fill" progresspos="50"
+                rightalign="true"/>
+      <progress name="p05" left="10" top="40" width="65" height="10" style="track" progressstyle="fill" progresspos="0.5"/>
+      <progress name="p0" left="10" top="55" width="65" height="10" style="track" progressstyle="fill" progresspos="0"/>
+      <progress name="p150r" left="10" top="70" width="65" height="10" style="track" progressstyle="fill"
+                progresspos="150" rightalign="true"/>
+      <slider name="sl" left="10" top="90" width="200" height="20" maxpos="10" thumbwidth="10" thumbheight="16"
+              style="track" forestyle="fill" thumbstyle="looks_notext"/>
+      <pie name="pie" left="220" top="10" width="70" height="70" percent="30" colorall="RGB(0,0,255)"
+           colorpercent="RGB(255,0,0)"/>
+      <ledtimer name="led" left="10" top="130" width="100" height="16" imagefont="led" alpha="200" style="ledbg"/>
+"""
+
+TEMPLATES = [
+    window("buttons", 300, 110, BUTTONS),
+    window("checks", 300, 200, CHECKS),
+    window("tabs", 300, 200, TABS),
+    window("texts", 320, 240, TEXTS),
+    window("calendar", 280, 220, CALENDAR),
+    window("calendar_plain", 280, 220, CALENDAR_PLAIN),
+    window("values", 300, 160, VALUES),
+]
+
+
+def config():
+    return ('<?xml version="1.0" encoding="UTF-16"?>\n<vexogui>\n  <theme>\n'
+            '    <dsfont>\n      ' + "\n      ".join(FONTS) + '\n    </dsfont>\n'
+            '    <dsimage>\n      ' + "\n      ".join(IMAGES) + '\n    </dsimage>\n'
+            '    <dsstyle>\n      ' + "\n      ".join(STYLES) + '\n    </dsstyle>\n'
+            '  </theme>\n  <vexocontrol>\n' + "".join(TEMPLATES) + '  </vexocontrol>\n</vexogui>\n')
+
+
+def write_pictures(folder):
+    Image.new("RGBA", (8, 8), ICON_COLOUR + (255,)).save(os.path.join(folder, "icon.png"))
+    Image.new("RGBA", (6, 6), BADGE_COLOUR + (255,)).save(os.path.join(folder, "badge.png"))
+    led = Image.new("RGBA", (12 * LED_GLYPH_W, LED_GLYPH_H))
+    for g in range(12):
+        for x in range(LED_GLYPH_W):
+            for y in range(LED_GLYPH_H):
+                led.putpixel((g * LED_GLYPH_W + x, y), led_pixel(g, x, y))
+    led.save(os.path.join(folder, "led.png"))
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(os.path.join(folder, "img"), exist_ok=True)
+    with open(os.path.join(folder, "config.xml"), "wb") as f:
+        f.write(config().encode("utf-16"))
+    write_pictures(os.path.join(folder, "img"))
+
+
+if __name__ == "__main__":
+    main()
