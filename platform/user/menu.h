@@ -15,10 +15,10 @@
 // press outside every level of the menu closes it with nothing chosen; Up, Down, Right (open),
 // Left and Escape (close a level), Enter (choose), Alt and F10 (close) work the keyboard. Each
 // time the thread's queue runs empty the owner is sent WM_ENTERIDLE (wParam MSGF_MENU, lParam
-// the menu's window); EndMenu, the owner's death or a change of the active window also end the
-// menu. A chosen command is posted to the owner as WM_COMMAND (wParam = id, lParam 0) after the
-// menu has closed (or returned with TPM_RETURNCMD). A WM_QUIT met by the loop ends the menu and
-// is posted again, so the outer loop ends too.
+// the menu's window); EndMenu, the death of the owner or of the menu's window, or a change of
+// the active window also end the menu. A chosen command is posted to the owner as WM_COMMAND
+// (wParam = id, lParam 0) after the menu has closed (or returned with TPM_RETURNCMD). A WM_QUIT
+// met by the loop ends the menu and is posted again, so the outer loop ends too.
 //
 // A menu's window: a one-pixel outline and two pixels of padding (3 in all) around the rows;
 // text rows are 22 pixels high (the font's height + 8 when that is more), separators 7; the

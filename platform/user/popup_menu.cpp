@@ -380,10 +380,16 @@ bool is_pointer(UINT msg) {
 }
 bool is_key(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
 
+// True when the menu cannot go on: its owner or its window died, or another window was activated
+// (by a handler the loop dispatched, or by the owner while it was told of the idle queue).
+bool interrupted(const Session& s, HWND active_at_start) {
+  return !IsWindow(s.owner) || !IsWindow(s.levels[0].hwnd) || GetForegroundWindow() != active_at_start;
+}
+
 // The nested loop: runs until the menu ends; returns false when it met WM_QUIT (*code set).
 bool run_menu_loop(Session& s, HWND active_at_start, int* quit_code) {
   bool idle_told = false;
-  while (!s.end) {
+  while (!s.end && !interrupted(s, active_at_start)) {
     MSG m;
     if (!idle_told && !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
       idle_told = true;
@@ -402,7 +408,6 @@ bool run_menu_loop(Session& s, HWND active_at_start, int* quit_code) {
     } else {
       DispatchMessageW(&m);
     }
-    if (!IsWindow(s.owner) || GetForegroundWindow() != active_at_start) s.end = true;
   }
   return true;
 }

@@ -50,4 +50,17 @@ VEXO_EXPORT int SetMaxTipWidth(HWND hwnd, int width);
 // matches any run of characters, '?' zero or one character.
 VEXO_EXPORT int MatchString(LPCWSTR pattern, LPCWSTR text);
 
+// Shows the popup menu whose window template `window_name` of the manager's skin holds the duMenu
+// element `menu_name`, at the screen point (x, y) with the placement flags of menu_placement.h,
+// and returns when the menu has closed (a click on an item, a click outside, the active window
+// changing, WM_QUIT, Plugin_EndMenu): 1. The owner window learns the choice only through
+// DUM_MENUCLICK; it gets DUM_MENUINIT, DUM_MENUITEMINIT per item and DUM_MENUSIZE (whose non-zero
+// answer sets the width and height in its low and high 16 bits) before the menu shows. A menu
+// already open closes first. 0, with nothing shown, for a null manager or name, or when the
+// template or the menu element cannot be found. Names are cut to 255 characters.
+VEXO_EXPORT int Plugin_TrackPopupMenu(HWND owner, duWindowManager* manager, LPCWSTR window_name, LPCWSTR menu_name,
+                                      int x, int y, UINT flags);
+// Closes the open popup menu with all its sub-menus: 1; 0 when no menu is open.
+VEXO_EXPORT int Plugin_EndMenu();
+
 }  // extern "C"
