@@ -125,7 +125,9 @@ TEST_F(ProcessorTest, SuspendHoldsDeliveryUntilResumed) {
   processor_->EnterLivePhase();
   auto e = processor_->Tick("T", "SH600000", kDate, 930000, 1000, 1);
   ASSERT_EQ(processor_->PushLiveElement(e), 1);
-  EXPECT_EQ(vexo::thread_wait(processor_->PublishThreadId()), vexo::ThreadWait::blocked);
+  // The push wakes the publish thread, which finds the gate shut and waits there again.
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return vexo::thread_wait(processor_->PublishThreadId()) == vexo::ThreadWait::blocked; }));
   EXPECT_EQ(processor_->QueueSize(), 1u);
   EXPECT_EQ(recorder_.Count(), 0u);
   EXPECT_EQ(processor_->ResumeDataProcessor(), 1);

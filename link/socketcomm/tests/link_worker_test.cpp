@@ -458,6 +458,8 @@ TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
   EXPECT_EQ(socket_.m_continueConnect.load(), 0) << "cleared by the successful re-log-on";
   EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
   g_on_reconnect_request = nullptr;
+  // The link thread reads the clock until it ends: end it before the virtual clock goes.
+  vexoSocketExit();
 }
 
 // With the queue empty and the link up, one heartbeat goes out after each change of the local
