@@ -3,6 +3,10 @@
 
 #include "platform/kernel/kernel.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace vexo::testing {
 
 bool wait_until_waiting(DWORD thread_id, bool timed_only, DWORD timeout_ms) {
@@ -39,9 +43,22 @@ void ProbedThread::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+
+// Every clock a ScopedVirtualClock installed, kept until the process ends.
+VirtualClock* keep_clock(std::unique_ptr<VirtualClock> clock) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<VirtualClock>> kept;
+  std::lock_guard<std::mutex> hold(lock);
+  kept.push_back(std::move(clock));
+  return kept.back().get();
+}
+
+}  // namespace
+
 ScopedVirtualClock::ScopedVirtualClock(uint64_t start_tick_ms, int64_t start_unix_ms)
-    : clock_(start_tick_ms, start_unix_ms) {
-  set_clock(&clock_);
+    : clock_(keep_clock(std::make_unique<VirtualClock>(start_tick_ms, start_unix_ms))) {
+  set_clock(clock_);
 }
 
 ScopedVirtualClock::~ScopedVirtualClock() { set_clock(nullptr); }

@@ -51,7 +51,9 @@ class VEXO_EXPORT ProbedThread {
 };
 
 // Installs a VirtualClock for the life of the object and puts the real clock back after it.
-// Waits that run when the object goes restart their time-outs on the real clock.
+// Waits that run when the object goes restart their time-outs on the real clock. The clock
+// itself outlives the object (it is kept until the process ends), so a thread the test leaves
+// running that has just read it never calls into a destroyed clock.
 class VEXO_EXPORT ScopedVirtualClock {
  public:
   explicit ScopedVirtualClock(uint64_t start_tick_ms = 1000, int64_t start_unix_ms = 1704159000000);
@@ -59,12 +61,12 @@ class VEXO_EXPORT ScopedVirtualClock {
   ScopedVirtualClock(const ScopedVirtualClock&) = delete;
   ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
 
-  VirtualClock& clock() { return clock_; }
-  void advance(uint64_t ms) { clock_.advance(ms); }
-  uint64_t tick_ms() { return clock_.tick_ms(); }
+  VirtualClock& clock() { return *clock_; }
+  void advance(uint64_t ms) { clock_->advance(ms); }
+  uint64_t tick_ms() { return clock_->tick_ms(); }
 
  private:
-  VirtualClock clock_;
+  VirtualClock* clock_;
 };
 
 }  // namespace vexo::testing

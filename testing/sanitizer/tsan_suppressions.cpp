@@ -6,5 +6,6 @@ extern "C" const char* __tsan_default_suppressions() {
   return "race:libfontconfig.so\n"
          "race:libpango-1.0.so\n"
          "race:libpangoft2-1.0.so\n"
-         "race:libglib-2.0.so\n";
+         "race:libglib-2.0.so\n"
+         "race:libharfbuzz.so\n";
 }
