@@ -144,7 +144,7 @@ class VEXO_EXPORT CWnd : public CObject {
   WNDPROC m_pfnSuper = nullptr;  // the procedure the framework's took over from
 
  private:
-  friend LRESULT CALLBACK ::AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK(::AfxWndProc)(HWND, UINT, WPARAM, LPARAM);
   friend void framework_tie_new_window(HWND hwnd, void* object);
   friend class CDialog;
   void end_tie_after_nc_destroy();
