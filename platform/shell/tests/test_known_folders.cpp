@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/shell/special_folders.h"
+#include "platform/shell/known_folders.h"
 #include "platform/shell/tests/shell_test_util.h"
 #include "platform/text/text.h"
 #include "testing/support.h"

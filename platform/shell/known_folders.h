@@ -1,4 +1,5 @@
-// The user's special folders, as the XDG base-directory and user-dirs settings place them.
+// The user's known folders (application data, desktop, programs menu, fonts), as the XDG
+// base-directory and user-dirs settings place them.
 //
 //   CSIDL_APPDATA           $XDG_DATA_HOME (default ~/.local/share)
 //   CSIDL_DESKTOPDIRECTORY  XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/Desktop)
