@@ -317,3 +317,83 @@ TEST_P(GridModel, RandomOperationSequencesKeepTheStructure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows 0 … 9 with texts "9" … "0"; rows 2 and 5 filtered out, row 7 a collapsed parent's child.
+class GridOffsets : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    set_columns(g.grid(), {4});
+    for (int r = 0; r < 10; ++r) {
+      ASSERT_EQ(g.InsertItem(r, 0), 1);
+      g->SetItemText(r, 0, wb_test::u16(std::to_string(9 - r)).c_str());
+    }
+    g->ShowRow(2, TRUE);
+    g->ShowRow(5, TRUE);
+    ASSERT_EQ(g->BindParentItem(6), 1);
+    ASSERT_EQ(g->BindChildItem(6, 7), 1);
+  }
+  AnyGrid g = AnyGrid::make(GetParam());
+};
+
+INSTANTIATE_TEST_SUITE_P(BothClasses, GridOffsets, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "List" : "vexoListWnd"; });
+
+TEST_P(GridOffsets, ShownRowsAreCountedAndFoundPastHiddenOnes) {
+  EXPECT_EQ(g->_numShowRow, 7);
+  EXPECT_EQ(g->GetRowOffset(0), 0);
+  EXPECT_EQ(g->GetRowOffset(2), 3);  // position 2 is filtered out
+  EXPECT_EQ(g->GetRowOffset(4), 6);
+  EXPECT_EQ(g->GetRowOffset(5), 8);  // the collapsed child is skipped
+  EXPECT_EQ(g->GetRowOffset(7), 10);
+  struct Case {
+    int position, direction, expected;
+  };
+  const Case cases[] = {{2, 1, 1}, {2, -1, 3}, {7, -1, 8}, {7, 0, 6}, {0, 1, 0}, {12, 1, 9}, {-3, -1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(g->FixRowOffset(c.position, c.direction), c.expected) << c.position << " " << c.direction;
+  }
+  g->ShowRow(0, TRUE);
+  g->ShowRow(1, TRUE);
+  EXPECT_EQ(g->FixRowOffset(2, 1), -1);
+  EXPECT_EQ(g->IsRowShow(nullptr), 0);
+  EXPECT_EQ(g->IsShowRow(2), 0);
+  EXPECT_EQ(g->IsShowRow(3), 1);
+}
+
+TEST_P(GridOffsets, TheFocusRowBecomesTheLastFullyVisibleRow) {
+  g->height = 24 + 22 * 4 + 10;  // four whole rows below the header
+  struct Case {
+    int row, focus, top;
+  };
+  const Case cases[] = {{2, 2, 0}, {3, 3, 0}, {6, 6, 3}, {-1, 9, 6}, {40, 9, 6}};
+  for (const Case& c : cases) {
+    if (g.window) g.window->SetCurIndex(c.row);
+    else g.windowless->SetCurIndex(c.row);
+    EXPECT_EQ(g->_rowFocus, c.focus) << c.row;
+    EXPECT_EQ(g->_rowOffset, c.top) << c.row;
+  }
+}
+
+TEST_P(GridOffsets, ResetDrawdataReappliesTheSavedSort) {
+  g->SetColumnSortCallBack(0, 0, vexoListWnd_SortByLong);
+  for (int r = 0; r < 10; ++r) g->SetItemText(r, 0, wb_test::u16(std::to_string(9 - r)).c_str());
+  tagListColumn* rec = g->Column(0, 0);
+  rec->sortState = 1;
+  g->_sortColumn = 0;
+  g->_sortLevel = 0;
+  g->ResetDrawdata();
+  std::u16string shown;
+  for (int p = 0; p < 10; ++p) shown += text_at(g.grid(), p, 0);
+  EXPECT_EQ(shown, u"0132456789");  // the child "2" stays under its parent "3"
+  expect_invariants(g.grid(), "re-sorted");
+  // A saved sort that names no record changes nothing.
+  g->_sortColumn = 7;
+  g->ResetDrawdata();
+  shown.clear();
+  for (int p = 0; p < 10; ++p) shown += text_at(g.grid(), p, 0);
+  EXPECT_EQ(shown, u"0132456789");
+}
+
+}  // namespace
