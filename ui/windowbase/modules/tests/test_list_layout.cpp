@@ -105,6 +105,8 @@ TEST(GridLayout, HeaderBackgroundRunsFromTheFirstColourToTheSecond) {
     g->List_SetTitleColor(0x102030, 0x506070, FALSE);
     int w = 0, h = 0;
     const std::vector<uint32_t> px = wb_test::pixels_of(g->_bmpTitle[0], &w, &h);
+    ASSERT_TRUE(vexo::save_bitmap(g->_bmpTitle[0], wb_test::u16(wb_test::picture_dir() + "/list_header_" +
+                                                                (is_windowless ? "windowless" : "window") + ".png")));
     ASSERT_EQ(w, 40);
     ASSERT_EQ(h, 48);
     // The frame is the grid line colour for List, the first header colour for the window grid.
@@ -145,7 +147,13 @@ TEST(WindowlessGrid, HeightTitleAndGrowthRules) {
 
 TEST(WindowlessGrid, StartsFromItsOwnDefaultsWhichTheSettersNeverChange) {
   const tagListSharedObjects before = vexo::windowbase::list_shared_objects(true);
+  vexoListWnd early;  // made before the defaults change: it keeps the old shared pen
+  const HPEN old_pen = early._penBorder;
   vexoListWnd_Default_SetBorderColor(0x00FFFF);
+  EXPECT_EQ(GetObjectType(old_pen), static_cast<DWORD>(OBJ_PEN));
+  EXPECT_TRUE(vexo::windowbase::list_is_shared(old_pen));
+  early.List_SetBorderColor(0x0A0B0C, FALSE);  // replaces it without deleting it
+  EXPECT_EQ(GetObjectType(old_pen), static_cast<DWORD>(OBJ_PEN));
   vexoListWnd_Default_SetFont(u"宋体", 15);
   vexoListWnd window;
   List windowless;
@@ -158,6 +166,16 @@ TEST(WindowlessGrid, StartsFromItsOwnDefaultsWhichTheSettersNeverChange) {
   EXPECT_EQ(GetObjectType(vexo::windowbase::list_shared_objects(false).penBorder), static_cast<DWORD>(OBJ_PEN));
   EXPECT_TRUE(vexo::windowbase::list_is_shared(before.penBorder));
   EXPECT_FALSE(vexo::windowbase::list_is_shared(window._penBorder));
+  // The light scroll bar colours of style 1; other styles change nothing.
+  window.List_SetScrollbarStyle(2);
+  EXPECT_EQ(window._vScroll.arrowColor[0], 0xFAFAFAu);
+  window.List_SetScrollbarStyle(1);
+  for (const ListScrollBar* bar : {&window._hScroll, &window._vScroll}) {
+    EXPECT_EQ(bar->trackFrame[1], 0xE5E1E1u);  // RGB(225,225,229)
+    EXPECT_EQ(bar->partFrame[2], 0xB8B3AFu);   // RGB(175,179,184)
+    EXPECT_EQ(bar->partTo[0], 0xEFEEEEu);      // RGB(238,238,239)
+    EXPECT_EQ(bar->arrowColor[1], 0x8C7268u);  // RGB(104,114,140)
+  }
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ TEST_P(GridModel, RowSizeAndCellOffsetsFollowTheCapacities) {
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(reinterpret_cast<uintptr_t>(g->GetItemText(r, c)) % 2, 0u);
   }
+  // Once rows exist a capacity change would break every row: it is refused, the rest applies.
+  g->SetItemText(1, 1, u"kept text");
+  g->SetColumn(0, 1, u"new", 0, 0, 90, 40, FALSE, nullptr, 0, 0, nullptr, 0);
+  EXPECT_EQ(+g->Column(0, 1)->capacityBytes, 40);  // still 20 characters
+  EXPECT_EQ(g->_rowSize, 387);
+  EXPECT_EQ(+g->Column(0, 1)->width, 90);
+  EXPECT_EQ(text_at(g.grid(), 1, 1), u"kept text");
 }
 
 TEST(GridGrowth, WindowRaisesTheHintAndListTakesItAsItIs) {
@@ -169,6 +176,9 @@ TEST_P(GridModel, DataMergesMarkRowsAndRefuseBadSpans) {
   EXPECT_EQ(g->DataMerge(1, 0, 1, -1), 0);
   EXPECT_EQ(g->DataMerge(3, 0, 0, 2), 0);  // past the rows
   EXPECT_EQ(g->DataMerge(1, 2, 1, 0), 0);  // past the columns
+  ASSERT_EQ(g->BindParentItem(4), 1);
+  EXPECT_EQ(g->DataMerge(3, 0, 0, 1), 0);  // a parent row keeps its kind
+  ASSERT_EQ(g->UnBindParentItem(4), 1);
   ASSERT_EQ(g->DataMerge(1, 0, 1, 2), 1);
   for (int r : {1, 2, 3}) EXPECT_EQ(g->RowHead(r)->indexType, __index_type_merged__) << r;
   EXPECT_EQ(+g->CellOf(3, 1)->coveredColumn, 1);
