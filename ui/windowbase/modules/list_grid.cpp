@@ -25,32 +25,36 @@ struct MergeSpan {
 
 }  // namespace
 
+namespace {
+
+// A text field of `chars` units (terminator included) at byte `at` of a packed record.
+std::u16string read_field(const void* record, size_t at, size_t chars) {
+  std::u16string text(chars, u'\0');
+  std::memcpy(text.data(), static_cast<const uint8_t*>(record) + at, chars * sizeof(char16_t));
+  text.resize(std::min(text.find(u'\0'), chars - 1));
+  return text;
+}
+
+void write_field(void* record, size_t at, size_t chars, std::u16string_view text) {
+  std::u16string field(chars, u'\0');
+  std::copy_n(text.begin(), std::min(text.size(), chars - 1), field.begin());
+  std::memcpy(static_cast<uint8_t*>(record) + at, field.data(), chars * sizeof(char16_t));
+}
+
+}  // namespace
+
 std::u16string list_title(const tagListColumn& column) {
-  char16_t text[kListTitleChars];
-  std::memcpy(text, reinterpret_cast<const uint8_t*>(&column) + offsetof(tagListColumn, title), sizeof text);
-  text[kListTitleChars - 1] = 0;
-  return std::u16string(text);
+  return read_field(&column, offsetof(tagListColumn, title), kListTitleChars);
 }
 
 void list_set_title(tagListColumn& column, std::u16string_view text) {
-  char16_t field[kListTitleChars] = {};
-  const size_t n = std::min<size_t>(text.size(), kListTitleChars - 1);
-  std::copy_n(text.begin(), n, field);
-  std::memcpy(reinterpret_cast<uint8_t*>(&column) + offsetof(tagListColumn, title), field, sizeof field);
+  write_field(&column, offsetof(tagListColumn, title), kListTitleChars, text);
 }
 
-std::u16string list_choose_name(const tagListChoose& entry) {
-  char16_t text[kListChooseChars];
-  std::memcpy(text, &entry, sizeof text);
-  text[kListChooseChars - 1] = 0;
-  return std::u16string(text);
-}
+std::u16string list_choose_name(const tagListChoose& entry) { return read_field(&entry, 0, kListChooseChars); }
 
 void list_set_choose_name(tagListChoose& entry, std::u16string_view text) {
-  char16_t field[kListChooseChars] = {};
-  const size_t n = std::min<size_t>(text.size(), kListChooseChars - 1);
-  std::copy_n(text.begin(), n, field);
-  std::memcpy(&entry, field, sizeof field);
+  write_field(&entry, 0, kListChooseChars, text);
 }
 
 vexoListGrid::vexoListGrid(Kind kind) : kind_(kind) {

@@ -246,6 +246,8 @@ class VEXO_EXPORT vexoListGrid {
   void free_columns();
   void recount_row_size();
   void parse_key(tagListCell* cell, int column);
+  void store_given_key(int row, int column, COLORREF textColor, const WCHAR* text, double d, int64_t i,
+                       bool given_double);
   void store_text(tagListCell* cell, int column, const WCHAR* text);
   void store_text_buffer(char16_t* dst, int column, const WCHAR* text);
   int capacity_chars(int column) const;

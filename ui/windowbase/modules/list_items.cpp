@@ -156,27 +156,26 @@ void vexoListGrid::SetItemText(int row, int column, COLORREF textColor, const WC
   parse_key(cell, column);
 }
 
+// A given key takes the column's type: a value a 32-bit or integer column cannot hold is
+// saturated; a column without numeric comparator keeps it as it was given.
 void vexoListGrid::SetItemText(int row, int column, COLORREF textColor, const WCHAR* text, int64_t value) {
-  tagListCell* cell = item_cell(row, column);
-  if (!cell) return;
-  if (textColor) cell->textColor = textColor;
-  store_text(cell, column, text);
-  if (_numLevel < 1) return;
-  // The key takes the column's type: a value a 32-bit column cannot hold is saturated.
-  const KeyKind kind = key_kind(columns[0][column].sortProc);
-  if (kind == KeyKind::kDouble) store_key(cell, kind, static_cast<double>(value), 0);
-  else store_key(cell, kind == KeyKind::kLong ? kind : KeyKind::kInt64, 0, value);
+  store_given_key(row, column, textColor, text, static_cast<double>(value), value, false);
 }
 
 void vexoListGrid::SetItemText(int row, int column, COLORREF textColor, const WCHAR* text, double value) {
+  store_given_key(row, column, textColor, text, value, saturate_double(value), true);
+}
+
+void vexoListGrid::store_given_key(int row, int column, COLORREF textColor, const WCHAR* text, double d,
+                                   int64_t i, bool given_double) {
   tagListCell* cell = item_cell(row, column);
   if (!cell) return;
   if (textColor) cell->textColor = textColor;
   store_text(cell, column, text);
   if (_numLevel < 1) return;
-  const KeyKind kind = key_kind(columns[0][column].sortProc);
-  if (kind == KeyKind::kLong || kind == KeyKind::kInt64) store_key(cell, kind, 0, saturate_double(value));
-  else store_key(cell, KeyKind::kDouble, value, 0);
+  KeyKind kind = key_kind(columns[0][column].sortProc);
+  if (kind == KeyKind::kNone) kind = given_double ? KeyKind::kDouble : KeyKind::kInt64;
+  store_key(cell, kind, d, i);
 }
 
 void vexoListGrid::SetItemText(int row, int column, COLORREF textColor, COLORREF backColor, const WCHAR* text) {
