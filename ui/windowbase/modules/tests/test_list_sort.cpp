@@ -43,6 +43,7 @@ TEST(GridComparators, AnswerByTheirRules) {
 struct Instrument {
   std::u16string code, name, volume;
   double price;
+  int32_t last;  // the price in hundredths
 };
 
 // A GBK code list of `count` instruments with Chinese names (some with Latin letters in either
@@ -82,7 +83,7 @@ std::vector<Instrument> instruments_from_cache(int count) {
     WCHAR volume[32];
     vexoFormatString2(volume, 32, s.volume);
     out.push_back({vexo::gbk_to_u16(vexo::text_field(r.code)).value(), vexo::gbk_to_u16(vexo::text_field(r.name)).value(),
-                   volume, s.last / 100.0});
+                   volume, s.last / 100.0, s.last});
   }
   return out;
 }
@@ -92,11 +93,12 @@ class GridSortLarge : public ::testing::Test {
   static constexpr int kRows = 10000;
   void SetUp() override {
     rows_ = instruments_from_cache(kRows);
-    set_columns(grid_, {12, 20, 12, 16});
+    set_columns(grid_, {12, 20, 12, 16, 12});
     grid_.SetColumnSortCallBack(0, 0, vexoListWnd_SortByString);
     grid_.SetColumnSortCallBack(0, 1, vexoListWnd_SortByString);
     grid_.SetColumnSortCallBack(0, 2, vexoListWnd_SortByDouble);
     grid_.SetColumnSortCallBack(0, 3, vexoListWnd_SortByInt64);
+    grid_.SetColumnSortCallBack(0, 4, vexoListWnd_SortByLong);
     // The rows and two fixed total rows at the bottom.
     for (int i = 0; i < kRows + 2; ++i) {
       ASSERT_EQ(grid_.InsertItem(i, 0), 1);
@@ -110,13 +112,14 @@ class GridSortLarge : public ::testing::Test {
       grid_.SetItemText(i, 1, in.name.c_str());
       grid_.SetItemText(i, 2, 0, vexo::format(u"%.2f", in.price).c_str(), in.price);
       grid_.SetItemText(i, 3, in.volume.c_str());
+      grid_.SetItemText(i, 4, wb_test::u16(std::to_string(in.last)).c_str());
     }
     grid_.SetFixedRowBottom(2);
     const std::string path = dir_.file("rows.txt");
     std::ofstream file(path, std::ios::binary);
     for (const Instrument& in : rows_) {
       file << wb_test::utf8(in.code) << "\t" << wb_test::utf8(in.name) << "\t" << vexo::format_a("%.17g", in.price)
-           << "\t" << wb_test::utf8(in.volume) << "\n";
+           << "\t" << wb_test::utf8(in.volume) << "\t" << in.last << "\n";
     }
     file.close();
     // Python's stable sorted() of the same keys: names and codes by ICU's zh collator at
@@ -131,7 +134,8 @@ def volume(t):
     mult = 10000 if len(t) >= 2 and t[-1] == '万' else 100000000 if len(t) >= 2 and t[-1] == '亿' else 1
     m = re.match(r'\s*([+-]?\d*)', t).group(1)
     return int(m) * mult if m not in ('', '+', '-') else 0
-keys = [lambda r: coll.getSortKey(r[0]), lambda r: coll.getSortKey(r[1]), lambda r: float(r[2]), lambda r: volume(r[3])]
+keys = [lambda r: coll.getSortKey(r[0]), lambda r: coll.getSortKey(r[1]), lambda r: float(r[2]), lambda r: volume(r[3]),
+        lambda r: int(r[4])]
 for k in keys:
     for rev in (False, True):
         order = sorted(range(len(rows)), key=lambda i: k(rows[i]), reverse=rev)
@@ -139,7 +143,7 @@ for k in keys:
 )";
     std::istringstream lines(wb_test::python(script, {path}));
     for (std::string line; std::getline(lines, line);) expected_.push_back(line);
-    ASSERT_EQ(expected_.size(), 8u);
+    ASSERT_EQ(expected_.size(), 10u);
   }
 
   std::string shown_order() const {
@@ -155,7 +159,7 @@ for k in keys:
 };
 
 TEST_F(GridSortLarge, EveryComparatorBothWaysEqualsPythonsStableSort) {
-  for (int column = 0; column < 4; ++column) {
+  for (int column = 0; column < 5; ++column) {
     for (int descending = 0; descending < 2; ++descending) {
       // Sorting from the original order each time, as Python does.
       const int focus_id = 1234 + column;
