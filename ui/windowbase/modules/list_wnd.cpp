@@ -10,7 +10,11 @@ IMPLEMENT_DYNAMIC(vexoListWnd, CWnd)
 
 vexoListWnd::vexoListWnd() : vexoListGrid(Kind::kWindow) {}
 
-vexoListWnd::~vexoListWnd() = default;
+vexoListWnd::~vexoListWnd() {
+  // The window goes while the whole object still stands: its last messages reach a grid that
+  // still has its rows.
+  if (m_hWnd) DestroyWindow();
+}
 
 BOOL vexoListWnd::List_Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   SetCursor(SharedCursors.arrow);

@@ -179,3 +179,35 @@ TEST(WindowlessGrid, StartsFromItsOwnDefaultsWhichTheSettersNeverChange) {
 }
 
 }  // namespace
+
+namespace {
+
+class GridWindow : public wb_test::ScreenTest {};
+
+TEST_F(GridWindow, ListCreateMakesAChildTheGridRedrawsAndItsDestructorDestroys) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"GridWindowParent";
+  RegisterClassW(&wc);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, u"GridWindowParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  HWND child = nullptr;
+  {
+    vexoListWnd grid;
+    ASSERT_TRUE(grid.List_Create(WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 0x8801));
+    child = grid.m_hWnd;
+    EXPECT_EQ(GetParent(child), parent.m_hWnd);
+    EXPECT_EQ(grid.GetDlgCtrlID(), 0x8801);
+    EXPECT_EQ(grid.InitInstance(2, 1, 32, 256), 1);
+    EXPECT_EQ(grid._vScroll.owner, child);
+    EXPECT_EQ(grid._hScroll.owner, child);
+    vexo::testing::run_until_idle();
+    ValidateRect(child, nullptr);
+    grid.List_SetBkColor(1, 2, TRUE);
+    RECT dirty{};
+    EXPECT_TRUE(GetUpdateRect(child, &dirty, FALSE));
+  }
+  EXPECT_FALSE(IsWindow(child));
+}
+
+}  // namespace
