@@ -296,8 +296,19 @@ int vexoListGrid::focus_row_number() const {
 
 void vexoListGrid::set_focus_row_number(int id) { _rowFocus = id < 0 ? -1 : position_of(id); }
 
+void vexoListGrid::unmerge_rows_from(int id, int last) {
+  for (int r = 0; r < _numRow; ++r) {
+    for (int c = 0; c < _numColumn; ++c) {
+      const tagListCell* cell = CellOf(r, c);
+      if ((cell->mergeColumns > 0 || cell->mergeRows > 0) && r <= last && r + cell->mergeRows >= id) DataUnMerge(r, c);
+    }
+  }
+}
+
 int vexoListGrid::DeleteItem(int id) {
   if (!row_ok(id)) return 0;
+  // A data merge the row takes part in goes: its block would lose a row.
+  unmerge_rows_from(id, id);
   int focus = focus_row_number();
   if (focus == id) focus = -1;
   if (focus > id) --focus;
@@ -334,6 +345,7 @@ void vexoListGrid::delete_from(int id) {
     DeleteAllItems();
     return;
   }
+  unmerge_rows_from(id, _numRow - 1);
   int focus = focus_row_number();
   if (focus >= id) focus = -1;
   int kept = 0;

@@ -67,7 +67,7 @@ class VEXO_EXPORT vexoListGrid {
   // --- Rows and items ---------------------------------------------------------------------
   // Removes row number `id`: its display-order entry goes, later rows move down and every entry,
   // parent link, the focus and the top row follow their rows. Children of a removed parent become
-  // normal rows. 1, or 0 for an id out of range.
+  // normal rows; a data merge the row takes part in is removed. 1, or 0 for an id out of range.
   int DeleteItem(int id);
   // Frees rows and display order; counts 0; top row and scroll position 0; focus -1.
   void DeleteAllItems();
@@ -244,6 +244,8 @@ class VEXO_EXPORT vexoListGrid {
  private:
   bool windowless() const { return kind_ == Kind::kWindowless; }
   void free_columns();
+  // Removes the data merges whose rows reach into id … last.
+  void unmerge_rows_from(int id, int last);
   void recount_row_size();
   void parse_key(tagListCell* cell, int column);
   void store_given_key(int row, int column, COLORREF textColor, const WCHAR* text, double d, int64_t i,

@@ -187,6 +187,16 @@ TEST_P(GridModel, DataMergesMarkRowsAndRefuseBadSpans) {
   EXPECT_EQ(g->DataUnMerge(1, 0), 1);
   for (int r : {1, 2, 3}) EXPECT_EQ(g->RowHead(r)->indexType, __index_type_normal__) << r;
   EXPECT_EQ(+g->CellOf(3, 1)->coveredRow, 0);
+  // Deleting a row of a merged block removes the merge: no mark points outside the rows.
+  ASSERT_EQ(g->DataMerge(0, 1, 1, 2), 1);
+  ASSERT_EQ(g->DataMerge(3, 0, 0, 1), 1);
+  ASSERT_EQ(g->DeleteItem(0), 1);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(g->RowHead(r)->indexType, __index_type_normal__) << r;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(+g->CellOf(r, c)->coveredRow, 0) << r << "," << c;
+  }
+  EXPECT_EQ(+g->CellOf(2, 0)->mergeRows, 1);  // the block below moved up whole
+  EXPECT_EQ(+g->CellOf(3, 0)->coveredRow, 1);
 }
 
 TEST_P(GridModel, ChildrenBindUnderTheirParent) {
