@@ -36,7 +36,7 @@ void vexoListGrid::RecalcLayout() {
         columns[l][c].right = columns[0][c].right;
       }
     }
-    std::fill(drawColumn, drawColumn + _numColumn, nullptr);
+    for (int c = 0; c < _numColumn; ++c) drawColumn[c] = nullptr;
     for (int l = _numLevel - 1; l >= 0; --l) {
       for (int c = 0; c < _numColumn; ++c) {
         tagListColumn& rec = columns[l][c];

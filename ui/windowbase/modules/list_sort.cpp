@@ -174,11 +174,24 @@ void vexoListGrid::sort_range(int n, int column, vexoListSortProc comparator, bo
 
 void vexoListGrid::rewrite_rows_in_display_order() {
   const int64_t stride = RowStride();
-  std::vector<uint8_t> copy(_rowBuffer, _rowBuffer + _numRow * stride);
   std::vector<int32_t> new_number(static_cast<size_t>(_numRow));
   for (int p = 0; p < _numRow; ++p) new_number[static_cast<size_t>(_rowIndex[p])] = p;
-  for (int p = 0; p < _numRow; ++p) {
-    std::memcpy(_rowBuffer + p * stride, copy.data() + _rowIndex[p] * stride, static_cast<size_t>(stride));
+  // Row p takes the old row _rowIndex[p]: the permutation is applied cycle by cycle, each row
+  // moved once, with one row of room.
+  std::vector<uint8_t> held(static_cast<size_t>(stride));
+  std::vector<bool> placed(static_cast<size_t>(_numRow));
+  auto row = [&](int r) { return _rowBuffer + r * stride; };
+  for (int start = 0; start < _numRow; ++start) {
+    if (placed[static_cast<size_t>(start)] || _rowIndex[start] == start) continue;
+    std::memcpy(held.data(), row(start), static_cast<size_t>(stride));
+    int at = start;
+    while (_rowIndex[at] != start) {
+      std::memcpy(row(at), row(_rowIndex[at]), static_cast<size_t>(stride));
+      placed[static_cast<size_t>(at)] = true;
+      at = _rowIndex[at];
+    }
+    std::memcpy(row(at), held.data(), static_cast<size_t>(stride));
+    placed[static_cast<size_t>(at)] = true;
   }
   for (int p = 0; p < _numRow; ++p) {
     tagListDIndex* head = RowHead(p);
