@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
 #include "ui/windowbase/modules/list_grid.h"
 
@@ -125,7 +127,13 @@ void vexoListGrid::OnSort(int column, int level, vexoListSortProc comparator, BO
   _sortLevel = level;
   _sortAscending = ascending ? 1 : 0;
   if (_numRow - _rowFixedBottom < 2) return;
-  sort_range(_numRow, column, comparator, ascending != 0);
+  // Everything the sort needs is allocated before the order changes: when memory runs out the
+  // rows stay as they were.
+  try {
+    sort_range(_numRow, column, comparator, ascending != 0);
+  } catch (const std::bad_alloc&) {
+    OutputDebugStringW(u"vexoListGrid: out of memory, rows left unsorted");
+  }
 }
 
 void vexoListGrid::OnSort() {
@@ -159,14 +167,16 @@ void vexoListGrid::sort_range(int n, int column, vexoListSortProc comparator, bo
     else tops.push_back(entry(row));
   }
   merge_sort(tops, comparator, ascending);
-  int next = 0;
+  std::vector<int32_t> order;
+  order.reserve(static_cast<size_t>(n));
   for (const SortEntry& top : tops) {
-    _rowIndex[next++] = top.row;
+    order.push_back(top.row);
     std::vector<SortEntry>& kids = children[static_cast<size_t>(top.row)];
     merge_sort(kids, comparator, ascending);
-    for (const SortEntry& kid : kids) _rowIndex[next++] = kid.row;
+    for (const SortEntry& kid : kids) order.push_back(kid.row);
   }
-  for (int32_t row : fixed) _rowIndex[next++] = row;
+  order.insert(order.end(), fixed.begin(), fixed.end());
+  std::copy(order.begin(), order.end(), _rowIndex);
   // Row numbers follow the new order: the focus row's position is its new number.
   _rowFocus = focus < 0 ? -1 : position_of(focus);
   rewrite_rows_in_display_order();
