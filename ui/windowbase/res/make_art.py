@@ -65,9 +65,9 @@ def sort_arrow(up):
     image = Image.new("RGB", (9, 12), WHITE)
     draw = ImageDraw.Draw(image)
     if up:
-        draw.polygon([(4, 2), (0, 8), (8, 8)], fill=(90, 90, 90))
+        draw.polygon([(4, 2), (0, 8), (8, 8)], fill=(220, 220, 220))
     else:
-        draw.polygon([(0, 3), (8, 3), (4, 9)], fill=(90, 90, 90))
+        draw.polygon([(0, 3), (8, 3), (4, 9)], fill=(220, 220, 220))
     return image
 
 
