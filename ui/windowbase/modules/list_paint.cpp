@@ -211,7 +211,8 @@ void draw_cell_content(HDC dc, const vexoListGrid& g, const CellText& c, const t
     format |= DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
   }
   if (cell.icon) {
-    text.right -= 18;
+    // The icon stands at the left of the cell: its 18 pixels are kept free of text there.
+    text.left += 18;
     DrawIconEx(dc, c.rect.left + 5, c.rect.top + row_height / 2 - 8, list_handle<HICON>(cell.icon), cell.iconWidth, 16,
                0, nullptr, DI_NORMAL);
     draw_text(dc, value, text, format);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/font.h"
 #include "platform/text/text.h"
 #include "shared/market_records.h"
 #include "ui/windowbase/modules/library_start.h"
@@ -273,6 +274,89 @@ TEST_F(ListPaint, MergedBlocksStayBelowTheHeader) {
   vexo::testing::run_until_idle();
   const vexo::display::Picture sorted = vexo::testing::window_image(owner.m_hWnd);
   for (int y = 1; y < 48; ++y) EXPECT_NE(px(sorted, 120, y), 0xC00000u) << y;
+  // A covered cell whose origin lies before the first row is drawn as a plain cell.
+  g.SetItemText(0, 2, 0x00FF00, u"plain");
+  g.CellOf(0, 2)->coveredRow = 5;
+  g.Invalidate(FALSE);
+  vexo::testing::run_until_idle();
+  const vexo::display::Picture plain = vexo::testing::window_image(owner.m_hWnd);
+  int green = 0;
+  for (int y = 49; y < 48 + 22; ++y) {
+    for (int x = 161; x < 240; ++x) green += px(plain, x, y) == 0x00FF00u;
+  }
+  EXPECT_GT(green, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Parent and child rows with their tree glyphs, a cell icon, and a word-wrapped row that grows
+// to its text.
+TEST_F(ListPaint, TreeGlyphsIconsAndWrappedRows) {
+  create(300, 260);
+  vexoListWnd& g = *list;
+  EXPECT_STREQ(g.GetRuntimeClass()->m_lpszClassName, "vexoListWnd");
+  g.InitInstance(2, 1, 16, 16);
+  g.SetColumn(0, 0, u"tree", 0xFFFFFF, 0, 120, 32, FALSE, nullptr, 0, 0, nullptr, 0);
+  g.SetColumn(0, 1, u"icon", 0xFFFFFF, 0, 150, 64, FALSE, nullptr, 0, 1, nullptr, 0);
+  g.List_SetBkColor(0x000000, 0x000000, FALSE);
+  g._colorParent = 0x400000;
+  g._colorChild = 0x004000;
+  for (int r = 0; r < 6; ++r) {
+    g.InsertItem(r, 0);
+    g.SetItemText(r, 0, 0xFFFFFF, (u"row" + wb_test::u16(std::to_string(r))).c_str());
+  }
+  g.BindParentItem(0);
+  g.RowHead(0)->expanded = 1;  // its children are shown
+  g.BindChildItem(0, 1);
+  g.BindChildItem(0, 2);
+  g.BindParentItem(3);  // collapsed, with one child
+  g.BindChildItem(3, 4);
+  HICON icon = SharedImages.listIcons[0];
+  g.SetItemIcon(0, 1, icon, 8);
+  g.SetItemText(0, 1, 0x00FFFF, u"with icon");
+  g._singleLine = 0;
+  g.SetItemText(5, 1, 0x00FFFF, u"a long text that needs three lines in this cell of the list");
+  g.MoveWindow(0, 0, 300, 260);
+  vexo::testing::run_until_idle();
+  save("list_tree_icons.png");
+  const vexo::display::Picture p = vexo::testing::window_image(owner.m_hWnd);
+  auto middle = [&](int position) { return (g.RowAt(position)->top + g.RowAt(position)->bottom) / 2; };
+  auto count = [&](int left, int top, int right, int bottom, uint32_t colour) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) n += px(p, x, y) == colour;
+    }
+    return n;
+  };
+  // Display order: the parent 0 with its children 2 and 1, the collapsed parent 3, row 5.
+  ASSERT_EQ(wb_test::display_order(g), (std::vector<int>{0, 2, 1, 3, 4, 5}));
+  EXPECT_EQ(g._numPageRow, 5);
+  EXPECT_EQ(px(p, 250, middle(0)), 0x000040u);  // parent background
+  EXPECT_EQ(px(p, 250, middle(1)), 0x004000u);  // child background
+  // The expanded parent's connector: 10 pixels right from (2, middle), then down to its bottom.
+  EXPECT_EQ(count(2, middle(0), 12, middle(0) + 1, 0x000000), 10);
+  EXPECT_EQ(px(p, 12, g.RowAt(0)->bottom - 1), 0x000000u);
+  // A child followed by a child continues down; the last child does not.
+  EXPECT_EQ(px(p, 12, g.RowAt(1)->bottom - 1), 0x000000u);
+  EXPECT_EQ(px(p, 12, g.RowAt(2)->top + 1), 0x000000u);
+  EXPECT_NE(px(p, 12, g.RowAt(2)->bottom - 2), 0x000000u);
+  // The collapsed parent shows "+" left of its text.
+  EXPECT_GT(count(3, g.RowAt(3)->top + 1, 11, g.RowAt(3)->bottom, 0xFFFFFF), 4);
+  // The icon at (left + 5, middle - 8) and the text after it.
+  EXPECT_GT(count(125, middle(0) - 8, 133, middle(0) + 8, 0xE62828), 5);
+  EXPECT_EQ(count(133, middle(0) - 8, 138, middle(0) + 8, 0xFFFF00), 0);
+  EXPECT_GT(count(138, g.RowAt(0)->top + 1, 270, g.RowAt(0)->bottom, 0xFFFF00), 10);
+  // The wrapped row grows to its two lines of text plus 6.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, g._fontData);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_EQ(g.RowAt(5)->bottom - g.RowAt(5)->top, 2 * tm.tmHeight + 6);
+  EXPECT_EQ(g.RowAt(0)->bottom - g.RowAt(0)->top, 22);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ class HostSession : public wb_test::ScreenTest {
 
 TEST_F(HostSession, ListHeightsMakeTheRangeAndOffsetsFindTheFirstElement) {
   make(200);
+  EXPECT_STREQ(host->GetRuntimeClass()->m_lpszClassName, "MutilListWnd");
   EXPECT_EQ(host->_hScroll.owner, host->m_hWnd);
   EXPECT_EQ(host->_vScroll.owner, host->m_hWnd);
   EXPECT_EQ(list(0).height, 92);
