@@ -5,8 +5,10 @@
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
 #include "shared/messages.h"
-#include "ui/windowbase/modules/library_start.h"
+#include "ui/windowbase/modules/internal/list_window_input.h"
 #include "ui/windowbase/modules/list_wnd.h"
+
+using namespace vexo::windowbase;
 
 namespace {
 
@@ -14,23 +16,12 @@ constexpr int kColumnLineId = 0x10000;
 constexpr int kRowLineId = 0x20000;
 constexpr int kLastLineId = 0x30000;
 
-constexpr UINT VK_RETURN_KEY = 13, VK_PRIOR_KEY = 33, VK_NEXT_KEY = 34, VK_LEFT_KEY = 37, VK_UP_KEY = 38,
-               VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40, VK_DELETE_KEY = 46, VK_F5_KEY = 116;
-
-LPARAM point_param(POINT p) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(p.x) & 0xFFFF) | ((static_cast<uint32_t>(p.y) & 0xFFFF) << 16));
-}
-
-POINT point_of(LPARAM l) {
-  return POINT{static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
-}
-
 }  // namespace
 
 BOOL vexoListWnd::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {
     case WM_SETCURSOR:
-      if (GetCursor() != SharedCursors.arrow) SetCursor(SharedCursors.arrow);
+      set_arrow_cursor();
       *result = TRUE;
       return TRUE;
     case WM_VEXO_LIST_TRACE: *result = on_trace(w, l); return TRUE;
@@ -207,11 +198,7 @@ void vexoListWnd::OnMouseMove(UINT flags, POINT point) {
   if (_lockInput) return;
   bool taken = !_hScroll.dragging && _vScroll.OnMouseMove(point);
   taken = taken || _hScroll.OnMouseMove(point) || _tracker.OnMouseMove(point);
-  if (!taken) {
-    const bool inside = point.x >= drawRect.left && point.x < drawRect.right && point.y >= drawRect.top &&
-                        point.y < drawRect.bottom;
-    if (!inside && GetCapture() == m_hWnd) ReleaseCapture();
-  }
+  if (!taken) release_capture_outside(m_hWnd, drawRect, point);
   CWnd::OnMouseMove(flags, point);
 }
 
@@ -238,13 +225,10 @@ BOOL vexoListWnd::OnMouseWheel(UINT flags, short delta, POINT point) {
 
 BOOL vexoListWnd::PreTranslateMessage(MSG* msg) {
   if (!m_hWnd || msg->hwnd != m_hWnd) return CWnd::PreTranslateMessage(msg);
-  if (msg->message == WM_MOUSEMOVE && !_hScroll.disabled) {
-    const POINT p = point_of(msg->lParam);
-    const RECT& bar = _hScroll.barRect;
-    if (p.x >= bar.left && p.x < bar.right && p.y >= bar.top && p.y < bar.bottom) {
-      OnMouseMove(static_cast<UINT>(msg->wParam), p);
-      return TRUE;
-    }
+  POINT p{};
+  if (move_over_bar(*msg, m_hWnd, _hScroll, &p)) {
+    OnMouseMove(static_cast<UINT>(msg->wParam), p);
+    return TRUE;
   }
   if (msg->message == WM_KEYDOWN || msg->message == WM_VEXO_FORWARD_KEYDOWN) {
     return OnListKeyDown(static_cast<UINT>(msg->wParam));
@@ -301,31 +285,31 @@ void vexoListWnd::key_down() {
 
 BOOL vexoListWnd::OnListKeyDown(UINT key) {
   if (_lockInput) return TRUE;
-  if (key < VK_RETURN_KEY || key > VK_F5_KEY) return FALSE;
+  if (key < kKeyEnter || key > kKeyF5) return FALSE;
   // A skip over a hidden row concerns the move that made it only.
   _rowSkipped = 0;
   switch (key) {
-    case VK_RETURN_KEY:
-    case VK_F5_KEY: notify_post(WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(m_hWnd), 0); return TRUE;
-    case VK_PRIOR_KEY: key_page_up(); return TRUE;
-    case VK_NEXT_KEY: key_page_down(); return TRUE;
-    case VK_LEFT_KEY:
+    case kKeyEnter:
+    case kKeyF5: notify_post(WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(m_hWnd), 0); return TRUE;
+    case kKeyPageUp: key_page_up(); return TRUE;
+    case kKeyPageDown: key_page_down(); return TRUE;
+    case kKeyLeft:
       if (_colOffset > 0 && !_hScroll.disabled) {
         --_colOffset;
         RecalcLayout();
         redraw();
       }
       return TRUE;
-    case VK_RIGHT_KEY:
+    case kKeyRight:
       if (int64_t{_colOffset} + _colFixedLeft + 1 < _numColumn && !_hScroll.disabled) {
         ++_colOffset;
         RecalcLayout();
         redraw();
       }
       return TRUE;
-    case VK_UP_KEY: key_up(); return TRUE;
-    case VK_DOWN_KEY: key_down(); return TRUE;
-    case VK_DELETE_KEY: notify_post(WM_VEXO_LIST_DELETE_KEY, reinterpret_cast<WPARAM>(m_hWnd), 0); return TRUE;
+    case kKeyUp: key_up(); return TRUE;
+    case kKeyDown: key_down(); return TRUE;
+    case kKeyDelete: notify_post(WM_VEXO_LIST_DELETE_KEY, reinterpret_cast<WPARAM>(m_hWnd), 0); return TRUE;
     default: return FALSE;
   }
 }

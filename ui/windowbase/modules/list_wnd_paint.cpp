@@ -8,7 +8,7 @@
 #include "platform/user/paint.h"
 #include "shared/messages.h"
 #include "ui/windowbase/modules/draw_routines.h"
-#include "ui/windowbase/modules/internal/memory_dc.h"
+#include "ui/windowbase/modules/internal/list_window_input.h"
 #include "ui/windowbase/modules/list_paint.h"
 #include "ui/windowbase/modules/list_wnd.h"
 
@@ -116,20 +116,13 @@ void vexoListWnd::paint_into(HDC dc) {
 }
 
 void vexoListWnd::OnPaint() {
-  PAINTSTRUCT ps{};
-  HDC screen = BeginPaint(m_hWnd, &ps);
-  if (width > 0 && height > 0) {
-    vexo::windowbase::MemoryDC memory(screen, width, height);
-    if (memory.ok()) {
-      paint_into(memory.dc());
-      if (_hNotifyWnd) {
-        ::SendMessageW(_hNotifyWnd, WM_VEXO_CHILD_PAINT_END, reinterpret_cast<WPARAM>(m_hWnd),
-                       reinterpret_cast<LPARAM>(memory.dc()));
-      }
-      BitBlt(screen, 0, 0, width, height, memory.dc(), 0, 0, SRCCOPY);
+  vexo::windowbase::paint_buffered(m_hWnd, width, height, [this](HDC memory) {
+    paint_into(memory);
+    if (_hNotifyWnd) {
+      ::SendMessageW(_hNotifyWnd, WM_VEXO_CHILD_PAINT_END, reinterpret_cast<WPARAM>(m_hWnd),
+                     reinterpret_cast<LPARAM>(memory));
     }
-  }
-  EndPaint(m_hWnd, &ps);
+  });
 }
 
 void vexoListWnd::notify_post(UINT msg, WPARAM w, LPARAM l) const {

@@ -6,25 +6,17 @@
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
 #include "shared/messages.h"
-#include "ui/windowbase/modules/library_start.h"
+#include "ui/windowbase/modules/internal/list_window_input.h"
 #include "ui/windowbase/modules/list_header_arrow.h"
 #include "ui/windowbase/modules/list_paint.h"
 
 IMPLEMENT_DYNAMIC(MutilListWnd, CWnd)
 
+using namespace vexo::windowbase;
+
 namespace {
 
 constexpr int kWheelStep = 20;
-constexpr UINT VK_RETURN_KEY = 13, VK_PRIOR_KEY = 33, VK_NEXT_KEY = 34, VK_LEFT_KEY = 37, VK_UP_KEY = 38,
-               VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40, VK_DELETE_KEY = 46, VK_F5_KEY = 116;
-
-LPARAM point_param(POINT p) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(p.x) & 0xFFFF) | ((static_cast<uint32_t>(p.y) & 0xFFFF) << 16));
-}
-
-POINT point_of(LPARAM l) {
-  return POINT{static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
-}
 
 // Clamps a column offset as the grid list window does.
 int clamp_column_offset(const List& list, int position) {
@@ -83,7 +75,7 @@ BOOL MutilListWnd::OnEraseBkgnd(HDC) { return TRUE; }
 BOOL MutilListWnd::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {
     case WM_SETCURSOR:
-      if (GetCursor() != SharedCursors.arrow) SetCursor(SharedCursors.arrow);
+      set_arrow_cursor();
       *result = TRUE;
       return TRUE;
     case WM_VEXO_LIST_SCROLLBAR: *result = OnScrollbarMessage(w, l); return TRUE;
@@ -226,11 +218,7 @@ void MutilListWnd::OnRButtonDown(UINT, POINT) {}
 void MutilListWnd::OnMouseMove(UINT flags, POINT point) {
   bool taken = !_hScroll.dragging && _vScroll.OnMouseMove(point);
   taken = taken || _hScroll.OnMouseMove(point);
-  if (!taken) {
-    const bool inside = point.x >= drawRect.left && point.x < drawRect.right && point.y >= drawRect.top &&
-                        point.y < drawRect.bottom;
-    if (!inside && GetCapture() == m_hWnd) ReleaseCapture();
-  }
+  if (!taken) release_capture_outside(m_hWnd, drawRect, point);
   CWnd::OnMouseMove(flags, point);
 }
 
@@ -274,13 +262,10 @@ void MutilListWnd::OnTimer(UINT_PTR id) {
 
 BOOL MutilListWnd::PreTranslateMessage(MSG* msg) {
   if (!m_hWnd || msg->hwnd != m_hWnd) return CWnd::PreTranslateMessage(msg);
-  if (msg->message == WM_MOUSEMOVE && !_hScroll.disabled) {
-    const POINT p = point_of(msg->lParam);
-    const RECT& bar = _hScroll.barRect;
-    if (p.x >= bar.left && p.x < bar.right && p.y >= bar.top && p.y < bar.bottom) {
-      OnMouseMove(static_cast<UINT>(msg->wParam), p);
-      return TRUE;
-    }
+  POINT p{};
+  if (move_over_bar(*msg, m_hWnd, _hScroll, &p)) {
+    OnMouseMove(static_cast<UINT>(msg->wParam), p);
+    return TRUE;
   }
   if (msg->message == WM_KEYDOWN || msg->message == WM_VEXO_FORWARD_KEYDOWN) {
     return OnKeyDown(static_cast<UINT>(msg->wParam), static_cast<UINT>(msg->lParam)) != 0;
@@ -336,32 +321,32 @@ void MutilListWnd::focus_down() {
 }
 
 int MutilListWnd::OnKeyDown(UINT key, UINT) {
-  if (key < VK_RETURN_KEY || key > VK_F5_KEY) return 0;
+  if (key < kKeyEnter || key > kKeyF5) return 0;
   const int page = page_height();
   switch (key) {
-    case VK_RETURN_KEY:
-    case VK_F5_KEY: notify_post(WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(m_hWnd), 0); return 1;
-    case VK_PRIOR_KEY: _vertOffset = std::max(_vertOffset - page, 0); break;
-    case VK_NEXT_KEY: _vertOffset = std::max(std::min(_vertOffset + page, TotalHeight() - page), 0); break;
-    case VK_LEFT_KEY:
-    case VK_RIGHT_KEY:
+    case kKeyEnter:
+    case kKeyF5: notify_post(WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(m_hWnd), 0); return 1;
+    case kKeyPageUp: _vertOffset = std::max(_vertOffset - page, 0); break;
+    case kKeyPageDown: _vertOffset = std::max(std::min(_vertOffset + page, TotalHeight() - page), 0); break;
+    case kKeyLeft:
+    case kKeyRight:
       if (_hScroll.disabled) return 1;
       for (List* list : _lists) {
-        if (key == VK_LEFT_KEY && list->_colOffset >= 1) --list->_colOffset;
-        else if (key == VK_RIGHT_KEY && int64_t{list->_colOffset} + list->_colFixedLeft + 1 < list->_numColumn) ++list->_colOffset;
+        if (key == kKeyLeft && list->_colOffset >= 1) --list->_colOffset;
+        else if (key == kKeyRight && int64_t{list->_colOffset} + list->_colFixedLeft + 1 < list->_numColumn) ++list->_colOffset;
         else continue;
         list->RecalcLayout();
       }
       Invalidate(FALSE);
       return 1;
-    case VK_UP_KEY:
-    case VK_DOWN_KEY:
+    case kKeyUp:
+    case kKeyDown:
       if (_lists.empty()) return 1;
-      if (key == VK_UP_KEY) focus_up();
+      if (key == kKeyUp) focus_up();
       else focus_down();
       _curRow = _lists[static_cast<size_t>(_curList)]->_rowFocus;
       break;
-    case VK_DELETE_KEY: notify_post(WM_VEXO_LIST_DELETE_KEY, reinterpret_cast<WPARAM>(m_hWnd), 0); return 1;
+    case kKeyDelete: notify_post(WM_VEXO_LIST_DELETE_KEY, reinterpret_cast<WPARAM>(m_hWnd), 0); return 1;
     default: return 0;
   }
   post_self_scroll();

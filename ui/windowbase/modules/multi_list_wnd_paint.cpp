@@ -9,7 +9,7 @@
 #include "platform/user/paint.h"
 #include "shared/messages.h"
 #include "ui/windowbase/modules/draw_routines.h"
-#include "ui/windowbase/modules/internal/memory_dc.h"
+#include "ui/windowbase/modules/internal/list_window_input.h"
 #include "ui/windowbase/modules/list_defaults.h"
 #include "ui/windowbase/modules/list_paint.h"
 #include "ui/windowbase/modules/multi_list_wnd.h"
@@ -139,14 +139,5 @@ void MutilListWnd::paint_into(HDC dc) {
 }
 
 void MutilListWnd::OnPaint() {
-  PAINTSTRUCT ps{};
-  HDC screen = BeginPaint(m_hWnd, &ps);
-  if (width > 0 && height > 0) {
-    vexo::windowbase::MemoryDC memory(screen, width, height);
-    if (memory.ok()) {
-      paint_into(memory.dc());
-      BitBlt(screen, 0, 0, width, height, memory.dc(), 0, 0, SRCCOPY);
-    }
-  }
-  EndPaint(m_hWnd, &ps);
+  vexo::windowbase::paint_buffered(m_hWnd, width, height, [this](HDC memory) { paint_into(memory); });
 }
