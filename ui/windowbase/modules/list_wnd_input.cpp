@@ -44,14 +44,10 @@ void vexoListWnd::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
     return;
   }
-  // One period after the count has run out the burst counts as settled.
-  if (_wheelSettle >= 1) {
-    _wheelSettle -= 100;
-  } else {
-    _rowsChanged = 1;
-    redraw();
-    KillTimer(kListWheelTimer);
-  }
+  if (!wheel_settled(&_wheelSettle)) return;
+  _rowsChanged = 1;
+  redraw();
+  KillTimer(kListWheelTimer);
 }
 
 LRESULT vexoListWnd::on_trace(WPARAM id_param, LPARAM at) {

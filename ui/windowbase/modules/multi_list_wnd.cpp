@@ -248,14 +248,10 @@ void MutilListWnd::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
     return;
   }
-  // One period after the count has run out the burst counts as settled.
-  if (_wheelSettle >= 1) {
-    _wheelSettle -= 100;
-  } else {
-    _rowsChanged = 1;
-    Invalidate(FALSE);
-    KillTimer(kMultiListWheelTimer);
-  }
+  if (!wheel_settled(&_wheelSettle)) return;
+  _rowsChanged = 1;
+  Invalidate(FALSE);
+  KillTimer(kMultiListWheelTimer);
 }
 
 // --- Keys ------------------------------------------------------------------------------------------

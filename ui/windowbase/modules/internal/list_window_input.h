@@ -45,6 +45,14 @@ inline void release_capture_outside(HWND hwnd, const RECT& client, POINT point) 
   if (!inside && GetCapture() == hwnd) ReleaseCapture();
 }
 
+// One period of a wheel-settle timer: the count drops by 100 while it is at least 1; one period
+// after it has run out the burst counts as settled (true).
+inline bool wheel_settled(int32_t* settle) {
+  if (*settle < 1) return true;
+  *settle -= 100;
+  return false;
+}
+
 // WM_PAINT through one memory bitmap of width x height: draw(memory DC) builds the picture, which
 // is then copied to the window once.
 template <typename Draw>
