@@ -162,7 +162,8 @@ void draw_volume(Line& l) {
     const double v = l.values[i];
     BarPrices bar{0, 0, 0, 0};
     series_bar(p, -1, i, &bar);
-    if (v == 0 || (bar.close == 0 && bar.open == 0)) continue;
+    if (bar.close == 0 && bar.open == 0) continue;
+    // Every bar with prices takes its pen, so a flat bar after a skipped one follows that bar.
     BarPrices before = bar;
     if (i > 0) series_bar(p, -1, i - 1, &before);
     HPEN pen = previousPen;
@@ -176,6 +177,7 @@ void draw_volume(Line& l) {
     }
     previousPen = pen;
     previousFill = fill;
+    if (v == 0) continue;
     const int left = to_pixel(l.g.slot_left(i));
     const int right = to_pixel(l.g.slot_left(i) + l.g.barWidth);
     const int y = l.y(v);
