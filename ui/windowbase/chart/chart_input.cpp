@@ -98,11 +98,14 @@ BOOL vexoChartBase::OnMouseWheel(UINT, short delta, POINT) {
   return static_cast<BOOL>(Default());
 }
 
-void vexoChartBase::OnMouseMove(UINT, POINT point) {
+void vexoChartBase::OnMouseMove(UINT flags, POINT point) {
   if (point.x >= 0 && point.y >= 0 && point.x < m_width && point.y < m_height) set_arrow_cursor();
-  // Every reported move is the pane's latest mouse position: the charts' cross-hair follows it.
+  // Every reported move is the pane's latest mouse position, also the moves passed straight on:
+  // the charts' cross-hair follows it.
   m_mousePoint = point;
   notify(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
+  // While a button is held in a close-line pane the move is passed on to the default handling.
+  if (m_paneKind == kCloseLinePane && (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) Default();
 }
 
 void vexoChartBase::OnRButtonDown(UINT, POINT point) {
