@@ -73,8 +73,9 @@ void draw_zones(vexoChartBase& pane, HDC dc) {
       PenScope pen(dc, strokePen);
       line(dc, to_pixel(x - far * g.step), y(farValue), to_pixel(x - nearBack * g.step), y(r.strokeNearValue));
     }
-    if ((r.zoneFlags & 1) && r.zoneBack > 0) {
-      const int back = std::min(r.zoneBack, i);
+    const int32_t zoneBack = r.zoneBack;  // a copy: the packed field has no alignment for std::min
+    if ((r.zoneFlags & 1) && zoneBack > 0) {
+      const int back = std::min(zoneBack, i);
       const double left = std::max(x - back * g.step, zoneEdge);
       const int yTop = y(r.zoneTop);
       const int yBottom = y(r.zoneBottom);
