@@ -246,8 +246,6 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   void OnLButtonDblClk(UINT flags, POINT point) override;
 
  private:
-  friend class PanePainter;
-
   // Releases the memory DC and bitmap of the last paint.
   void release_memory_dc();
   // Posts `msg` to the owner when there is one.
