@@ -48,51 +48,49 @@ HPEN bar_pen(const SeriesPens& pens, const BarPrices& bar, double previousClose,
   return previousPen;
 }
 
-void draw_candles(vexoChartBase& pane, HDC dc, int count, const BarSource& source, const SeriesPens& pens) {
-  const PaneGeometry g(pane);
-  auto y = [&](double v) { return pane.ValueToPixel(v, 0, 1); };
-  HPEN previousPen = pens.up;
-  double previousClose = 0;
-  bool havePrevious = false;
-  for (int i = 0; i < count; ++i) {
-    BarPrices bar;
-    if (!source(i, &bar)) {
-      havePrevious = false;
-      continue;
-    }
-    const int left = to_pixel(g.slot_left(i));
-    const int right = to_pixel(g.slot_left(i) + g.barWidth);
-    const int c = to_pixel(g.centre(i));
-    HPEN pen = bar_pen(pens, bar, havePrevious ? previousClose : bar.close, previousPen);
-    PenScope scope(dc, pen);
-    if (bar.close > bar.open) {
-      if (bar.high > bar.close) line(dc, c, y(bar.high), c, y(bar.close));
-      if (g.barWidth < 2) {
-        line(dc, c, y(bar.close), c, y(bar.open));
-      } else {
-        outline(dc, left, y(bar.close), right, y(bar.open));
-      }
-      if (bar.open > bar.low) line(dc, c, y(bar.open), c, y(bar.low));
-    } else if (bar.close < bar.open) {
-      if (bar.high > bar.open) line(dc, c, y(bar.high), c, y(bar.open));
-      if (g.barWidth < 2) {
-        line(dc, c, y(bar.open), c, y(bar.close));
-      } else {
-        fill_between(dc, left, right, y(bar.open), y(bar.close), pens.fill);
-      }
-      if (bar.close > bar.low) line(dc, c, y(bar.close), c, y(bar.low));
+// Where one bar stands: its body's left and right columns and its centre column.
+struct BarColumns {
+  int left;
+  int right;
+  int centre;
+};
+
+template <class Y>
+void draw_candle(HDC dc, const BarPrices& bar, const BarColumns& x, bool thin, COLORREF fill, Y y) {
+  const int c = x.centre;
+  if (bar.close > bar.open) {
+    if (bar.high > bar.close) line(dc, c, y(bar.high), c, y(bar.close));
+    if (thin) {
+      line(dc, c, y(bar.close), c, y(bar.open));
     } else {
-      if (bar.high > bar.open) line(dc, c, y(bar.high), c, y(bar.open));
-      line(dc, left, y(bar.open), right, y(bar.open));
-      if (bar.open > bar.low) line(dc, c, y(bar.open), c, y(bar.low));
+      outline(dc, x.left, y(bar.close), x.right, y(bar.open));  // a rising body is hollow
     }
-    previousPen = pen;
-    previousClose = bar.close;
-    havePrevious = true;
+    if (bar.open > bar.low) line(dc, c, y(bar.open), c, y(bar.low));
+  } else if (bar.close < bar.open) {
+    if (bar.high > bar.open) line(dc, c, y(bar.high), c, y(bar.open));
+    if (thin) {
+      line(dc, c, y(bar.open), c, y(bar.close));
+    } else {
+      fill_between(dc, x.left, x.right, y(bar.open), y(bar.close), fill);
+    }
+    if (bar.close > bar.low) line(dc, c, y(bar.close), c, y(bar.low));
+  } else {
+    if (bar.high > bar.open) line(dc, c, y(bar.high), c, y(bar.open));
+    line(dc, x.left, y(bar.open), x.right, y(bar.open));
+    if (bar.open > bar.low) line(dc, c, y(bar.open), c, y(bar.low));
   }
 }
 
-void draw_ohlc(vexoChartBase& pane, HDC dc, int count, const BarSource& source, const SeriesPens& pens) {
+// High to low at the centre, the close ticked to the left and the open to the right.
+template <class Y>
+void draw_ohlc_bar(HDC dc, const BarPrices& bar, const BarColumns& x, Y y) {
+  line(dc, x.centre, y(bar.high), x.centre, y(bar.low));
+  line(dc, x.left, y(bar.close), x.centre, y(bar.close));
+  line(dc, x.centre, y(bar.open), x.right, y(bar.open));
+}
+
+// Candlesticks (candles set) or OHLC bars of `count` bars from `source`.
+void draw_bars(vexoChartBase& pane, HDC dc, int count, const BarSource& source, const SeriesPens& pens, bool candles) {
   const PaneGeometry g(pane);
   auto y = [&](double v) { return pane.ValueToPixel(v, 0, 1); };
   HPEN previousPen = pens.up;
@@ -104,14 +102,14 @@ void draw_ohlc(vexoChartBase& pane, HDC dc, int count, const BarSource& source, 
       havePrevious = false;
       continue;
     }
-    const int left = to_pixel(g.slot_left(i));
-    const int right = to_pixel(g.slot_left(i) + g.barWidth);
-    const int c = to_pixel(g.centre(i));
+    const BarColumns x{to_pixel(g.slot_left(i)), to_pixel(g.slot_left(i) + g.barWidth), to_pixel(g.centre(i))};
     HPEN pen = bar_pen(pens, bar, havePrevious ? previousClose : bar.close, previousPen);
     PenScope scope(dc, pen);
-    line(dc, c, y(bar.high), c, y(bar.low));
-    line(dc, left, y(bar.close), c, y(bar.close));
-    line(dc, c, y(bar.open), right, y(bar.open));
+    if (candles) {
+      draw_candle(dc, bar, x, g.barWidth < 2, pens.fill, y);
+    } else {
+      draw_ohlc_bar(dc, bar, x, y);
+    }
     previousPen = pen;
     previousClose = bar.close;
     havePrevious = true;
@@ -169,9 +167,9 @@ void draw_price_series(vexoChartBase& pane, HDC dc, int overlay) {
   const int count = series_bars(pane, overlay);
   const BarSource source = [&](int i, BarPrices* out) { return series_bar(pane, overlay, i, out); };
   if (pane.m_paneKind == vexoChartBase::kCandlePane) {
-    draw_candles(pane, dc, count, source, pens);
+    draw_bars(pane, dc, count, source, pens, true);
   } else if (pane.m_paneKind == vexoChartBase::kOhlcPane) {
-    draw_ohlc(pane, dc, count, source, pens);
+    draw_bars(pane, dc, count, source, pens, false);
   } else if (pane.m_paneKind == vexoChartBase::kCloseLinePane) {
     const int64_t line = static_cast<int64_t>(std::max(0, pane.m_lineCount)) + 1 + overlay;
     if (line >= vexoChartBase::kMaxLines || !pane.m_lineValues[line]) return;
@@ -188,7 +186,7 @@ void draw_value_candles(vexoChartBase& pane, HDC dc, int count) {
     *out = {v[4 * i], v[4 * i + 1], v[4 * i + 2], v[4 * i + 3]};
     return true;
   };
-  draw_candles(pane, dc, count, source, {pane.m_upPen, pane.m_downPen, pane.m_downColor, false});
+  draw_bars(pane, dc, count, source, {pane.m_upPen, pane.m_downPen, pane.m_downColor, false}, true);
 }
 
 void draw_last_close_line(vexoChartBase& pane, HDC dc) {
