@@ -1,4 +1,4 @@
-// Pieces shared by the chart pane tests: a pane set up the way a chart sets up its panes (pens of
+// Helpers of the chart pane tests: a pane set up the way a chart sets up its panes (pens of
 // every slot, margins, size) without a window, and the bars and value tables the pixel tests use.
 #pragma once
 

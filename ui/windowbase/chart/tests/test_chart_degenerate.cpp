@@ -114,6 +114,13 @@ TEST_F(ChartDegenerate, CountsBeyondTheTables) {
   pane_.m_candleValues = nullptr;
   pane_.m_zoneRecords = nullptr;
   paint_all_types(pane_, 300, 200);
+  // Price decimals outside the divisor table (10^0 .. 10^7) use its nearest end.
+  pane_._numData = 40;
+  pane_.m_dailyBars = bars_.data();
+  for (int decimals : {-3, 12}) {
+    pane_.m_priceDecimals = decimals;
+    paint_all_types(pane_, 300, 200);
+  }
   // A close-line pane whose formula lines leave no room for the close lines of its overlays.
   pane_.m_lineCount = 14;
   pane_.m_overlayCount = 2;
