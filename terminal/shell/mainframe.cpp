@@ -1,5 +1,6 @@
 #include "terminal/shell/mainframe.h"
 
+#include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
@@ -44,4 +45,12 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     PostToWindowTree(m_hWnd, WM_VEXO_MARKET_READY, id - kMarketReadyTimerBase, 0, false);
   }
   CFrameWnd::OnTimer(id);
+}
+
+void CMainFrame::Request(uint32_t command, const void* body, uint32_t length) {
+  if (request_sink_) {
+    request_sink_(command, body, length);
+  } else {
+    vexoSocketRequest(m_hWnd, command, body, length, 0);
+  }
 }

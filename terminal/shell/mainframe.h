@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,11 @@ class CMainFrame : public CFrameWnd {
     elements_ = elements;
     panels_ = panels;
   }
+
+  // Where the frame's requests go: vexoSocketRequest with the frame as answer target and flags
+  // 0 unless a test replaces it.
+  using RequestSink = std::function<void(uint32_t command, const void* body, uint32_t length)>;
+  void SetRequestSink(RequestSink sink) { request_sink_ = std::move(sink); }
 
   // --- Workers (workers.h) -------------------------------------------------------------------
   // Starts the eight worker threads for the frame's window. False when one cannot be made
@@ -213,7 +219,10 @@ class CMainFrame : public CFrameWnd {
   void RefillList(FrameList list);
   void RemovePositionAt(size_t index);
 
+  void Request(uint32_t command, const void* body, uint32_t length);
+
   FrameElements* elements_ = nullptr;
+  RequestSink request_sink_;
   FramePanels* panels_ = nullptr;
   std::unique_ptr<WorkerSet> m_workers;
   // Seeds and dividends being received after a heartbeat asked for them.

@@ -97,7 +97,7 @@ void CMainFrame::QueueAccountRequest(uint32_t command) {
     std::memcpy(request.agent_code, _logonAnswer->trade_id_prefix, sizeof(request.agent_code) - 1);
   }
   vexo::set_text_field(request.user_name, gbk_text(__user_name__));
-  vexoSocketRequest(m_hWnd, command, &request, sizeof(request), 0);
+  Request(command, &request, sizeof(request));
 }
 
 void CMainFrame::OnAccountInfoAnswer(const uint8_t* body, int32_t length) {
@@ -115,7 +115,7 @@ void CMainFrame::OnAccountInfoAnswer(const uint8_t* body, int32_t length) {
   m_riskBase = info.risk_a;
   m_reservedMoney = info.reserved_money;
   UpdateTopPanel();
-  vexoSocketRequest(m_hWnd, kCmdProductInfo, m_accountInfo.product_code, sizeof(m_accountInfo.product_code), 0);
+  Request(kCmdProductInfo, m_accountInfo.product_code, sizeof(m_accountInfo.product_code));
 }
 
 // The two lines of the top panel's style: whole units for risk kind 4, else thousandths.
@@ -128,7 +128,7 @@ void CMainFrame::ApplyAccountInfo() {
 void CMainFrame::ShowGreetingAndPhone() {
   // The greeting is cut to 39 bytes of 8-bit text, whole characters only.
   char greeting[40];
-  vexo::set_text_field(greeting, "您好：" + std::string(vexo::text_field(m_accountInfo.holder_name)));
+  vexo::set_text_field(greeting, gbk_text(u"您好：") + std::string(vexo::text_field(m_accountInfo.holder_name)));
   const std::u16string hello = wide_text(vexo::text_field(greeting));
   if (elements_ != nullptr) {
     elements_->SetText(u"btn_mainframe_title_hello_world", hello);

@@ -169,7 +169,7 @@ void CMainFrame::OnHeartbeatAnswer(const uint8_t* body, int32_t length) {
     _dataQuote->releaseCache(market);
     queue_market_operation(market, 3);
     uint8_t request[5] = {static_cast<uint8_t>(market), 0, 0, 0, 0};
-    vexoSocketRequest(m_hWnd, kCmdCodeList, request, sizeof(request), 0);
+    Request(kCmdCodeList, request, sizeof(request));
     if (market == 0 || market == 1) ReloadSeedsAndDividends();
     break;
   }
@@ -195,7 +195,7 @@ void CMainFrame::ReloadSeedsAndDividends() {
     vexo::shell::ReadEventFile(*bytes, *buffer);
     const int32_t version = buffer->version;
     *source.buffer = std::move(buffer);
-    vexoSocketRequest(m_hWnd, source.command, &version, sizeof(version), 0);
+    Request(source.command, &version, sizeof(version));
   }
 }
 
@@ -227,7 +227,7 @@ void CMainFrame::OnCodeListAnswer(const uint8_t* body, int32_t length) {
     SetTimer(kMarketReadyTimerBase + static_cast<UINT_PTR>(market), kMarketReadyDelayMs);
   }
   const uint8_t ping[4] = {};
-  vexoSocketRequest(m_hWnd, kCmdActivePing, ping, sizeof(ping), 0);
+  Request(kCmdActivePing, ping, sizeof(ping));
 }
 
 void CMainFrame::OnStockSeedAnswer(const uint8_t* body, int32_t length) {

@@ -158,14 +158,17 @@ void MarketPump::add(const tagSubscribeItem& item) {
   const uint8_t flag = static_cast<uint8_t>(item.whole * 16 + item.custom);
   auto set = subscribers_.find(key);
   if (set == subscribers_.end()) {
-    subscribers_[key].emplace(item.hwnd, flag);
+    subscribers_[key].emplace(uint32_t{item.hwnd}, flag);
     queue(item);
     stored_[key] = item;
     return;
   }
-  set->second.emplace(item.hwnd, flag);
+  set->second.emplace(uint32_t{item.hwnd}, flag);
   auto stored = stored_.find(key);
-  if (stored != stored_.end() && item.custom == 0 && window_candidate(item.hwnd) && io_.is_window(item.hwnd)) {
+  // A window joining a subscribed instrument is served from the cache at once (when a record
+  // has been stored for it already).
+  if (stored != stored_.end() && stored->second.slot != 0 && item.custom == 0 && window_candidate(item.hwnd) &&
+      io_.is_window(item.hwnd)) {
     notify(item.hwnd, kind_ == Kind::tick ? kCmdMarketSubscribe : kCmdMinuteSubscribe, stored->second.slot);
   }
 }
@@ -174,7 +177,7 @@ void MarketPump::remove(const tagSubscribeItem& item) {
   const std::string key = market_key(item);
   auto set = subscribers_.find(key);
   if (set != subscribers_.end()) {
-    set->second.erase(item.hwnd);
+    set->second.erase(uint32_t{item.hwnd});
     if (!set->second.empty()) return;
     subscribers_.erase(set);
   }
@@ -342,7 +345,7 @@ void OrderReturnPump::handle(const tagSubscribeOrderItem& item) {
   if (item.operation == SUBSCRIBE_OP_REMOVE) {
     auto set = subscribers_.find(key);
     if (set != subscribers_.end()) {
-      set->second.erase(item.hwnd);
+      set->second.erase(uint32_t{item.hwnd});
       if (!set->second.empty()) return;
       subscribers_.erase(set);
     }
@@ -351,10 +354,10 @@ void OrderReturnPump::handle(const tagSubscribeOrderItem& item) {
   } else if (item.operation == SUBSCRIBE_OP_ADD) {
     auto set = subscribers_.find(key);
     if (set != subscribers_.end()) {
-      set->second.emplace(item.hwnd, 1);
+      set->second.emplace(uint32_t{item.hwnd}, 1);
       return;
     }
-    subscribers_[key].emplace(item.hwnd, 1);
+    subscribers_[key].emplace(uint32_t{item.hwnd}, 1);
     pending_.push_back(item);
     tagSubscribeOrderItem kept = item;
     kept.hwnd = 1;
