@@ -21,7 +21,7 @@ CMainFrame::~CMainFrame() {
   StopWorkers();
 }
 
-bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd); }
+bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd, vexo::shell::default_pump_io()); }
 
 bool CMainFrame::StopWorkers() { return m_workers->Stop(); }
 

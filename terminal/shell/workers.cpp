@@ -41,6 +41,7 @@ struct WorkerSet::Shared {
   vexo::SharedHandle applier_wake[3];            // set by Push
   vexo::SharedHandle pump_wake[3];               // set by the appliers
   uint32_t frame = 0;                            // the main frame's window
+  vexo::shell::PumpIo io;                        // how the pumps reach the server and windows
 };
 
 namespace {
@@ -108,17 +109,17 @@ DWORD WINAPI worker_proc(LPVOID parameter) {
   const uint32_t frame = args->shared->frame;
   switch (args->role) {
     case kTickPump: {
-      vexo::shell::MarketPump pump(vexo::shell::MarketPump::Kind::tick, frame, vexo::shell::default_pump_io());
+      vexo::shell::MarketPump pump(vexo::shell::MarketPump::Kind::tick, frame, args->shared->io);
       run_pump(*args, pump, WorkerSet::kTickQueue);
       break;
     }
     case kMinutePump: {
-      vexo::shell::MarketPump pump(vexo::shell::MarketPump::Kind::minute, frame, vexo::shell::default_pump_io());
+      vexo::shell::MarketPump pump(vexo::shell::MarketPump::Kind::minute, frame, args->shared->io);
       run_pump(*args, pump, WorkerSet::kMinuteQueue);
       break;
     }
     case kOrderReturnPump: {
-      vexo::shell::OrderReturnPump pump(vexo::shell::default_pump_io());
+      vexo::shell::OrderReturnPump pump(args->shared->io);
       run_pump(*args, pump, WorkerSet::kOrderReturnQueue);
       break;
     }
@@ -149,9 +150,10 @@ bool WorkerSet::running() const {
   return false;
 }
 
-bool WorkerSet::Start(HWND frame) {
+bool WorkerSet::Start(HWND frame, vexo::shell::PumpIo io) {
   if (running()) return false;
   shared_->frame = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame));
+  shared_->io = std::move(io);
   for (int role = 0; role < kThreads; ++role) {
     if (role <= kOrderReturnPump && role % 2 == 0) shared_->pump_wake[role / 2] = new_event(FALSE);
     if (role == kTickApplier) {

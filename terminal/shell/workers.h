@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "platform/kernel/kernel.h"
+#include "terminal/shell/subscription_pump.h"
 
 // A pushed answer on its way to an applier: the command, the body's real length (the link's
 // record of it) and the body, a pool block the applier releases before the node.
@@ -48,9 +49,10 @@ class WorkerSet {
   WorkerSet(const WorkerSet&) = delete;
   WorkerSet& operator=(const WorkerSet&) = delete;
 
-  // Creates the events and threads in start order for the frame's window. False when one cannot
-  // be made; those already made run until Stop.
-  bool Start(HWND frame);
+  // Creates the events and threads in start order for the frame's window; the pumps reach the
+  // server and the windows through `io` (default_pump_io() unless a test gives its own). False
+  // when one cannot be made; those already made run until Stop.
+  bool Start(HWND frame, vexo::shell::PumpIo io);
   // Stops every started thread in stop order; true when all ended within their waits.
   bool Stop();
   bool running() const;
