@@ -8,6 +8,7 @@
 #include "data/datacache/quote_data.h"
 #include "data/datacache/return_data.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "link/zipunit/zip_bars.h"
 #include "link/zipunit/zip_snapshot.h"
 #include "shared/record_io.h"
 #include "terminal/shell/push_appliers.h"
@@ -173,6 +174,38 @@ TEST_F(Appliers, OrderReturnPushOfKinds351WalksTheirLengths) {
   const auto cut_result = WriteOrderReturnBody(reinterpret_cast<const uint8_t*>(cut.data()), static_cast<int32_t>(cut.size()));
   EXPECT_EQ(cut_result.stored, 2);
   EXPECT_TRUE(cut_result.cut);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Appliers, MinuteAnswerStoresBarsAndAnEmptyRecordAsAZeroBar) {
+  _dataQuote->SetMinuteSnapShot(0, nullptr, 0, 10);
+  tagMinuteDataBase bar{};
+  bar.time = 342000;
+  bar.open = 1000;
+  bar.high = 1010;
+  char out[ZIP_MINUTE_ITEM_MAX];
+  const int n = zip_minutedata(0, 0, 0, 12, &bar, out);
+  ASSERT_GT(n, 0);
+  char empty[4];
+  ASSERT_EQ(zip_empty_minutedata(0, 1, empty), 4);
+  const std::string records = std::string(out, static_cast<size_t>(n)) + std::string(empty, 4);
+  const std::string body = tick_body(true, records);
+  const auto result = vexo::shell::ApplyMinuteBody(0x20015, reinterpret_cast<const uint8_t*>(body.data()),
+                                                   static_cast<int32_t>(body.size()));
+  EXPECT_EQ(result.stored, 2);
+  tagMinuteDataBase stored{}, zero{};
+  ASSERT_EQ(_dataQuote->GetMinuteSnapShotByIndex(0, 0, stored), 1);
+  EXPECT_EQ(+stored.high, 1010);
+  stored.open = 5;
+  ASSERT_EQ(_dataQuote->GetMinuteSnapShotByIndex(0, 1, stored), 1);
+  EXPECT_EQ(std::memcmp(&stored, &zero, sizeof(zero)), 0);
+  std::vector<int32_t> minutes;
+  tagSubscribeItem item;
+  while (vexo_popSubscribeHQMinuteData(item)) minutes.push_back(int32_t{item.version} + 0);
+  EXPECT_EQ(minutes, (std::vector<int32_t>{12, 0}));
 }
 
 }  // namespace
