@@ -188,6 +188,9 @@ class CMainFrame : public CFrameWnd {
   void OnKickOut(const uint8_t* body, int32_t length);
   void OnOrderReturnSubscribeAnswer(const uint8_t* body, int32_t length);
   void ReloadSeedsAndDividends();
+  struct EventKind;
+  void AppendEvents(const uint8_t* body, int32_t length, const EventKind& kind,
+                    std::unique_ptr<vexo::shell::EventBuffer>& buffer);
   void PostNotice(const std::u16string& text);
   void ShowLinkBroken();
 

@@ -230,46 +230,49 @@ void CMainFrame::OnCodeListAnswer(const uint8_t* body, int32_t length) {
   Request(kCmdActivePing, ping, sizeof(ping));
 }
 
+// What differs between the seed and the dividend answers.
+struct CMainFrame::EventKind {
+  const char16_t* name;        // in the log
+  const char16_t* begin_text;  // notice before the packet is appended
+  const char16_t* end_format;  // notice after it, "%s" the outcome
+  size_t record_bytes;
+  int32_t (*write)(const vexo::shell::EventBuffer&, std::u16string*);
+};
+
 void CMainFrame::OnStockSeedAnswer(const uint8_t* body, int32_t length) {
-  const std::string_view packet(reinterpret_cast<const char*>(body), static_cast<size_t>(length));
-  const auto header = vexo::shell::ParseEventPacket(packet);
-  if (!header) {
-    write_log(u"seed answer of %d bytes dropped", length);
-    return;
-  }
-  if (header->stream.empty()) return;
-  if (!m_seeds) m_seeds = std::make_unique<vexo::shell::EventBuffer>(vexo::shell::kSeedRecordBytes);
-  PostNotice(u"复权因子初始化开始");
-  const vexo::shell::EventPacket result = vexo::shell::AppendEventPacket(packet, *m_seeds);
-  int32_t step = result == vexo::shell::EventPacket::refused ? -1 : 0;
-  if (result == vexo::shell::EventPacket::last) {
-    step = WriteStockSeedCache(*m_seeds, nullptr);
-    m_seeds.reset();
-  } else if (result != vexo::shell::EventPacket::more) {
-    m_seeds.reset();
-  }
-  PostNotice(vexo::format(u"复权因子初始化结束:%s", step == 0 ? u"成功" : u"异常"));
+  static const EventKind kSeeds{u"seed", u"复权因子初始化开始", u"复权因子初始化结束:%s", vexo::shell::kSeedRecordBytes,
+                                WriteStockSeedCache};
+  AppendEvents(body, length, kSeeds, m_seeds);
 }
 
 void CMainFrame::OnStockDividendAnswer(const uint8_t* body, int32_t length) {
+  static const EventKind kDividends{u"dividend", u"股票分送配初始化开始", u"股票分送配初始化结束:%s",
+                                    vexo::shell::kDividendRecordBytes, WriteStockDividendCache};
+  AppendEvents(body, length, kDividends, m_dividends);
+}
+
+// Appends one packet to the held records (a new buffer when none is held); after the last packet
+// the cache file is written and the buffer let go.
+void CMainFrame::AppendEvents(const uint8_t* body, int32_t length, const EventKind& kind,
+                              std::unique_ptr<vexo::shell::EventBuffer>& buffer) {
   const std::string_view packet(reinterpret_cast<const char*>(body), static_cast<size_t>(length));
   const auto header = vexo::shell::ParseEventPacket(packet);
   if (!header) {
-    write_log(u"dividend answer of %d bytes dropped", length);
+    write_log(u"%s answer of %d bytes dropped", kind.name, length);
     return;
   }
   if (header->stream.empty()) return;
-  if (!m_dividends) m_dividends = std::make_unique<vexo::shell::EventBuffer>(vexo::shell::kDividendRecordBytes);
-  PostNotice(u"股票分送配初始化开始");
-  const vexo::shell::EventPacket result = vexo::shell::AppendEventPacket(packet, *m_dividends);
+  if (!buffer) buffer = std::make_unique<vexo::shell::EventBuffer>(kind.record_bytes);
+  PostNotice(kind.begin_text);
+  const vexo::shell::EventPacket result = vexo::shell::AppendEventPacket(packet, *buffer);
   int32_t step = result == vexo::shell::EventPacket::refused ? -1 : 0;
   if (result == vexo::shell::EventPacket::last) {
-    step = WriteStockDividendCache(*m_dividends, nullptr);
-    m_dividends.reset();
+    step = kind.write(*buffer, nullptr);
+    buffer.reset();
   } else if (result != vexo::shell::EventPacket::more) {
-    m_dividends.reset();
+    buffer.reset();
   }
-  PostNotice(vexo::format(u"股票分送配初始化结束:%s", step == 0 ? u"成功" : u"异常"));
+  PostNotice(vexo::format(kind.end_format, step == 0 ? u"成功" : u"异常"));
 }
 
 // Daily bars nobody asked for: appended to the instrument's daily file, but only the bars after

@@ -11,15 +11,12 @@
 #include "link/zipunit/zip_snapshot.h"
 #include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
+#include "shared/command_codes.h"
 #include "shared/record_io.h"
 
 namespace vexo::shell {
 namespace {
 
-constexpr uint32_t kCmdMarketSubscribe = 0x20002;
-constexpr uint32_t kCmdMarketPush = 0x20003;
-constexpr uint32_t kCmdMinuteSubscribe = 0x20015;
-constexpr uint32_t kCmdMinutePush = 0x20016;
 constexpr int32_t kMarketLimit = 30;
 
 // The records of a body: [begin, end), end being the stated end cut to the real one.
@@ -56,29 +53,43 @@ void log_cut(const char16_t* what, int32_t length) {
   write_log(u"%s of %d bytes: a record runs past the body, the rest dropped", what, length);
 }
 
-}  // namespace
-
-WalkResult ApplyTickBody(uint32_t command, const uint8_t* body, int32_t length) {
+// Walks the records of a snapshot or minute body: `visit(word, item, instrument, date)` for each
+// record of a known instrument of a market below 30 returns whether it stored the record; others
+// count as skipped. Logs a record that runs past the body.
+template <class Visit>
+WalkResult walk_records(bool answer, const uint8_t* body, int32_t length, const char16_t* what, Visit&& visit) {
   WalkResult result;
-  if (command != kCmdMarketSubscribe && command != kCmdMarketPush) return result;
-  const bool whole = command == kCmdMarketSubscribe;
   Records records;
-  if (_dataQuote == nullptr || !find_records(whole, body, length, records)) return result;
-  CriticalSectionLock hold(vexo_hqticksubscribe_cs);
+  if (_dataQuote == nullptr || !find_records(answer, body, length, records)) return result;
   tagItemIndex word;
   for (const uint8_t* at = records.begin; next_record(at, records.end, word, result.cut);
        at += 4 + word.length()) {
     const int32_t market = static_cast<int32_t>(word.market());
-    const int32_t position = static_cast<int32_t>(word.position());
     tagStockBaseIndex instrument{};
-    const int32_t date = market < kMarketLimit ? _dataQuote->GetStockByIndex(market, position, instrument) : -1;
-    if (date == -1) {
+    const int32_t date =
+        market < kMarketLimit ? _dataQuote->GetStockByIndex(market, static_cast<int32_t>(word.position()), instrument) : -1;
+    if (date != -1 && visit(word, reinterpret_cast<const char*>(at), instrument, date)) {
+      ++result.stored;
+    } else {
       ++result.skipped;
-      continue;
     }
-    tagMARKETDATABase snapshot{};
-    const char* item = reinterpret_cast<const char*>(at);
+  }
+  if (result.cut) log_cut(what, length);
+  return result;
+}
+
+}  // namespace
+
+WalkResult ApplyTickBody(uint32_t command, const uint8_t* body, int32_t length) {
+  if (command != cmd_marketsubscribe && command != cmd_publishmarket) return {};
+  const bool whole = command == cmd_marketsubscribe;
+  CriticalSectionLock hold(vexo_hqticksubscribe_cs);
+  return walk_records(whole, body, length, u"snapshot answer",
+                      [whole](tagItemIndex word, const char* item, tagStockBaseIndex& instrument, int32_t date) {
+    const int32_t market = static_cast<int32_t>(word.market());
+    const int32_t position = static_cast<int32_t>(word.position());
     const char* item_end = item + 4 + word.length();
+    tagMARKETDATABase snapshot{};
     int used = 0;
     if (whole) {
       if (word.length() > 0) {
@@ -87,64 +98,43 @@ WalkResult ApplyTickBody(uint32_t command, const uint8_t* body, int32_t length) 
         else used = unzip_commodity_client(date, item, item_end, &snapshot, &instrument);
       }
     } else {
-      if (_dataQuote->GetMarketSnapShotByIndex(market, position, snapshot) == -1) {
-        ++result.skipped;
-        continue;
-      }
+      if (_dataQuote->GetMarketSnapShotByIndex(market, position, snapshot) == -1) return false;
       if (market <= 1) used = unzip_snapshot_incre2(date, item, item_end, &snapshot, &instrument, word.absolute(), true);
       else if (market <= 6) used = unzip_future_incre(date, item, item_end, &snapshot, &instrument, true);
       else used = unzip_commodity_incre(date, item, item_end, &snapshot, &instrument, true);
     }
-    if (used < 0) {
-      ++result.skipped;
-      continue;
-    }
+    if (used < 0) return false;
     _dataQuote->SetMarketSnapShotByIndex(market, position, snapshot);
     const uint32_t slot = _dataQuote->cacheMktSnapshot(word, snapshot);
     char code[sizeof(instrument.code)];
     set_text_field(code, text_field(instrument.code));
     vexo_updateHQTickVersion(whole ? 1 : 0, market, code, snapshot.tick_count, slot);
-    ++result.stored;
-  }
-  if (result.cut) log_cut(u"snapshot answer", length);
-  return result;
+    return true;
+  });
 }
 
 WalkResult ApplyMinuteBody(uint32_t command, const uint8_t* body, int32_t length) {
-  WalkResult result;
-  if (command != kCmdMinuteSubscribe && command != kCmdMinutePush) return result;
-  const bool whole = command == kCmdMinuteSubscribe;
-  Records records;
-  if (_dataQuote == nullptr || !find_records(whole, body, length, records)) return result;
+  if (command != cmd_minutesubscribe && command != cmd_publishminute) return {};
+  const bool whole = command == cmd_minutesubscribe;
   CriticalSectionLock hold(vexo_hqminutesubscribe_cs);
-  tagItemIndex word;
-  for (const uint8_t* at = records.begin; next_record(at, records.end, word, result.cut);
-       at += 4 + word.length()) {
+  return walk_records(whole, body, length, u"minute answer",
+                      [whole](tagItemIndex word, const char* item, tagStockBaseIndex& instrument, int32_t date) {
+    if (!whole && word.length() == 0) return false;
     const int32_t market = static_cast<int32_t>(word.market());
     const int32_t position = static_cast<int32_t>(word.position());
-    tagStockBaseIndex instrument{};
-    const int32_t date = market < kMarketLimit ? _dataQuote->GetStockByIndex(market, position, instrument) : -1;
-    if (date == -1 || (!whole && word.length() == 0)) {
-      ++result.skipped;
-      continue;
-    }
     tagMinuteDataBase bar{};
     int minute_index = 0;
-    const char* item = reinterpret_cast<const char*>(at);
     if (unzip_minutedata(market, instrument.security_type(), &bar, date, &minute_index, item,
                          item + 4 + word.length()) < 0) {
-      ++result.skipped;
-      continue;
+      return false;
     }
     _dataQuote->SetMinuteSnapShotByIndex(market, position, bar);
     const uint32_t slot = _dataQuote->cacheMinSnapshot(word, bar);
     char code[sizeof(instrument.code)];
     set_text_field(code, text_field(instrument.code));
     vexo_updateHQMinuteVersion(whole ? 1 : 0, market, code, minute_index, slot);
-    ++result.stored;
-  }
-  if (result.cut) log_cut(u"minute answer", length);
-  return result;
+    return true;
+  });
 }
 
 WalkResult WriteOrderReturnBody(const uint8_t* body, int32_t length) {

@@ -9,19 +9,12 @@
 #include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
+#include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "shared/record_io.h"
 
 namespace vexo::shell {
 namespace {
-
-constexpr uint32_t kCmdMarketSubscribe = 0x20002;
-constexpr uint32_t kCmdMarketPush = 0x20003;
-constexpr uint32_t kCmdMinuteSubscribe = 0x20015;
-constexpr uint32_t kCmdMinutePush = 0x20016;
-constexpr uint32_t kCmdMarketSerial = 0x20031;
-constexpr uint32_t kCmdMinuteSerial = 0x20032;
-constexpr uint32_t kCmdOrderReturnSubscribe = 0x10000063;
 
 HWND window_of(uint32_t value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(value)); }
 
@@ -32,6 +25,47 @@ std::string market_key(const tagSubscribeItem& item) {
 std::string order_key(const tagSubscribeOrderItem& item) { return std::string(text_field(item.key)); }
 
 bool empty_code(const tagSubscribeItem& item) { return item.code[0] == 0; }
+
+// Visits the windows of a key's subscriber set for a version item: `candidate` windows that are
+// live get `notify`, those that are gone leave the set. True when the set is empty then (or the
+// key had none): the caller unsubscribes the key.
+template <class Candidate, class Notify>
+bool visit_subscribers(std::map<std::string, std::map<uint32_t, uint8_t>>& subscribers, const std::string& key,
+                       const PumpIo& io, Candidate&& candidate, Notify&& notify) {
+  auto set = subscribers.find(key);
+  if (set == subscribers.end()) return true;
+  for (auto window = set->second.begin(); window != set->second.end();) {
+    if (!candidate(window->first)) {
+      ++window;
+    } else if (io.is_window(window->first)) {
+      notify(window->first);
+      ++window;
+    } else {
+      window = set->second.erase(window);
+    }
+  }
+  if (!set->second.empty()) return false;
+  subscribers.erase(set);
+  return true;
+}
+
+// Takes items until the queue is empty or kPumpPassItems items other than version items were
+// taken: version items go to `on_version` at once, the others to the work list. Returns the
+// number of those others.
+template <class Item, class Pop, class OnVersion>
+int32_t take_items(Pop&& pop, OnVersion&& on_version, std::vector<Item>& work) {
+  int32_t taken = 0;
+  Item item;
+  while (taken < kPumpPassItems && pop(item)) {
+    if (item.operation == SUBSCRIBE_OP_VERSION) {
+      on_version(item);
+    } else {
+      work.push_back(item);
+      ++taken;
+    }
+  }
+  return taken;
+}
 
 }  // namespace
 
@@ -75,16 +109,8 @@ void MarketPump::clear() {
 }
 
 void MarketPump::pass() {
-  int32_t taken = 0;
-  tagSubscribeItem item;
-  while (taken < kPumpPassItems && pop(item)) {
-    if (item.operation == SUBSCRIBE_OP_VERSION) {
-      on_version(item);
-    } else {
-      work_.push_back(item);
-      ++taken;
-    }
-  }
+  const int32_t taken = take_items<tagSubscribeItem>([this](tagSubscribeItem& item) { return pop(item); },
+                                                     [this](const tagSubscribeItem& item) { on_version(item); }, work_);
   for (const tagSubscribeItem& next : work_) handle(next);
   work_.clear();
   const int32_t now = pump_clock();
@@ -113,22 +139,12 @@ void MarketPump::on_version(const tagSubscribeItem& item) {
     stored->second.slot = item.slot;
   }
   const bool whole = item.whole == 1;
-  const uint32_t code = kind_ == Kind::tick ? (whole ? kCmdMarketSubscribe : kCmdMarketPush)
-                                            : (whole ? kCmdMinuteSubscribe : kCmdMinutePush);
-  auto set = subscribers_.find(key);
-  if (set != subscribers_.end()) {
-    for (auto window = set->second.begin(); window != set->second.end();) {
-      if (!window_candidate(window->first)) {
-        ++window;
-      } else if (io_.is_window(window->first)) {
-        notify(window->first, code, item.slot);
-        ++window;
-      } else {
-        window = set->second.erase(window);
-      }
-    }
-    if (!set->second.empty()) return;
-    subscribers_.erase(set);
+  const uint32_t code = kind_ == Kind::tick ? (whole ? cmd_marketsubscribe : cmd_publishmarket)
+                                            : (whole ? cmd_minutesubscribe : cmd_publishminute);
+  const uint32_t slot = item.slot;
+  if (!visit_subscribers(subscribers_, key, io_, [this](uint32_t window) { return window_candidate(window); },
+                         [&](uint32_t window) { notify(window, code, slot); })) {
+    return;
   }
   tagSubscribeItem remove = item;
   remove.operation = SUBSCRIBE_OP_REMOVE;
@@ -169,7 +185,7 @@ void MarketPump::add(const tagSubscribeItem& item) {
   // has been stored for it already).
   if (stored != stored_.end() && stored->second.slot != 0 && item.custom == 0 && window_candidate(item.hwnd) &&
       io_.is_window(item.hwnd)) {
-    notify(item.hwnd, kind_ == Kind::tick ? kCmdMarketSubscribe : kCmdMinuteSubscribe, stored->second.slot);
+    notify(item.hwnd, kind_ == Kind::tick ? cmd_marketsubscribe : cmd_minutesubscribe, stored->second.slot);
   }
 }
 
@@ -198,7 +214,7 @@ bool MarketPump::send_series(const tagSubscribeItem& item, const std::map<uint32
     request.version = item.version + 1;
     request.count = static_cast<int32_t>(named.size());
     std::memcpy(request.windows, named.data(), named.size() * sizeof(uint32_t));
-    io_.send(kCmdMarketSerial, &request, sizeof(request));
+    io_.send(cmd_marketserial, &request, sizeof(request));
   } else {
     tagMinuteSerialRequest request{};
     request.market = item.market;
@@ -206,7 +222,7 @@ bool MarketPump::send_series(const tagSubscribeItem& item, const std::map<uint32
     request.version = item.version + 1;
     request.count = static_cast<int32_t>(named.size());
     std::memcpy(request.windows, named.data(), named.size() * sizeof(uint32_t));
-    io_.send(kCmdMinuteSerial, &request, sizeof(request));
+    io_.send(cmd_minuteserial, &request, sizeof(request));
   }
   return true;
 }
@@ -263,12 +279,12 @@ void MarketPump::send_batch(int32_t skip_market) {
     std::vector<uint8_t> body(4 + item_bytes);
     std::memcpy(body.data(), &n, 4);
     std::memcpy(body.data() + 4, items.data(), item_bytes);
-    io_.send(kCmdMarketSubscribe, body.data(), static_cast<uint32_t>(body.size()));
+    io_.send(cmd_marketsubscribe, body.data(), static_cast<uint32_t>(body.size()));
   } else {
     std::vector<uint8_t> body(5 + item_bytes);
     std::memcpy(body.data() + 1, &n, 4);
     std::memcpy(body.data() + 5, items.data(), item_bytes);
-    io_.send(kCmdMinuteSubscribe, body.data(), static_cast<uint32_t>(4 + item_bytes));
+    io_.send(cmd_minutesubscribe, body.data(), static_cast<uint32_t>(4 + item_bytes));
   }
 }
 
@@ -284,16 +300,8 @@ void OrderReturnPump::clear() {
 }
 
 void OrderReturnPump::pass() {
-  int32_t taken = 0;
-  tagSubscribeOrderItem item;
-  while (taken < kPumpPassItems && vexo_popSubscribeOrderReturnData(item)) {
-    if (item.operation == SUBSCRIBE_OP_VERSION) {
-      on_version(item);
-    } else {
-      work_.push_back(item);
-      ++taken;
-    }
-  }
+  take_items<tagSubscribeOrderItem>([](tagSubscribeOrderItem& item) { return vexo_popSubscribeOrderReturnData(item); },
+                                    [this](const tagSubscribeOrderItem& item) { on_version(item); }, work_);
   for (const tagSubscribeOrderItem& next : work_) handle(next);
   work_.clear();
   send_batch();
@@ -306,18 +314,11 @@ void OrderReturnPump::on_version(const tagSubscribeOrderItem& item) {
     stored->second.version = item.version;
     stored->second.slot = item.slot;
   }
-  auto set = subscribers_.find(key);
-  if (set != subscribers_.end()) {
-    for (auto window = set->second.begin(); window != set->second.end();) {
-      if (window->first != 0 && io_.is_window(window->first)) {
-        io_.send_message(window->first, WM_VEXO_ORDER_RETURN, 0, item.slot);
-        ++window;
-      } else {
-        window = set->second.erase(window);
-      }
-    }
-    if (!set->second.empty()) return;
-    subscribers_.erase(set);
+  // A window value of 0 is no window: it leaves the set like a vanished one.
+  const uint32_t slot = item.slot;
+  if (!visit_subscribers(subscribers_, key, io_, [](uint32_t) { return true; },
+                         [&](uint32_t window) { io_.send_message(window, WM_VEXO_ORDER_RETURN, 0, slot); })) {
+    return;
   }
   tagSubscribeOrderItem remove = item;
   remove.operation = SUBSCRIBE_OP_REMOVE;
@@ -380,7 +381,7 @@ void OrderReturnPump::send_batch() {
     at += sizeof(item);
   }
   pending_.clear();
-  io_.send(kCmdOrderReturnSubscribe, body.data(), static_cast<uint32_t>(body.size()));
+  io_.send(cmd_trade_orderreturn_subscribe, body.data(), static_cast<uint32_t>(body.size()));
 }
 
 }  // namespace vexo::shell
