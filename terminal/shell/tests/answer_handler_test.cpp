@@ -1,9 +1,11 @@
 // The market side of the main frame's answer handler: heartbeats with the settlement watch and
 // the reload of changed markets, kick-out, the order-return subscription answer, series answers,
 // pushes handed to the workers' queues, and the market-ready notice to the window tree.
+#include "link/zipunit/zip_bars.h"
 #include "platform/testing/waits.h"
 #include "terminal/shell/tests/frame_fixture.h"
 #include "terminal/shell/workers.h"
+#include "testing/support.h"
 
 namespace frame_test {
 namespace {
@@ -157,6 +159,59 @@ TEST_F(AnswerHandler, MarketReadyReachesTheWindowTreeDepthFirstAfter500ms) {
   EXPECT_EQ(child.seen(WM_VEXO_MARKET_READY)[0].w, 2u);
   vexo::testing::advance_and_run(clock.clock(), 1000);
   EXPECT_EQ(RecordingWindow::order().size(), 2u);  // one-shot
+}
+
+}  // namespace
+}  // namespace frame_test
+
+namespace frame_test {
+namespace {
+
+// Daily bars for no window join the instrument's file only after its last date, so an answer
+// that repeats days never doubles them.
+TEST_F(AnswerHandler, DailyBarsForNoWindowAppendOnlyAfterTheFilesLastDate) {
+  vexo::testing::TempDir home;
+  WCHAR saved[MAX_PATH];
+  std::memcpy(saved, __main_home__, sizeof(saved));
+  lstrcpynW(__main_home__, vexo::utf8_to_u16(home.path() + "/").value().c_str(), MAX_PATH);
+  const auto answer = [](std::vector<uint32_t> dates) {
+    std::vector<tagHistoryData> bars(dates.size());
+    for (size_t i = 0; i < dates.size(); ++i) {
+      bars[i].date = dates[i];
+      bars[i].close = 1000 + static_cast<int32_t>(i);
+    }
+    std::string packed(dates.size() * ZIP_HISDATA_RECORD_MAX, '\0');
+    packed.resize(static_cast<size_t>(zip_hisdata(0, bars.data(), static_cast<int>(bars.size()), packed.data())));
+    Body body(36);
+    body.put<int32_t>(0, 0).text(4, "600000").put<int32_t>(28, static_cast<int32_t>(dates.size()));
+    body.put<int32_t>(32, static_cast<int32_t>(packed.size()));
+    return body.bytes() + packed;
+  };
+  deliver(kCmdHistoryData, answer({20240102, 20240103}));
+  deliver(kCmdHistoryData, answer({20240103, 20240104}));
+  const std::string file = vexo::testing::read_file(home.path() + "/data/SH600000/daily/SH600000.quote");
+  std::memcpy(__main_home__, saved, sizeof(saved));
+  ASSERT_EQ(file.size(), 3 * sizeof(tagHistoryData));
+  std::vector<uint32_t> dates;
+  for (size_t at = 0; at < file.size(); at += sizeof(tagHistoryData)) {
+    uint32_t date = 0;
+    std::memcpy(&date, file.data() + at, 4);
+    dates.push_back(date);
+  }
+  EXPECT_EQ(dates, (std::vector<uint32_t>{20240102, 20240103, 20240104}));
+}
+
+// A change that would take shares from a position the frame does not hold is reported and
+// appends nothing.
+TEST_F(AnswerHandler, NegativeChangeOfAPositionNotHeldIsReportedAndNotAppended) {
+  tagPositionRecord change{};
+  change.market = 0;
+  vexo::set_text_field(change.code, "600036");
+  change.quantity = -100;
+  frame->m_positionChanges["0_600036"] = change;
+  frame->ApplyPositionChanges();
+  EXPECT_TRUE(frame->m_positions.empty());
+  EXPECT_EQ(prompts, (std::vector<std::string>{"调仓出错"}));
 }
 
 }  // namespace
