@@ -123,7 +123,8 @@ FILETIME ZipDosTimeToFileTime(uint16_t dos_time, uint16_t dos_date);
 bool IsSameFileTime(const char16_t* path, const ZipItem& item);
 
 // True when the regular file at `path` (not a link) has the item's time to the minute, its size
-// and its CRC-32: the item need not be written again.
+// and its CRC-32, or, for a folder item, when `path` is a folder (not a link): the item need not be
+// written again.
 bool IsSameFile(ZipHandle* zip, const char16_t* path, const ZipItem& item);
 
 // The "*.zip" files of `folder` (folders left out), sorted by name, stored as found[folder].

@@ -62,6 +62,7 @@ bool IsSameFileTime(const char16_t* path, const ZipItem& item) {
 bool IsSameFile(ZipHandle* zip, const char16_t* path, const ZipItem& item) {
   if (zip == nullptr || zip->kind != kZipKindFile || item.index < 0 || item.index >= zip->archive->count) return false;
   const std::optional<struct stat> st = stat_of(path, false);
+  if (st && (item.attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return S_ISDIR(st->st_mode);
   if (!st || !S_ISREG(st->st_mode) || static_cast<uint64_t>(st->st_size) != item.unc_size || !same_minute(*st, item)) {
     return false;
   }
