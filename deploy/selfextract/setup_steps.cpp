@@ -40,12 +40,12 @@ bool WriteSetupArchive(const std::u16string& work_folder) {
 void ExtractSetupArchives(const std::u16string& work_folder) {
   std::map<std::u16string, std::vector<std::u16string>> found;
   FindZipFiles(work_folder.c_str(), found);
-  bool paused = false;
+  ExtractRun run;
   for (const std::u16string& name : found[work_folder]) {
     const std::u16string archive = path_join(work_folder, name);
     ZipHandle* zip = ZipOpenArchive(archive.c_str());
     if (zip == nullptr) continue;
-    ExtractArchiveItems(zip, work_folder, &paused);
+    ExtractArchiveItems(zip, work_folder, run);
     ZipCloseArchive(zip);
     DeleteFileW(archive.c_str());
   }
