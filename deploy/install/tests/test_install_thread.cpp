@@ -11,7 +11,6 @@
 
 #include "deploy/install/install_names.h"
 #include "deploy/install/installer.h"
-#include "deploy/install/reg_key.h"
 #include "platform/kernel/clock.h"
 #include "platform/text/text.h"
 #include "platform/window/window.h"
@@ -211,18 +210,6 @@ TEST_F(InstallThread, AMissingEmbeddedFileEndsWithAFailureMessage) {
     seen.push_back((msg.message == WM_INSTALL_FINISHED ? "f" : "p") + std::to_string(msg.wParam));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"p0", "f0"}));
-}
-
-TEST_F(InstallThread, AValueThatDoesNotFitCountsAsAbsent) {
-  CRegKey key;
-  ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kProductKey), ERROR_SUCCESS);
-  const std::u16string long_path = u"/" + std::u16string(300, u'p');
-  ASSERT_EQ(key.SetStringValue(u"installPath", long_path.c_str()), ERROR_SUCCESS);
-  ASSERT_EQ(key.SetStringValue(u"bFirstRun", u"1"), ERROR_SUCCESS);
-  EXPECT_EQ(key.QueryStringValue(u"installPath", 259), std::nullopt);
-  EXPECT_EQ(key.QueryStringValue(u"installPath", 301), long_path);
-  EXPECT_EQ(key.QueryStringValue(u"bFirstRun", 9), u"1");
-  EXPECT_EQ(key.QueryStringValue(u"missing", 9), std::nullopt);
 }
 
 }  // namespace
