@@ -103,10 +103,11 @@ bool unpack_archives(const InstallShared& shared, bool* fonts_present) {
     std::vector<std::u16string> in_place;
     const ZipResult result = ExtractArchiveItems(zip, target, run, &in_place);
     ZipCloseArchive(zip);
+    if (!shared.running) return false;  // stopped: the archive stays for the next run
     DeleteFileW(archive.c_str());
     if (result != ZipOk) log_line(u"archive " + name + u" did not unpack whole");
     if (is_application) {
-      application = result == ZipOk && shared.running;
+      application = result == ZipOk;
       record_installed_files(shared, in_place);
     }
   }

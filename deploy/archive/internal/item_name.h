@@ -14,8 +14,8 @@ std::u16string clean_item_name(std::u16string_view name);
 // no ".." component, no control character (below U+0020, U+007F), no NUL.
 bool is_safe_item_name(std::u16string_view name);
 
-// True when a relative target path is safe in the same way; an absolute one (starting with '/'
-// or '\', or with a drive letter) is the caller's own and is not checked here.
+// True for a target that names its own place: it starts with '/' or '\', or with a drive letter.
+// Such a target is the caller's own path; a relative one is checked like an item name.
 bool is_absolute_target(std::u16string_view target);
 
 }  // namespace vexo::deploy

@@ -66,6 +66,14 @@ with zipfile.ZipFile(os.path.join(out, 'badcrc.zip')) as z:
     data[cd + 16:cd + 20] = wrong
 open(os.path.join(out, 'badcrc.zip'), 'wb').write(bytes(data))
 
+# A deflated entry that declares 10 bytes (local and central) and inflates to 800.
+write('shortdecl.zip', [unix('more.txt', 0o100644, b'more than declared ' * 42, zipfile.ZIP_DEFLATED)])
+data = bytearray(open(os.path.join(out, 'shortdecl.zip'), 'rb').read())
+data[22:26] = struct.pack('<I', 10)
+cd = data.index(b'PK\x01\x02')
+data[cd + 24:cd + 28] = struct.pack('<I', 10)
+open(os.path.join(out, 'shortdecl.zip'), 'wb').write(bytes(data))
+
 # An archive cut in half, and one whose data ends before its central directory says.
 write('whole.zip', [unix('text.txt', 0o100644, os.urandom(20000), zipfile.ZIP_DEFLATED)])
 whole = open(os.path.join(out, 'whole.zip'), 'rb').read()

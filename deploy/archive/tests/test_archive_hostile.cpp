@@ -72,6 +72,7 @@ TEST_F(HostileArchives, ItemsAreCleanedOrRefusedAndNothingOutsideChanges) {
        {{"link", ""}, {"link/evil.txt", "through"}, {"ok.txt", "ok"}}},
       {"badcrc.zip", {ZipBadCrc, ZipOk}, ZipOk, {{"good.txt", "good"}}},
       {"shortdata.zip", {ZipInflateError}, ZipOk, {}},
+      {"shortdecl.zip", {ZipBadCrc}, ZipOk, {}},
       {"bomb.zip", {}, ZipTooLarge, {}},
       {"forged10g.zip", {}, ZipTooLarge, {}},
       {"truncated.zip", {}, ZipNoFile, {}},

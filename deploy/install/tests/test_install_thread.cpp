@@ -197,6 +197,23 @@ TEST_F(InstallThread, AnApplicationArchiveThatDoesNotUnpackWholeEndsWithAFailure
   EXPECT_FALSE(std::filesystem::exists(menu_dir() + "/Mervane金融交易终端.desktop"));
 }
 
+TEST_F(InstallThread, AStopDuringThePauseEndsTheThreadBeforeAnyItemIsWritten) {
+  {
+    CInstaller installer;
+    installer.SetupInstallPaths(window_, u"");
+    ASSERT_TRUE(installer.StartInstallThread());
+    ASSERT_TRUE(vexo::testing::wait_until([] { return vexo::timed_wait_count() > 0; }));
+    installer.Stop();
+  }
+  std::vector<std::string> seen;
+  MSG msg;
+  while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE)) {
+    seen.push_back((msg.message == WM_INSTALL_FINISHED ? "f" : "p") + std::to_string(msg.wParam));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"p0", "p30"}));
+  EXPECT_FALSE(std::filesystem::exists(install_dir("vexoTrader")));
+}
+
 TEST_F(InstallThread, AMissingEmbeddedFileEndsWithAFailureMessage) {
   auto shared = std::make_shared<InstallShared>();
   shared->notify = window_;
