@@ -48,12 +48,18 @@ mode_t file_mode(const ZipItem& item, const ZipItemFacts& facts) {
   return (item.attr & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644;
 }
 
-// The folder the target goes into: the caller's own for an absolute target, else below the base.
-int open_target_folder(const ZipArchive& archive, bool absolute, std::u16string_view folder) {
+// The folder the target goes into: the caller's own for an absolute target (a new descriptor the
+// caller closes), else below the base (the archive's cached descriptor: the base and the last
+// folder stay open from item to item). -1 when it cannot be made or entered.
+int open_target_folder(ZipArchive& archive, bool absolute, std::u16string_view folder) {
   if (absolute) return open_trusted_folder(folder.empty() ? std::u16string_view(u"/") : folder);
-  Folder base(open_trusted_folder(archive.base));
-  if (base.fd() < 0) return -1;
-  return open_folder_below(base.fd(), folder);
+  if (archive.folder_fd >= 0 && archive.folder_path == folder) return archive.folder_fd;
+  if (archive.base_fd < 0) archive.base_fd = open_trusted_folder(archive.base);
+  if (archive.base_fd < 0) return -1;
+  if (archive.folder_fd >= 0) ::close(archive.folder_fd);
+  archive.folder_fd = open_folder_below(archive.base_fd, folder);
+  archive.folder_path = archive.folder_fd >= 0 ? std::u16string(folder) : std::u16string();
+  return archive.folder_fd;
 }
 
 // Whether the folder's file system has room for what the archive declares: checked once per base
@@ -158,16 +164,24 @@ ZipResult extract(ZipArchive& archive, std::u16string_view target, int32_t index
   const std::u16string_view folder = split == std::u16string_view::npos ? std::u16string_view() : target.substr(0, split);
   const std::u16string_view file =
       folder_item ? std::u16string_view() : split == std::u16string_view::npos ? target : target.substr(split + 1);
-  Folder into(open_target_folder(archive, absolute, folder));
-  if (into.fd() < 0) return ZipNoFile;
-  if (!has_room(archive, into.fd(), absolute, archive.cached.unc_size)) return ZipTooLarge;
+  const int into = open_target_folder(archive, absolute, folder);
+  if (into < 0) return ZipNoFile;
+  Folder own(absolute ? into : -1);
+  if (!has_room(archive, into, absolute, archive.cached.unc_size)) return ZipTooLarge;
   if (folder_item) return ZipOk;
   const std::optional<std::string> name = u16_to_utf8(file);
   if (!name || name->empty() || *name == "." || *name == "..") return ZipUnsafeEntry;
-  return write_file_item(archive, into.fd(), *name);
+  return write_file_item(archive, into, *name);
 }
 
 }  // namespace
+
+void zip_close_folders(ZipArchive& archive) {
+  if (archive.folder_fd >= 0) ::close(archive.folder_fd);
+  if (archive.base_fd >= 0) ::close(archive.base_fd);
+  archive.folder_fd = archive.base_fd = -1;
+  archive.folder_path.clear();
+}
 
 ZipResult ZipExtractItem(ZipHandle* zip, const char16_t* target, int32_t index) {
   if (zip == nullptr || zip->kind != kZipKindFile) return zip_result(ZipWrongMode);

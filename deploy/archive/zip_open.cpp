@@ -52,6 +52,7 @@ void set_base(ZipArchive& archive, std::u16string_view folder) {
     if (archive.base.size() > kZipMaxName + 1) archive.base_usable = false;
   }
   archive.room_checked.reset();
+  zip_close_folders(archive);
 }
 
 ZipHandle* open_source(std::unique_ptr<ZipSource> source) {
@@ -99,6 +100,15 @@ ZipHandle* ZipOpenArchive(const char16_t* path) {
   }
   auto source = std::make_unique<ZipSource>();
   source->file = file;
+  SetLastError(NO_ERROR);
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    CloseHandle(file);
+    zip_result(ZipReadError);
+    return nullptr;
+  }
+  source->file_size = (static_cast<uint64_t>(high) << 32) | low;
   return open_source(std::move(source));
 }
 
@@ -120,6 +130,7 @@ void ZipCloseArchive(ZipHandle* zip) {
   ZipArchive* archive = zip->kind == kZipKindFile ? zip->archive : nullptr;
   if (archive != nullptr) {
     if (archive->open_item >= 0) unzCloseCurrentFile(archive->reader);
+    zip_close_folders(*archive);
     if (archive->reader != nullptr) unzClose(archive->reader);
     if (archive->source && archive->source->file != nullptr) CloseHandle(archive->source->file);
     delete archive;

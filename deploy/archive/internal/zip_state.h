@@ -14,12 +14,16 @@
 
 namespace vexo::deploy {
 
-// What the ioapi reads from: a platform file handle, or bytes in memory.
+// What the ioapi reads from: a platform file handle (read through a buffer, as minizip reads
+// headers a byte at a time), or bytes in memory.
 struct ZipSource {
   HANDLE file = nullptr;          // open archive file, or null for memory
   std::vector<uint8_t> memory;    // the bytes of a memory archive
-  uint64_t position = 0;          // read position in `memory`
+  uint64_t file_size = 0;         // size of the file, taken at open (others may only read it)
+  uint64_t position = 0;          // read position (file or memory)
   uint64_t read_calls = 0;        // reads asked of the source (tests: a cached item reads nothing)
+  std::vector<uint8_t> buffer;    // file bytes from buffer_start on
+  uint64_t buffer_start = 0;
 };
 
 // The checks ZipGetItem made of an item that ZipExtractItem needs.
@@ -44,6 +48,9 @@ struct ZipArchive {
   std::u16string base;            // base folder, ending in '/' or '\'
   bool base_usable = true;        // false when the base was too long to keep whole
   std::optional<bool> room_checked;  // free space below the current base, checked once
+  int base_fd = -1;               // the base folder, open once per base
+  std::u16string folder_path;     // the folder below the base that folder_fd holds open
+  int folder_fd = -1;
   std::unique_ptr<ZipSource> source;
 };
 
@@ -59,6 +66,9 @@ ZipResult zip_go_to_item(ZipArchive& archive, int32_t index);
 // Ensures the cached item is item `index` (reads it unless it already is). ZipOk, or the code of
 // ZipGetItem.
 ZipResult zip_load_item(ZipArchive& archive, int32_t index);
+
+// Closes the open folders of the base (a new base, or the archive closes).
+void zip_close_folders(ZipArchive& archive);
 
 // Sets the layer's last result and returns it.
 ZipResult zip_result(ZipResult code);
