@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "deploy/install/install_names.h"
@@ -168,6 +170,23 @@ TEST_F(InstallThread, WithoutTheDesktopChoiceOnlyTheMenuEntriesAreMade) {
   EXPECT_FALSE(std::filesystem::exists(home_.file("Desktop/Mervane金融交易终端.desktop")));
   EXPECT_TRUE(std::filesystem::exists(menu_dir() + "/Mervane金融交易终端.desktop"));
   EXPECT_TRUE(std::filesystem::exists(menu_dir() + "/卸载Mervane金融交易终端.desktop"));
+}
+
+TEST_F(InstallThread, DesktopEntriesThatCannotBeWrittenAreLoggedAndTheInstallationGoesOn) {
+  // A file where the menu folder must go.
+  std::filesystem::create_directories(home_.file(".local/share"));
+  vexo::testing::write_file(home_.file(".local/share/applications"), "not a folder");
+  std::vector<std::string> lines;
+  std::mutex lock;
+  const vexo::DebugSink previous = vexo::set_debug_sink([&](std::string_view line) {
+    std::lock_guard<std::mutex> hold(lock);
+    lines.emplace_back(line);
+  });
+  bool paused = false;
+  EXPECT_EQ(install(false, &paused), kFullProgress);
+  vexo::set_debug_sink(previous);
+  EXPECT_TRUE(std::filesystem::exists(install_dir("vexoTrader")));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "install: a desktop entry could not be written"), lines.end());
 }
 
 TEST_F(InstallThread, AnArchiveOfSomeoneElsesIsLeftAlone) {
