@@ -15,6 +15,8 @@ add pictures in write_pictures. Names already here must keep their meaning.
 Pictures:
   img/icon.png    8 x 8 of ICON_COLOUR (stretched into icon rectangles)
   img/badge.png   6 x 6 of BADGE_COLOUR (the status icon)
+  img/sep.png     2 x 24 of SEP_COLOUR (the header's separator)
+  img/ckstrip.png three 10 x 10 check frames side by side in CHECK_FRAMES (unchecked, checked, mixed)
   img/led.png     the LED strip: 12 glyphs of LED_GLYPH_W x LED_GLYPH_H in the order
                   "1234567890:-"; pixel (x, y) of glyph g is led_pixel(g, x, y)
 """
@@ -39,6 +41,8 @@ STATE_COLOURS = [
 ICON_COLOUR = (255, 0, 255)
 BADGE_COLOUR = (0, 255, 255)
 LED_GLYPH_W, LED_GLYPH_H = 8, 12
+SEP_COLOUR = (255, 255, 0)
+CHECK_FRAMES = [(255, 255, 255), (0, 0, 0), (128, 128, 128)]
 
 
 def led_pixel(glyph, x, y):
@@ -91,6 +95,10 @@ STYLES = [
     solid("calweekend_plain", (255, 235, 235)),
     solid("caltoday_plain", (255, 210, 0)),
     solid("calsel_plain", (0, 90, 200)),
+    # The header, its sort mark (normal and checked) and the list rows.
+    solid("hdrbg", (60, 60, 60)),
+    f'<style name="sortmark">{rect("normal", (255, 128, 0))}{rect("checked", (128, 0, 255))}</style>',
+    solid("cell", (230, 230, 230)),
 ]
 
 FONTS = [
@@ -106,6 +114,8 @@ IMAGES = [
     '<image name="icon" value="img\\icon.png"/>',
     '<image name="badge" value="img\\badge.png"/>',
     '<image name="led" value="img\\led.png"/>',
+    '<image name="sep" value="img\\sep.png"/>',
+    '<image name="ckstrip" value="img\\ckstrip.png"/>',
 ]
 
 
@@ -204,6 +214,30 @@ VALUES = """\
       <ledtimer name="led" left="10" top="130" width="100" height="16" imagefont="led" alpha="200" style="ledbg"/>
 """
 
+# A header over a list control; rows are cloned from the hidden templates "row" (20 high) and
+# "tallrow" (35 high), laid out left to right.
+LISTS = """\
+      <headerctrl name="hdr" left="0" top="0" width="260" height="24" style="hdrbg" itemstyle="looks" sortstyle="sortmark"
+                  sortx="-10" sorty="8" sortwidth="8" sortheight="8" sepimage="sep" sepwidth="2" showcheckbox="true"
+                  checkboxx="2" checkboxy="7" checkboxwidth="10" checkboxheight="10" checkboximage="ckstrip"
+                  listctrl="list"/>
+      <listctrl name="list" left="0" top="24" width="260" height="200" headerctrl="hdr" vertscrollbar="lvs"
+                horzscrollbar="lhs">
+        <scrollbar name="lvs" zorder="50" left="-12" width="12" vertanchor="2" top="0" bottom="0" arrowheight="10"
+                   step="5" style="track" upstyle="looks_notext" downstyle="looks_notext" thumbstyle="looks_notext"/>
+        <scrollbar name="lhs" zorder="50" vert="false" horzanchor="2" left="0" right="0" top="-12" height="12"
+                   arrowheight="10" step="5" style="track" upstyle="looks_notext" downstyle="looks_notext"
+                   thumbstyle="looks_notext"/>
+      </listctrl>
+      <layout name="row" type="1" visible="false" width="100" height="20" style="looks_notext">
+        <layout name="c0" width="50" height="20"/>
+        <layout name="c1" width="50" height="20"/>
+      </layout>
+      <layout name="tallrow" type="1" visible="false" width="100" height="35" style="looks_notext">
+        <layout name="t0" width="50" height="35"/>
+      </layout>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -212,6 +246,7 @@ TEMPLATES = [
     window("calendar", 280, 220, CALENDAR),
     window("calendar_plain", 280, 220, CALENDAR_PLAIN),
     window("values", 300, 160, VALUES),
+    window("lists", 300, 260, LISTS),
 ]
 
 
@@ -226,6 +261,11 @@ def config():
 def write_pictures(folder):
     Image.new("RGBA", (8, 8), ICON_COLOUR + (255,)).save(os.path.join(folder, "icon.png"))
     Image.new("RGBA", (6, 6), BADGE_COLOUR + (255,)).save(os.path.join(folder, "badge.png"))
+    Image.new("RGBA", (2, 24), SEP_COLOUR + (255,)).save(os.path.join(folder, "sep.png"))
+    strip = Image.new("RGBA", (30, 10))
+    for i, colour in enumerate(CHECK_FRAMES):
+        strip.paste(colour + (255,), (i * 10, 0, i * 10 + 10, 10))
+    strip.save(os.path.join(folder, "ckstrip.png"))
     led = Image.new("RGBA", (12 * LED_GLYPH_W, LED_GLYPH_H))
     for g in range(12):
         for x in range(LED_GLYPH_W):
