@@ -99,6 +99,8 @@ STYLES = [
     solid("hdrbg", (60, 60, 60)),
     f'<style name="sortmark">{rect("normal", (255, 128, 0))}{rect("checked", (128, 0, 255))}</style>',
     solid("cell", (230, 230, 230)),
+    # Tree rows by state.
+    f'<style name="treerow">{rect("normal", (255, 255, 255))}{rect("over", (220, 240, 220))}{rect("press", (200, 200, 255))}</style>',
 ]
 
 FONTS = [
@@ -238,6 +240,38 @@ LISTS = """\
       </layout>
 """
 
+# Two trees: "tree" with a bar pair and solid red lines, "tree2" (another tree for foreign
+# handles) with dashed lines at half alpha.
+TREE_BARS = """\
+        <scrollbar name="%s" zorder="50" left="-12" width="12" vertanchor="2" top="0" bottom="0" arrowheight="10"
+                   step="18" style="track" upstyle="looks_notext" downstyle="looks_notext" thumbstyle="looks_notext"/>
+        <scrollbar name="%s" zorder="50" vert="false" horzanchor="2" left="0" right="0" top="-12" height="12"
+                   arrowheight="10" step="5" style="track" upstyle="looks_notext" downstyle="looks_notext"
+                   thumbstyle="looks_notext"/>
+"""
+TREES = """\
+      <treectrl name="tree" left="0" top="0" width="200" height="180" itemstyle="treerow" indentstyle="looks_notext"
+                font="f12" itemheight="18" indentwidth="9" indentheight="9" iconwidth="12" iconheight="12"
+                indenticonspace="2" icontextspace="3" color="RGB(255,0,0)" linetype="solid" startx="2" btooltip="true"
+                vertscrollbar="tvs" horzscrollbar="ths">
+""" + TREE_BARS % ("tvs", "ths") + """\
+      </treectrl>
+      <treectrl name="tree2" left="210" top="0" width="200" height="180" itemstyle="treerow"
+                indentstyle="looks_notext" itemheight="18" indentwidth="9" indentheight="9" iconwidth="12"
+                iconheight="12" indenticonspace="2" icontextspace="3" color="RGB(0,0,255)" alpha="128"
+                vertscrollbar="tvs2" horzscrollbar="ths2">
+""" + TREE_BARS % ("tvs2", "ths2") + """\
+      </treectrl>
+"""
+
+# One small tree per line type, blue lines at alpha 128 ("Bogus" is no keyword: dashed).
+LINE_TYPES = ["solid", "DASH", "dot", "dashdot", "dashnotdot", "Bogus"]
+TREE_LINES = "".join(
+    f'''      <treectrl name="lines_{i}" left="{i * 65}" top="0" width="60" height="70" itemheight="18" indentwidth="9"
+                indentheight="9" iconwidth="12" iconheight="12" color="RGB(0,0,255)" alpha="128"
+                linetype="{kind}"/>
+''' for i, kind in enumerate(LINE_TYPES))
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -247,6 +281,8 @@ TEMPLATES = [
     window("calendar_plain", 280, 220, CALENDAR_PLAIN),
     window("values", 300, 160, VALUES),
     window("lists", 300, 260, LISTS),
+    window("trees", 420, 200, TREES),
+    window("treelines", 400, 80, TREE_LINES),
 ]
 
 
