@@ -91,6 +91,7 @@ STYLES = [
     solid("calweekend_plain", (255, 235, 235)),
     solid("caltoday_plain", (255, 210, 0)),
     solid("calsel_plain", (0, 90, 200)),
+    solid("field", (255, 255, 255)),
 ]
 
 FONTS = [
@@ -204,6 +205,22 @@ VALUES = """\
       <ledtimer name="led" left="10" top="130" width="100" height="16" imagefont="led" alpha="200" style="ledbg"/>
 """
 
+# The edits: a plain white field (style "field"); black text in f16cell
+# (16-pixel lines, 12-pixel characters), selections on RGB(0,0,200). Text areas start at x 2
+# (border) + 3 (margin: half the 6-pixel average width), y 2.
+EDIT_ATTRS = ('style="field" font="f16cell" textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" '
+              'topborder="2" rightborder="2"')
+EDITS = f"""\
+      <edit name="ed" left="10" top="10" width="200" height="20" {EDIT_ATTRS}/>
+      <edit name="ed_limit" left="10" top="40" width="200" height="20" {EDIT_ATTRS} limittext="5"/>
+      <edit name="ed_pw" left="10" top="70" width="200" height="20" {EDIT_ATTRS} password="true"/>
+      <edit name="ed_num" left="10" top="100" width="200" height="20" {EDIT_ATTRS} number="true"/>
+      <edit name="ed_narrow" left="10" top="130" width="70" height="20" {EDIT_ATTRS}/>
+      <edit name="ed_ro" left="10" top="160" width="200" height="20" {EDIT_ATTRS} readonly="true" text="只读 text"/>
+      <edit name="ed_looks" left="220" top="10" width="80" height="20" style="looks_notext" font="f16cell"
+            textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" topborder="2"/>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -212,6 +229,7 @@ TEMPLATES = [
     window("calendar", 280, 220, CALENDAR),
     window("calendar_plain", 280, 220, CALENDAR_PLAIN),
     window("values", 300, 160, VALUES),
+    window("edits", 320, 200, EDITS),
 ]
 
 
