@@ -11,14 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "platform/kernel/global_memory.h"
+#include "platform/text/text.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/window/window.h"
 #include "ui/guibase/controls/du_edit.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
+#include "ui/guibase/controls/tests/pango_measure.h"
 #include "ui/guibase/core/plugin_exports.h"
 
 using Log = std::vector<std::string>;
@@ -236,6 +239,157 @@ TEST_F(Edit, WordMovesAndDoubleClick) {
   EXPECT_EQ(e->GetSel(), 7 << 16);
   e->SetSel(5, 2);
   EXPECT_EQ(e->GetSel(), 2 | 5 << 16) << "the anchor may be the larger end";
+}
+
+TEST_F(Edit, SurrogatePairsAreOneCharacter) {
+  duEdit* e = focus(u"ed");
+  type(u"a\U0001F600");
+  EXPECT_EQ(events(), times("ed 38 0 0", 2)) << "a pair typed as two WM_CHAR is one change";
+  SendMessageW(hwnd_, WM_UNICHAR, 0x20000, 0);
+  SendMessageW(hwnd_, WM_UNICHAR, 0x110000, 0);
+  EXPECT_EQ(SendMessageW(hwnd_, WM_UNICHAR, 0xFFFF, 0), 0) << "the host's answer; the edit types nothing";
+  type(u"\xDC00");   // a lone low half
+  type(u"\xD800x");  // a high half followed by no low half
+  EXPECT_EQ(std::u16string(e->GetText()), u"a\U0001F600\U00020000x");
+  key(VK_LEFT);
+  key(VK_LEFT);
+  EXPECT_EQ(sel(e), std::make_pair(3, 3)) << "one step over U+20000";
+  chord({VK_SHIFT}, VK_LEFT);
+  EXPECT_EQ(sel(e), std::make_pair(1, 3));
+  type(kCtrlC);
+  EXPECT_EQ(clipboard(), u"\U0001F600");
+  e->SetSel(2, 2);
+  EXPECT_EQ(sel(e), std::make_pair(1, 1)) << "a selection end inside a pair moves to its start";
+  // The nearest boundary of a point in the middle of the pair's glyph is never inside it.
+  POINT before, after;
+  e->PosFromChar(1, &before);
+  e->PosFromChar(3, &after);
+  for (int x = before.x; x <= after.x; ++x) {
+    const int index = e->CharFromPos(x, 0);
+    EXPECT_TRUE(index == 1 || index == 3) << x;
+  }
+  key(VK_RIGHT);
+  key(VK_BACK);
+  EXPECT_EQ(std::u16string(e->GetText()), u"a\U00020000x");
+  key(VK_DELETE);
+  EXPECT_EQ(std::u16string(e->GetText()), u"ax");
+}
+
+TEST_F(Edit, ScrollingKeepsTheCaretAThirdInside) {
+  duEdit* e = focus(u"ed_narrow");
+  const RECT area = e->text_area();
+  const int third = (area.right - area.left) / 3;
+  type(u"0123456789abcdefghij");
+  EXPECT_GT(e->scroll_index(), 0);
+  EXPECT_LE(e->caret_x(), area.right);
+  EXPECT_GE(e->caret_x(), area.right - third - 8) << "one character from (right - w/3)";
+  key(VK_HOME);
+  EXPECT_EQ(e->scroll_index(), 0);
+  EXPECT_EQ(e->caret_x(), area.left);
+  key(VK_END);
+  const int scrolled = e->scroll_index();
+  while (e->scroll_index() == scrolled) key(VK_LEFT);
+  EXPECT_GE(e->caret_x(), area.left + third) << "the step that scrolls leaves the caret a third in";
+  EXPECT_LT(e->caret_x(), area.left + third + 8);
+  // Text wider than 32,767 pixels: positions are full integers inside.
+  duEdit* wide = focus(u"ed");
+  wide->SetText(std::u16string(5000, u'中').c_str());  // 12 pixels each: 60,000 pixels
+  key(VK_END);
+  EXPECT_GE(wide->caret_x(), wide->text_area().left);
+  EXPECT_LE(wide->caret_x(), wide->text_area().right);
+  POINT p;
+  wide->PosFromChar(0, &p);
+  EXPECT_EQ(p.x, -32768) << "packed into 16 bits only at the export";
+  EXPECT_EQ(wide->CharFromPos(wide->text_area().right - 1, 0), 5000);
+  key(VK_HOME);
+  EXPECT_EQ(wide->scroll_index(), 0);
+}
+
+TEST_F(Edit, DragBeyondTheAreaGainsOneCharacterPerTick) {
+  duEdit* e = focus(u"ed_narrow");
+  e->SetText(u"0123456789abcdefghij");
+  RECT r;
+  Plugin_GetRect(e, &r);
+  move(r.left + 6, r.top + 8);
+  press(r.left + 6, r.top + 8);
+  EXPECT_EQ(sel(e), std::make_pair(0, 0));
+  move(r.right + 30, r.top + 8);
+  const int reached = sel(e).second;
+  advance(300);
+  EXPECT_EQ(sel(e), std::make_pair(0, reached + 3));
+  release(r.right + 30, r.top + 8);
+  advance(300);
+  EXPECT_EQ(sel(e), std::make_pair(0, reached + 3)) << "the release stops the timer";
+}
+
+// Python writes the GBK bytes of the start and of the expected end; the edit works on the
+// converted text through selection, cut, caret moves, paste and Backspace, and its text goes back
+// to GBK equal to Python's bytes.
+TEST_F(Edit, ChineseEditingRoundTripsThroughGbk) {
+  const vexo::testing::RunResult py = vexo::testing::run_python(
+      "import sys\n"
+      "start = '沪深行情 买入 卖出'\n"
+      "# cut '买入 ' (5..8), paste it at 2, one step left, then Backspace\n"
+      "cut = start[5:8]\n"
+      "rest = start[:5] + start[8:]\n"
+      "done = rest[:2] + cut + rest[2:]\n"
+      "done = done[:3] + done[4:]\n"
+      "sys.stdout.write(start.encode('gbk').hex() + ' ' + done.encode('gbk').hex())\n");
+  ASSERT_EQ(py.exit_code, 0);
+  auto unhex = [](const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+  };
+  const std::string start = unhex(py.out.substr(0, py.out.find(' ')));
+  const std::string done = unhex(py.out.substr(py.out.find(' ') + 1));
+  duEdit* e = focus(u"ed");
+  e->SetText(vexo::gbk_to_u16(start).value().c_str());
+  e->SetSel(5, 8);
+  type(kCtrlX);
+  key(VK_HOME);
+  key(VK_RIGHT);
+  key(VK_RIGHT);
+  type(kCtrlV);
+  key(VK_LEFT);
+  key(VK_BACK);
+  EXPECT_EQ(vexo::u16_to_gbk(e->GetText()).value(), done);
+}
+
+// Caret steps over CJK characters are the font's advances, rounded up to whole pixels as the
+// platform measures them: within a pixel of Pango's own measure and of PIL's on the same
+// WenQuanYi file (never below PIL's), an ideograph wider than a digit.
+TEST_F(Edit, CaretStepsAreTheFontsAdvances) {
+  duEdit* e = focus(u"ed");
+  const std::u16string text = u"中文12行情";
+  type(text);
+  key(VK_HOME);
+  std::vector<int> xs{e->caret_x()};
+  for (size_t i = 0; i < text.size(); ++i) {
+    key(VK_RIGHT);
+    xs.push_back(e->caret_x());
+  }
+  const std::string script =
+      "from PIL import ImageFont\nf = ImageFont.truetype('/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc', 12)\n"
+      "for t in ['中', '1']:\n    print(f.getlength(t))\n";
+  const vexo::testing::RunResult pil = vexo::testing::run_python(script);
+  ASSERT_EQ(pil.exit_code, 0);
+  std::istringstream lines(pil.out);
+  double pil_cjk = 0, pil_digit = 0;
+  lines >> pil_cjk >> pil_digit;
+  const int pango_cjk = control_test::pango_width("中", "WenQuanYi Zen Hei", 12);
+  const int pango_digit = control_test::pango_width("1", "WenQuanYi Zen Hei", 12);
+  for (size_t i : {0u, 1u, 4u, 5u}) {
+    EXPECT_NEAR(xs[i + 1] - xs[i], pango_cjk, 1) << i;
+    EXPECT_GE(xs[i + 1] - xs[i], pil_cjk) << i;
+    EXPECT_LT(xs[i + 1] - xs[i], pil_cjk + 1.0) << i;
+  }
+  for (size_t i : {2u, 3u}) {
+    EXPECT_NEAR(xs[i + 1] - xs[i], pango_digit, 1) << i;
+    EXPECT_GE(xs[i + 1] - xs[i], pil_digit) << i;
+    EXPECT_LT(xs[i + 1] - xs[i], pil_digit + 1.0) << i;
+  }
+  EXPECT_GT(xs[1] - xs[0], xs[3] - xs[2]);
 }
 
 }  // namespace
