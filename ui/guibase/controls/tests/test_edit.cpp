@@ -23,6 +23,7 @@
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/controls/tests/pango_measure.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/xml_readers.h"
 
 using Log = std::vector<std::string>;
 
@@ -390,6 +391,41 @@ TEST_F(Edit, CaretStepsAreTheFontsAdvances) {
     EXPECT_LT(xs[i + 1] - xs[i], pil_digit + 1.0) << i;
   }
   EXPECT_GT(xs[1] - xs[0], xs[3] - xs[2]);
+}
+
+// ed: "HH HH" with 3..5 selected while focused (text area from (15,12), 16 high; "HH " is 20
+// wide); ed_pw "abc" as three asterisks; ed_looks in the "looks_notext" colours by state.
+TEST_F(Edit, Looks) {
+  using control_test::look;
+  using control_test::rgb;
+  duEdit* looks = edit(u"ed_looks");
+  looks->SetText(u"ab");
+  edit(u"ed_pw")->SetText(u"abc");
+  duEdit* e = focus(u"ed");
+  e->SetText(u"HH HH");
+  e->SetSel(3, 5);
+  repaint();
+  const uint32_t black = rgb(0, 0, 0);
+  const uint32_t white = rgb(255, 255, 255);
+  expect_probes("edit_focused.png", {{40, 13, rgb(0, 0, 200), "selection ground (selectcolor)"},
+                                     {36, 16, rgb(255, 255, 55), "selected text in the complement colour"},
+                                     {21, 19, black, "unselected text in textcolor"},
+                                     {30, 19, white, "the field between the runs"},
+                                     {52, 19, white, "right of the selection"},
+                                     {18, 77, black, "password asterisk"},
+                                     {22, 77, white, "between asterisks"},
+                                     {290, 20, look(DU_STATE_NORMAL), "ed_looks normal"}});
+  move(290, 20);
+  expect_probes("edit_over.png", {{290, 20, look(DU_STATE_OVER), "ed_looks under the pointer"}});
+  move(300, 150);
+  Plugin_SetFocus(looks, 1);
+  settle();
+  repaint();
+  expect_probes("edit_focus_look.png", {{290, 20, look(DU_STATE_FOCUS), "ed_looks focused"},
+                                        {40, 13, white, "ed's selection is not drawn without the focus"}});
+  Plugin_SetDisable(looks, 1);
+  repaint();
+  expect_probes("edit_disabled.png", {{290, 20, look(DU_STATE_DISABLE), "ed_looks disabled"}});
 }
 
 }  // namespace
