@@ -221,6 +221,20 @@ EDITS = f"""\
             textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" topborder="2"/>
 """
 
+SPIN_ATTRS = ('spinleft="16" spinwidth="14" spintop="2" spinbottom="2" upstyle="looks_notext" '
+              'downstyle="looks_notext"')
+SPINS = f"""\
+      <spin name="sp" left="10" top="10" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            fvalue="10.15"/>
+      <spin name="sp3" left="10" top="40" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            decimalnums="3" finterval="0.001"/>
+      <spin name="sp_int" left="10" top="70" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} value="7"
+            interval="100"/>
+      <spin name="sp_dec4" left="10" top="100" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            decimalnums="4" fvalue="1.5"/>
+      <spin name="sp_text" left="10" top="130" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} text="42"/>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -230,6 +244,7 @@ TEMPLATES = [
     window("calendar_plain", 280, 220, CALENDAR_PLAIN),
     window("values", 300, 160, VALUES),
     window("edits", 320, 200, EDITS),
+    window("spins", 200, 160, SPINS),
 ]
 
 
