@@ -92,6 +92,7 @@ STYLES = [
     solid("caltoday_plain", (255, 210, 0)),
     solid("calsel_plain", (0, 90, 200)),
     solid("field", (255, 255, 255)),
+    f'<style name="rowfade">{rect("normal", (255, 255, 255))}{rect("over", (0, 200, 0))}{BLACK_TEXT}</style>',
 ]
 
 FONTS = [
@@ -235,6 +236,24 @@ SPINS = f"""\
       <spin name="sp_text" left="10" top="130" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} text="42"/>
 """
 
+# The list boxes: rows of 20 in the state colours ("looks", white text), a 12-wide bar of the
+# "track" ground with state-coloured arrows and thumb; lb_fade's rows are white with a green
+# over-look (rowfade) that fades in.
+LB_BAR = ('arrowheight="12" style="track" upstyle="looks_notext" downstyle="looks_notext" '
+          'thumbstyle="looks_notext"')
+LISTS = f"""\
+      <listbox name="lb" left="10" top="10" width="120" height="100" style="field" itemheight="20" itemstyle="looks"
+               vertscrollbar="lbbar" itemiconx="2" itemicony="6" itemiconwidth="8" itemiconheight="8">
+        <scrollbar name="lbbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+      <listbox name="lb_fade" left="150" top="10" width="120" height="100" style="field" itemheight="20"
+               itemstyle="rowfade" fade="true"/>
+      <listbox name="lb_zero" left="150" top="120" width="120" height="60" style="field" itemheight="0"
+               vertscrollbar="zbar">
+        <scrollbar name="zbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -245,6 +264,7 @@ TEMPLATES = [
     window("values", 300, 160, VALUES),
     window("edits", 320, 200, EDITS),
     window("spins", 200, 160, SPINS),
+    window("lists", 300, 200, LISTS),
 ]
 
 
