@@ -5,23 +5,14 @@
 #include "platform/user/input.h"
 #include "ui/guibase/controls/du_list_ctrl.h"
 #include "ui/guibase/core/du_scroll.h"
-#include "ui/guibase/core/internal/clamp.h"
 #include "ui/guibase/core/internal/scroll_fitting.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/scroll_step.h"
 #include "ui/guibase/core/xml_readers.h"
 
 using namespace vexo::guibase;
 
 namespace {
-
-// Turns a bar by `pixels` as the wheel would: whole steps of the bar, toward the start (up or
-// left) or the end.
-void wheel_bar(duScroll* bar, int pixels, bool toward_start, LPARAM l) {
-  if (bar == nullptr || pixels <= 0) return;
-  const int step = bar->GetStep() > 0 ? bar->GetStep() : 1;
-  const int64_t delta = int64_t{pixels / step} * 120;
-  bar->OnMouseWheel(0, clamp_to_int(toward_start ? delta : -delta), GET_X_LPARAM(l), GET_Y_LPARAM(l));
-}
 
 duScroll* shown_bar(duPlugin* owner, const char16_t* name) {
   duScroll* bar = find_scroll_bar(owner, name);
@@ -161,7 +152,7 @@ void duListCtrl::KeyUp(LPARAM l) {
   }
   SetCurSel(target);
   if (!is_live(this)) return;
-  wheel_bar(shown_bar(this, GetVertScrollBar()), up, true, l);
+  wheel_bar_by(shown_bar(this, GetVertScrollBar()), up, l);
 }
 
 void duListCtrl::KeyDown(LPARAM l) {
@@ -172,7 +163,7 @@ void duListCtrl::KeyDown(LPARAM l) {
   SetCurSel(next);
   if (!is_live(this)) return;
   if (next > GetLastVisibleRow(top_index())) {
-    wheel_bar(shown_bar(this, GetVertScrollBar()), GetRow(next)->GetHeight(), false, l);
+    wheel_bar_by(shown_bar(this, GetVertScrollBar()), -GetRow(next)->GetHeight(), l);
   }
 }
 
@@ -196,5 +187,5 @@ void duListCtrl::KeyLeftRight(bool right, LPARAM l) {
       reached = cell;
     }
   }
-  if (reached != nullptr) wheel_bar(bar, reached->GetWidth(), !right, l);
+  if (reached != nullptr) wheel_bar_by(bar, right ? -reached->GetWidth() : reached->GetWidth(), l);
 }

@@ -99,8 +99,11 @@ STYLES = [
     solid("hdrbg", (60, 60, 60)),
     f'<style name="sortmark">{rect("normal", (255, 128, 0))}{rect("checked", (128, 0, 255))}</style>',
     solid("cell", (230, 230, 230)),
+    f'<style name="celltext">{BLACK_TEXT}</style>',
     # Tree rows by state.
     f'<style name="treerow">{rect("normal", (255, 255, 255))}{rect("over", (220, 240, 220))}{rect("press", (200, 200, 255))}</style>',
+    solid("field", (255, 255, 255)),
+    f'<style name="rowfade">{rect("normal", (255, 255, 255))}{rect("over", (0, 200, 0))}{BLACK_TEXT}</style>',
 ]
 
 FONTS = [
@@ -218,7 +221,7 @@ VALUES = """\
 
 # A header over a list control; rows are cloned from the hidden templates "row" (20 high) and
 # "tallrow" (35 high), laid out left to right.
-LISTS = """\
+LIST_CTRLS = """\
       <headerctrl name="hdr" left="0" top="0" width="260" height="24" style="hdrbg" itemstyle="looks" sortstyle="sortmark"
                   sortx="-10" sorty="8" sortwidth="8" sortheight="8" sepimage="sep" sepwidth="2" showcheckbox="true"
                   checkboxx="2" checkboxy="7" checkboxwidth="10" checkboxheight="10" checkboximage="ckstrip"
@@ -264,6 +267,14 @@ TREES = """\
       </treectrl>
 """
 
+# A report view: header band 20 high in "looks", rows in "treerow", cells with black text.
+REPORTS = """\
+      <reportview name="rv" left="0" top="0" width="200" height="150" headerheight="20" headerstyle="looks"
+                  linestyle="treerow" cellstyle="celltext" multiselect="true" vertscrollbar="rvs" horzscrollbar="rhs">
+""" + TREE_BARS % ("rvs", "rhs") + """\
+      </reportview>
+"""
+
 # One small tree per line type, blue lines at alpha 128 ("Bogus" is no keyword: dashed).
 LINE_TYPES = ["solid", "DASH", "dot", "dashdot", "dashnotdot", "Bogus"]
 TREE_LINES = "".join(
@@ -271,6 +282,53 @@ TREE_LINES = "".join(
                 indentheight="9" iconwidth="12" iconheight="12" color="RGB(0,0,255)" alpha="128"
                 linetype="{kind}"/>
 ''' for i, kind in enumerate(LINE_TYPES))
+# The edits: a plain white field (style "field"); black text in f16cell
+# (16-pixel lines, 12-pixel characters), selections on RGB(0,0,200). Text areas start at x 2
+# (border) + 3 (margin: half the 6-pixel average width), y 2.
+EDIT_ATTRS = ('style="field" font="f16cell" textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" '
+              'topborder="2" rightborder="2"')
+EDITS = f"""\
+      <edit name="ed" left="10" top="10" width="200" height="20" {EDIT_ATTRS}/>
+      <edit name="ed_limit" left="10" top="40" width="200" height="20" {EDIT_ATTRS} limittext="5"/>
+      <edit name="ed_pw" left="10" top="70" width="200" height="20" {EDIT_ATTRS} password="true"/>
+      <edit name="ed_num" left="10" top="100" width="200" height="20" {EDIT_ATTRS} number="true"/>
+      <edit name="ed_narrow" left="10" top="130" width="70" height="20" {EDIT_ATTRS}/>
+      <edit name="ed_ro" left="10" top="160" width="200" height="20" {EDIT_ATTRS} readonly="true" text="只读 text"/>
+      <edit name="ed_looks" left="220" top="10" width="80" height="20" style="looks_notext" font="f16cell"
+            textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" topborder="2"/>
+"""
+
+SPIN_ATTRS = ('spinleft="16" spinwidth="14" spintop="2" spinbottom="2" upstyle="looks_notext" '
+              'downstyle="looks_notext"')
+SPINS = f"""\
+      <spin name="sp" left="10" top="10" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            fvalue="10.15"/>
+      <spin name="sp3" left="10" top="40" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            decimalnums="3" finterval="0.001"/>
+      <spin name="sp_int" left="10" top="70" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} value="7"
+            interval="100"/>
+      <spin name="sp_dec4" left="10" top="100" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} bfloat="true"
+            decimalnums="4" fvalue="1.5"/>
+      <spin name="sp_text" left="10" top="130" width="100" height="20" {EDIT_ATTRS} {SPIN_ATTRS} text="42"/>
+"""
+
+# The list boxes: rows of 20 in the state colours ("looks", white text), a 12-wide bar of the
+# "track" ground with state-coloured arrows and thumb; lb_fade's rows are white with a green
+# over-look (rowfade) that fades in.
+LB_BAR = ('arrowheight="12" style="track" upstyle="looks_notext" downstyle="looks_notext" '
+          'thumbstyle="looks_notext"')
+LISTS = f"""\
+      <listbox name="lb" left="10" top="10" width="120" height="100" style="field" itemheight="20" itemstyle="looks"
+               vertscrollbar="lbbar" itemiconx="2" itemicony="6" itemiconwidth="8" itemiconheight="8">
+        <scrollbar name="lbbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+      <listbox name="lb_fade" left="150" top="10" width="120" height="100" style="field" itemheight="20"
+               itemstyle="rowfade" fade="true"/>
+      <listbox name="lb_zero" left="150" top="120" width="120" height="60" style="field" itemheight="0"
+               vertscrollbar="zbar">
+        <scrollbar name="zbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+"""
 
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
@@ -280,9 +338,13 @@ TEMPLATES = [
     window("calendar", 280, 220, CALENDAR),
     window("calendar_plain", 280, 220, CALENDAR_PLAIN),
     window("values", 300, 160, VALUES),
-    window("lists", 300, 260, LISTS),
+    window("listctrls", 300, 260, LIST_CTRLS),
     window("trees", 420, 200, TREES),
     window("treelines", 400, 80, TREE_LINES),
+    window("reports", 220, 170, REPORTS),
+    window("edits", 320, 200, EDITS),
+    window("spins", 200, 160, SPINS),
+    window("lists", 300, 200, LISTS),
 ]
 
 

@@ -3,7 +3,7 @@
 // header at its end, only from a separator band), widths passed to the list control, and its
 // picture by state.
 //
-// The "lists" window (make_control_skin.py), client = screen coordinates:
+// The "listctrls" window (make_control_skin.py), client = screen coordinates:
 //   hdr (0,0)-(260,24): border 1, separator band 2 (img/sep.png, yellow), check box at (2,7)
 //   10 x 10 in the first column from img/ckstrip.png (white, black, grey frames), sort mark
 //   8 x 8 at 10 pixels left of a column's right edge, 8 from the top ("sortmark": orange
@@ -33,7 +33,7 @@ class HeaderCtrl : public control_test::ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    attach(u"lists");
+    attach(u"listctrls");
     hdr_ = control<duHeaderCtrl>(u"hdr");
     list_ = control<duListCtrl>(u"list");
   }

@@ -4,7 +4,7 @@
 // that delete the pressed row or the list in their handlers, and the window's walks, which must
 // not visit the rows outside the view.
 //
-// The "lists" window (make_control_skin.py): list (0,24)-(260,224), bars lvs (12 wide, on the
+// The "listctrls" window (make_control_skin.py): list (0,24)-(260,224), bars lvs (12 wide, on the
 // right) and lhs (12 high, at the bottom) in front of the rows; header hdr above it; row
 // templates "row" (20 high, cells c0 and c1) and "tallrow" (35 high, cell t0).
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ class ListCtrl : public control_test::ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    attach(u"lists");
+    attach(u"listctrls");
     list_ = control<duListCtrl>(u"list");
     vbar_ = control<duScroll>(u"lvs");
     hbar_ = control<duScroll>(u"lhs");
