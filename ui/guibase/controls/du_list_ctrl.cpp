@@ -88,9 +88,19 @@ int duListCtrl::GetCurSel() {
 }
 
 int duListCtrl::IndexOfRow(duPlugin* row) {
-  auto it = std::find(rows_.begin(), rows_.end(), row);
-  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+  // Known places are trusted below the watermark; past it they are refreshed as far as needed.
+  auto known = row_index_.find(row);
+  if (known != row_index_.end() && known->second < indexed_ && rows_[known->second] == row) {
+    return static_cast<int>(known->second);
+  }
+  while (indexed_ < rows_.size()) {
+    row_index_[rows_[indexed_]] = indexed_;
+    if (rows_[indexed_++] == row) return static_cast<int>(indexed_ - 1);
+  }
+  return -1;
 }
+
+void duListCtrl::RowsMovedFrom(size_t index) { indexed_ = std::min(indexed_, index); }
 
 void duListCtrl::FindTopRow(int v) {
   const int count = GetRowCount();
@@ -178,6 +188,7 @@ void duListCtrl::InsertRowsAt(int index, const std::vector<duPlugin*>& rows) {
   int64_t added = 0;
   for (duPlugin* row : rows) added += row->GetHeight();
   rows_.insert(rows_.begin() + index, rows.begin(), rows.end());
+  RowsMovedFrom(static_cast<size_t>(index));
   content_height_ += added;
   // Rows at or before the top row push it down; FindTopRow then walks back to the offset.
   if (index <= top_index_) {
@@ -205,7 +216,9 @@ void duListCtrl::RemoveRowsAt(int index, int count) {
     top_offset_ = clamp_to_int(top_offset_ - before);
     top_index_ = index;
   }
+  for (int i = index; i < index + count; ++i) row_index_.erase(rows_[i]);
   rows_.erase(rows_.begin() + index, rows_.begin() + index + count);
+  RowsMovedFrom(static_cast<size_t>(index));
   content_height_ -= removed;
 }
 
@@ -260,6 +273,8 @@ void duListCtrl::Purge() {
   }
   rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](duPlugin* row) { return dead.count(row) != 0; }),
               rows_.end());
+  for (duPlugin* row : dead) row_index_.erase(row);
+  RowsMovedFrom(0);
   content_height_ = 0;
   top_index_ = 0;
   top_offset_ = 0;
@@ -278,6 +293,7 @@ int duListCtrl::SwapRows(int a, int b) {
   Purge();
   if (a == b || a < 0 || b < 0 || a >= GetRowCount() || b >= GetRowCount()) return 0;
   std::swap(rows_[a], rows_[b]);
+  RowsMovedFrom(static_cast<size_t>(std::min(a, b)));
   return 1;
 }
 

@@ -22,6 +22,7 @@
 // the virtual operations directly: duScrollView's, then the ones below in this order.
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -112,6 +113,8 @@ class VEXO_EXPORT duListCtrl : public duScrollView {
   duPlugin* selected_row() const { return selected_; }
   void set_selected_row(duPlugin* row) { selected_ = row; }
   void SetRowState(duPlugin* row, int state, bool redraw);
+  // The place of a row in the row order, or -1.
+  int IndexOfRow(duPlugin* row);
 
  private:
   duHeaderCtrl* Header();
@@ -128,7 +131,8 @@ class VEXO_EXPORT duListCtrl : public duScrollView {
   void Purge();
   // Takes a row out of the order and the bookkeeping (it is deleted elsewhere).
   void ForgetRow(int index);
-  int IndexOfRow(duPlugin* row);
+  // The row order changed from `index` on: places known there are no longer trusted.
+  void RowsMovedFrom(size_t index);
   // The row under a client point, or null; its index in *index.
   duPlugin* RowAt(int x, int y, int* index);
   bool OnBar(const WCHAR* name, int x, int y);
@@ -152,4 +156,6 @@ class VEXO_EXPORT duListCtrl : public duScrollView {
   std::vector<duPlugin*> shown_;  // rows made visible by the last layout
   bool deleting_ = false;         // our own Plugin_Delete of a row runs
   std::unordered_set<duPlugin*> dead_rows_;  // rows deleted by others, still in rows_
+  std::unordered_map<const duPlugin*, size_t> row_index_;  // places of rows in rows_
+  size_t indexed_ = 0;                        // row_index_ is right for rows_[0 .. indexed_)
 };

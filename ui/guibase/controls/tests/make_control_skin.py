@@ -275,6 +275,27 @@ REPORTS = """\
       </reportview>
 """
 
+# A tree list under its header: rows "tlrow" (20 high, "treerow" looks) whose first cell is the
+# tree-list item (box 9 x 9 at x 2 + 12 per level, check box 10 x 10 two pixels right of it from
+# img/ckstrip.png) holding the text cell "tltext" ("cell" grey), then a second cell.
+TREE_LIST = """\
+      <headerctrl name="tlhdr" left="0" top="0" width="260" height="24" style="hdrbg" itemstyle="looks"
+                  showcheckbox="true" checkboxx="2" checkboxy="7" checkboxwidth="10" checkboxheight="10"
+                  checkboximage="ckstrip" listctrl="tl"/>
+      <treelistctrl name="tl" left="0" top="24" width="260" height="200" headerctrl="tlhdr" vertscrollbar="tlvs"
+                    horzscrollbar="tlhs">
+""" + TREE_BARS % ("tlvs", "tlhs") + """\
+      </treelistctrl>
+      <layout name="tlrow" type="1" visible="false" width="200" height="20" style="treerow">
+        <treelistitem name="tli" width="120" height="20" indentx="2" indentstyle="looks_notext" indentwidth="9"
+                      indentheight="9" checkboximage="ckstrip" checkboxwidth="10" checkboxheight="10"
+                      indentspace="2" checkboxspace="3" expandspace="12">
+          <layout name="tltext" width="60" height="20" style="cell"/>
+        </treelistitem>
+        <layout name="tlcell" width="80" height="20"/>
+      </layout>
+"""
+
 # One small tree per line type, blue lines at alpha 128 ("Bogus" is no keyword: dashed).
 LINE_TYPES = ["solid", "DASH", "dot", "dashdot", "dashnotdot", "Bogus"]
 TREE_LINES = "".join(
@@ -342,6 +363,7 @@ TEMPLATES = [
     window("trees", 420, 200, TREES),
     window("treelines", 400, 80, TREE_LINES),
     window("reports", 220, 170, REPORTS),
+    window("treelists", 300, 260, TREE_LIST),
     window("edits", 320, 200, EDITS),
     window("spins", 200, 160, SPINS),
     window("lists", 300, 200, LISTS),
