@@ -296,6 +296,25 @@ TREE_LIST = """\
       </layout>
 """
 
+# Outlook bars: three contents each (hidden until selected), headers 30 high in "looks"; obsmall
+# is lower than three headers.
+OUTLOOKS = """\
+      <outlookbar name="ob" left="0" top="0" width="100" height="300" itemheight="30" itemstyle="looks">
+        <layout name="oc0" left="0" width="100" height="10" style="pa" visible="false"/>
+        <layout name="oc1" left="0" width="100" height="10" style="pb" visible="false"/>
+        <layout name="oc2" left="0" width="100" height="10" style="pc" visible="false"/>
+      </outlookbar>
+      <outlookbarex name="obx" left="110" top="0" width="100" height="300" itemheight="30" itemstyle="looks"
+                    iconx="2" icony="2" iconwidth="10" iconheight="10">
+        <layout name="xc0" left="0" width="100" height="10" style="pa" visible="false"/>
+        <layout name="xc1" left="0" width="100" height="10" style="pb" visible="false"/>
+        <layout name="xc2" left="0" width="100" height="10" style="pc" visible="false"/>
+      </outlookbarex>
+      <outlookbar name="obsmall" left="220" top="0" width="60" height="60" itemheight="30" itemstyle="looks">
+        <layout name="sc0" left="0" width="60" height="10" style="pa" visible="false"/>
+      </outlookbar>
+"""
+
 # One small tree per line type, blue lines at alpha 128 ("Bogus" is no keyword: dashed).
 LINE_TYPES = ["solid", "DASH", "dot", "dashdot", "dashnotdot", "Bogus"]
 TREE_LINES = "".join(
@@ -364,6 +383,7 @@ TEMPLATES = [
     window("treelines", 400, 80, TREE_LINES),
     window("reports", 220, 170, REPORTS),
     window("treelists", 300, 260, TREE_LIST),
+    window("outlooks", 300, 300, OUTLOOKS),
     window("edits", 320, 200, EDITS),
     window("spins", 200, 160, SPINS),
     window("lists", 300, 200, LISTS),
