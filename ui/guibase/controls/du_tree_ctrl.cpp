@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gdi/font.h"
+#include "ui/guibase/controls/tree_links.h"
 #include "ui/guibase/core/du_ctrl_manager.h"
 #include "ui/guibase/core/du_font.h"
 #include "ui/guibase/core/du_scroll.h"
@@ -22,14 +23,6 @@ duPlugin* create_tree_ctrl() { return new duTreeCtrl; }
 
 const PluginClassRegistrar kTreeCtrl({"treectrl", create_tree_ctrl, nullptr, nullptr});
 
-// Next in pre-order inside the subtree of `top`, entering an item's children when `enter`.
-duTreeItem* next_in(duTreeItem* item, const duTreeItem* top, bool enter) {
-  if (enter && item->first_child != nullptr) return item->first_child;
-  for (duTreeItem* at = item; at != nullptr && at != top; at = at->parent) {
-    if (at->next_sibling != nullptr) return at->next_sibling;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -41,7 +34,7 @@ duTreeCtrl::duTreeCtrl() : root_(std::make_unique<duTreeItem>()) {
 duTreeCtrl::~duTreeCtrl() {
   while (root_->first_child != nullptr) {
     duTreeItem* child = root_->first_child;
-    Unlink(child);
+    unlink(child);
     FreeSubtree(child);
   }
 }
@@ -177,37 +170,6 @@ void duTreeCtrl::GetViewSize(int* width, int* height) {
   *width = clamp_to_int(std::max<int64_t>(widest_item, control - bar_width));
 }
 
-void duTreeCtrl::Link(duTreeItem* item, duTreeItem* parent, duTreeItem* after) {
-  item->parent = parent;
-  item->prev_sibling = after;
-  item->next_sibling = after != nullptr ? after->next_sibling : parent->first_child;
-  if (after != nullptr) {
-    after->next_sibling = item;
-  } else {
-    parent->first_child = item;
-  }
-  if (item->next_sibling != nullptr) {
-    item->next_sibling->prev_sibling = item;
-  } else {
-    parent->last_child = item;
-  }
-}
-
-void duTreeCtrl::Unlink(duTreeItem* item) {
-  duTreeItem* parent = item->parent;
-  if (item->prev_sibling != nullptr) {
-    item->prev_sibling->next_sibling = item->next_sibling;
-  } else {
-    parent->first_child = item->next_sibling;
-  }
-  if (item->next_sibling != nullptr) {
-    item->next_sibling->prev_sibling = item->prev_sibling;
-  } else {
-    parent->last_child = item->prev_sibling;
-  }
-  item->prev_sibling = item->next_sibling = nullptr;
-}
-
 void duTreeCtrl::FreeSubtree(duTreeItem* item) {
   // Children first, without recursion: each item is freed once its children are gone.
   duTreeItem* at = item;
@@ -242,7 +204,7 @@ duTreeItem* duTreeCtrl::InsertItem(LPCWSTR text, LPCWSTR icon, duTreeItem* paren
   item->text = text != nullptr ? text : u"";
   item->icon = icon != nullptr ? icon : u"";
   item->level = parent->level + 1;
-  Link(item, parent, after);
+  link_after(item, parent, after);
   items_.insert(item);
   ++count_;
   if (parent == root_.get() || (parent->in_view && parent->expanded != 0)) {
@@ -268,12 +230,12 @@ int duTreeCtrl::DeleteItem(duTreeItem* handle) {
     LeaveView(0, visible_.size());
     while (root_->first_child != nullptr) {
       duTreeItem* child = root_->first_child;
-      Unlink(child);
+      unlink(child);
       FreeSubtree(child);
     }
   } else {
     if (item->in_view) LeaveView(IndexOf(item), 1 + (item->expanded != 0 ? VisibleDescendants(item).size() : 0));
-    Unlink(item);
+    unlink(item);
     FreeSubtree(item);
   }
   UpdateScrollBars();

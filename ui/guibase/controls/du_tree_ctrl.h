@@ -164,8 +164,6 @@ class VEXO_EXPORT duTreeCtrl : public duScrollView {
   int Delta() const;
   int TextLeft(int level) const;
   RowBoxes BoxesOf(const duTreeItem* item, int top);
-  void Link(duTreeItem* item, duTreeItem* parent, duTreeItem* after);
-  void Unlink(duTreeItem* item);
   void FreeSubtree(duTreeItem* item);
   void Remeasure();
   // Click handling shared by the left and right press.

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "ui/guibase/controls/du_header_ctrl.h"
+#include "ui/guibase/controls/tree_links.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/plugin_factory.h"
 #include "ui/guibase/core/xml_readers.h"
@@ -17,14 +18,6 @@ duPlugin* create_tree_list_ctrl() { return new duTreeListCtrl; }
 
 const PluginClassRegistrar kTreeListCtrl({"treelistctrl", create_tree_list_ctrl, nullptr, nullptr});
 
-// Next in pre-order inside the subtree of `top`, entering a node's children when `enter`.
-duTreeListNode* next_in(duTreeListNode* node, const duTreeListNode* top, bool enter) {
-  if (enter && node->first_child != nullptr) return node->first_child;
-  for (duTreeListNode* at = node; at != nullptr && at != top; at = at->parent) {
-    if (at->next_sibling != nullptr) return at->next_sibling;
-  }
-  return nullptr;
-}
 
 duTreeListItem* item_of(const duTreeListNode* node) {
   return node != nullptr && node->row != nullptr ? dynamic_cast<duTreeListItem*>(node->row->GetFirstChild()) : nullptr;
@@ -60,42 +53,21 @@ duTreeListNode* duTreeListCtrl::ParentOf(duTreeListNode* node) const {
 }
 
 std::vector<duTreeListNode*> duTreeListCtrl::VisibleDescendants(duTreeListNode* node) const {
+  // Nodes whose row someone else deleted have no row to show.
   std::vector<duTreeListNode*> out;
   for (duTreeListNode* at = node->first_child; at != nullptr; at = next_in(at, node, at->expanded != 0)) {
-    out.push_back(at);
+    if (at->row != nullptr) out.push_back(at);
   }
   return out;
 }
 
-void duTreeListCtrl::Link(duTreeListNode* node, duTreeListNode* parent, duTreeListNode* after) {
-  node->parent = parent;
-  node->prev_sibling = after;
-  node->next_sibling = after != nullptr ? after->next_sibling : parent->first_child;
-  if (after != nullptr) {
-    after->next_sibling = node;
-  } else {
-    parent->first_child = node;
-  }
-  if (node->next_sibling != nullptr) {
-    node->next_sibling->prev_sibling = node;
-  } else {
-    parent->last_child = node;
-  }
-}
-
-void duTreeListCtrl::Unlink(duTreeListNode* node) {
-  duTreeListNode* parent = node->parent;
-  if (node->prev_sibling != nullptr) {
-    node->prev_sibling->next_sibling = node->next_sibling;
-  } else {
-    parent->first_child = node->next_sibling;
-  }
-  if (node->next_sibling != nullptr) {
-    node->next_sibling->prev_sibling = node->prev_sibling;
-  } else {
-    parent->last_child = node->prev_sibling;
-  }
-  node->prev_sibling = node->next_sibling = nullptr;
+void duTreeListCtrl::OnChildDelete(duPlugin* child) {
+  duListCtrl::OnChildDelete(child);
+  auto it = node_of_row_.find(child);
+  if (it == node_of_row_.end()) return;
+  it->second->row = nullptr;
+  it->second->in_view = false;
+  node_of_row_.erase(it);
 }
 
 void duTreeListCtrl::FreeSubtree(duTreeListNode* node) {
@@ -128,7 +100,7 @@ duTreeListNode* duTreeListCtrl::InsertNode(duTreeListNode* parent_handle, duTree
   }
   auto* node = new duTreeListNode;
   node->level = parent->level + 1;
-  Link(node, parent, after);
+  link_after(node, parent, after);
   nodes_.insert(node);
   const bool visible = parent == &root_ || (parent->in_view && parent->expanded != 0);
   if (visible) {
@@ -143,7 +115,7 @@ duTreeListNode* duTreeListCtrl::InsertNode(duTreeListNode* parent_handle, duTree
     node->row = CloneRow(template_name);
   }
   if (node->row == nullptr) {
-    Unlink(node);
+    unlink(node);
     nodes_.erase(node);
     delete node;
     return nullptr;
@@ -166,7 +138,7 @@ int duTreeListCtrl::DeleteNode(duTreeListNode* handle) {
     RemoveRowsAt(0, GetRowCount());
     while (root_.first_child != nullptr) {
       duTreeListNode* child = root_.first_child;
-      Unlink(child);
+      unlink(child);
       FreeSubtree(child);
     }
   } else {
@@ -174,7 +146,7 @@ int duTreeListCtrl::DeleteNode(duTreeListNode* handle) {
       const int count = 1 + (node->expanded != 0 ? static_cast<int>(VisibleDescendants(node).size()) : 0);
       RemoveRowsAt(IndexOfRow(node->row), count);
     }
-    Unlink(node);
+    unlink(node);
     FreeSubtree(node);
   }
   if (!is_live(this)) return 1;

@@ -48,6 +48,8 @@ class VEXO_EXPORT duTreeListCtrl : public duListCtrl {
   LPCWSTR GetType() override;
   // The list control's OnInit; the root is empty again.
   void OnInit() override;
+  // A row deleted by someone else: its node stays, without a row.
+  void OnChildDelete(duPlugin* child) override;
 
   virtual duTreeListNode* GetRootNode();
   // A node under `parent` (null or TVI_ROOT: the root) at `position` (TVI_FIRST, TVI_LAST or a
@@ -89,8 +91,6 @@ class VEXO_EXPORT duTreeListCtrl : public duListCtrl {
   duTreeListNode* Live(duTreeListNode* node) const;
   duTreeListNode* ParentOf(duTreeListNode* node) const;
   std::vector<duTreeListNode*> VisibleDescendants(duTreeListNode* node) const;
-  void Link(duTreeListNode* node, duTreeListNode* parent, duTreeListNode* after);
-  void Unlink(duTreeListNode* node);
   // Frees the subtree's nodes and rows (the rows out of the row order already).
   void FreeSubtree(duTreeListNode* node);
   void SetItemCheck(duTreeListNode* node, int state);

@@ -240,3 +240,26 @@ TEST_F(TreeList, PictureOfIndentsAndCheckFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+class TreeListHost : public TreeList {};
+
+TEST_F(TreeListHost, RowDeletedBehindTheControlsBack) {
+  duTreeListNode* a = add(nullptr);
+  duTreeListNode* a1 = add(a);
+  add(a1);
+  add(nullptr);
+  Plugin_Delete(tl_->GetNodeRow(a1));
+  EXPECT_EQ(tl_->GetNodeRow(a1), nullptr);
+  EXPECT_EQ(tl_->IndexOfNode(a1), -1);
+  EXPECT_EQ(tl_->GetRowCount(), 3);
+  tl_->ExpandNode(a, 0);
+  tl_->ExpandNode(a, 1);
+  tl_->SetNodeCheck(a, 1, 1);
+  EXPECT_EQ(tl_->GetRowCount(), 3);
+  EXPECT_EQ(tl_->DeleteNode(a), 1);
+  EXPECT_EQ(tl_->GetRowCount(), 1);
+}
+
+}  // namespace
