@@ -98,6 +98,11 @@ TEST_F(TreeCtrl, ItemsLinkUnderTheSpecialHandles) {
   duTreeItem* first = tree_->InsertItem(u"F", nullptr, kRoot, kFirst);
   duTreeItem* after_a1 = tree_->InsertItem(u"C", nullptr, a_, a1_);
   duTreeItem* foreign_sibling = tree_->InsertItem(u"D", nullptr, a_, b_);  // B is not A's child: last
+  // The 32-bit forms of the handles, zero-extended: root and first.
+  duTreeItem* first_again = tree_->InsertItem(u"G", nullptr, reinterpret_cast<duTreeItem*>(uintptr_t{0xFFFF0000u}),
+                                              reinterpret_cast<duTreeItem*>(uintptr_t{0xFFFF0001u}));
+  EXPECT_EQ(tree_->GetFirstChildItem(tree_->GetRootItem()), first_again);
+  EXPECT_EQ(tree_->DeleteItem(first_again), 1);
   EXPECT_EQ(tree_->GetFirstChildItem(tree_->GetRootItem()), first);
   EXPECT_EQ(tree_->GetNextSiblingItem(a1_), after_a1);
   EXPECT_EQ(tree_->GetNextSiblingItem(a2_), foreign_sibling);
