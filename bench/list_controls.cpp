@@ -2,8 +2,8 @@
 // control and the tree list with 1,000, 10,000 and 100,000 items (uniform and mixed row
 // heights), scrolled to the top, the middle and the end. Each iteration is one page scroll with
 // the repaint it triggers, or one mouse move that the window hit-tests and the control tracks;
-// the time should not grow with the item count. BM_Build* give the cost per item of filling
-// each control.
+// the time should not grow with the item count. BM_ListFullPaint is the engine's full paint of
+// the list window; BM_Build* give the cost per item of filling each control.
 //
 // Arguments: items, mixed heights (0/1), place (0 top, 1 middle, 2 end).
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 #include "ui/guibase/controls/du_report_view.h"
 #include "ui/guibase/controls/du_tree_ctrl.h"
 #include "ui/guibase/controls/du_tree_list_ctrl.h"
+#include "ui/guibase/core/du_ctrl_manager.h"
 #include "ui/guibase/core/du_scroll.h"
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
@@ -234,6 +235,18 @@ void MouseMove(benchmark::State& state, Kind kind) {
     SendMessageW(f.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, other ? 200 : 260));
   }
 }
+
+// The engine's full paint of the list window: its walk over the z-order list must not visit
+// the hidden rows.
+void BM_ListFullPaint(benchmark::State& state) {
+  Filled& f = filled(Kind::kList, static_cast<int>(state.range(0)), false);
+  f.ScrollTo(anchor(f, 1), DUSB_THUMBTRACK);
+  duCtrlManager* manager = GetCtrlManager(f.hwnd);
+  HDC dc = GetDC(f.hwnd);
+  for (auto _ : state) manager->FullPaint(dc);
+  ReleaseDC(f.hwnd, dc);
+}
+BENCHMARK(BM_ListFullPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void Build(benchmark::State& state, Kind kind) {
   const int count = static_cast<int>(state.range(0));

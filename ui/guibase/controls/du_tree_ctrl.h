@@ -172,7 +172,7 @@ class VEXO_EXPORT duTreeCtrl : public duScrollView {
   void HideShownToolTip();
   // Painting parts (tree_ctrl_paint.cpp).
   void DrawRows(HDC dc, size_t first, int first_top, int right, int height);
-  void DrawLines(HDC dc, size_t first, size_t last, int first_top);
+  void DrawLines(HDC dc, size_t first, size_t last, int first_top, int height);
   void DrawItem(HDC dc, duTreeItem* item, int top);
 
   std::unique_ptr<duTreeItem> root_;

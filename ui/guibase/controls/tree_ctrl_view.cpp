@@ -29,6 +29,35 @@ constexpr int kPartText = 7;
 
 bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// The length of one dash pattern in pen widths (solid: 1).
+int pattern_length(int dash) {
+  switch (dash) {
+    case vexo::kDashDash:
+      return 4;
+    case vexo::kDashDot:
+      return 2;
+    case vexo::kDashDashDot:
+      return 6;
+    case vexo::kDashDashDotDot:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+// A vertical line from y1 to y2 cut to the rows painted (-pen .. height + pen), its start moved
+// by whole patterns so the dashes keep their places: a line across a long tree costs its part
+// in view.
+void draw_vertical(vexo::Graphics& graphics, vexo::ARGB colour, int pen, int dash, float x, int64_t y1, int64_t y2,
+                   int height) {
+  const int64_t period = int64_t{pattern_length(dash)} * std::max(pen, 1);
+  const int64_t low = -int64_t{std::max(pen, 1)} - period;
+  if (y1 < low) y1 += (low - y1) / period * period;
+  y2 = std::min<int64_t>(y2, int64_t{height} + std::max(pen, 1));
+  if (y2 < y1) return;
+  graphics.draw_line(colour, static_cast<float>(pen), dash, x, static_cast<float>(y1), x, static_cast<float>(y2));
+}
+
 // The dash style of a linetype keyword; anything unknown (the empty default too) is dash.
 int dash_style(const WCHAR* keyword) {
   static const struct {
@@ -192,18 +221,17 @@ void duTreeCtrl::DrawRows(HDC dc, size_t first, int first_top, int right, int he
       look->Draw(dc, &row, state, nullptr, GetAlpha());
     }
   }
-  if (showline_ != 0) DrawLines(dc, first, last, first_top);
+  if (showline_ != 0) DrawLines(dc, first, last, first_top, height);
   int64_t top = first_top;
   for (size_t k = first; k < last; ++k, top += itemheight_) DrawItem(dc, visible_[k], clamp_to_int(top));
 }
 
-void duTreeCtrl::DrawLines(HDC dc, size_t first, size_t last, int first_top) {
+void duTreeCtrl::DrawLines(HDC dc, size_t first, size_t last, int first_top, int height) {
   if (first >= visible_.size()) return;
   vexo::Graphics graphics(dc);
   const vexo::ARGB colour = static_cast<vexo::ARGB>(GetAlpha() & 0xFF) << 24 | (color_ & 0xFF) << 16 |
                             (color_ & 0xFF00) | (color_ >> 16 & 0xFF);
   const int dash = dash_style(linetype_);
-  const float pen = static_cast<float>(linewidth_);
   const auto row_top = [&](size_t k) {
     return clamp_to_int(int64_t{first_top} + (static_cast<int64_t>(k) - static_cast<int64_t>(first)) * itemheight_);
   };
@@ -214,7 +242,7 @@ void duTreeCtrl::DrawLines(HDC dc, size_t first, size_t last, int first_top) {
     const RowBoxes tail = BoxesOf(last_top, row_top(IndexOf(last_top)));
     const float x = static_cast<float>(head.expand.left + indentwidth_ / 2);
     const int end = last_top->first_child != nullptr ? tail.expand.top - 1 : tail.expand.top + indentheight_ / 2;
-    graphics.draw_line(colour, pen, dash, x, static_cast<float>(head.expand.bottom + 1), x, static_cast<float>(end));
+    draw_vertical(graphics, colour, linewidth_, dash, x, head.expand.bottom + 1, end, height);
   }
   // The line of each open parent: those in view, and the ancestors of the first row, whose
   // lines cross the view from above.
@@ -229,8 +257,8 @@ void duTreeCtrl::DrawLines(HDC dc, size_t first, size_t last, int first_top) {
     const RowBoxes child = BoxesOf(parent->first_child, row_top(IndexOf(parent->first_child)));
     const RowBoxes last_child = BoxesOf(parent->last_child, row_top(IndexOf(parent->last_child)));
     const float x = static_cast<float>(child.expand.left + indentwidth_ / 2);
-    graphics.draw_line(colour, pen, dash, x, static_cast<float>(child.expand.top - itemheight_ / 2 + 1), x,
-                       static_cast<float>(last_child.expand.top + indentheight_ / 2 - 1));
+    draw_vertical(graphics, colour, linewidth_, dash, x, int64_t{child.expand.top} - itemheight_ / 2 + 1,
+                  int64_t{last_child.expand.top} + indentheight_ / 2 - 1, height);
   }
 }
 
