@@ -254,6 +254,23 @@ LISTS = f"""\
       </listbox>
 """
 
+# The combo boxes and their drop-down template "cbdrop" (no place of its own: the combo puts it
+# under itself): the list cblist 2 from the top and bottom, rows of 20, a 12-wide bar.
+COMBOS = f"""\
+      <combobox name="cb" left="10" top="10" width="120" height="20" {EDIT_ATTRS} readonly="true" window="cbdrop"
+                listbox="cblist" windowheight="200"/>
+      <combobox name="cb_edit" left="150" top="10" width="120" height="20" {EDIT_ATTRS}
+                window="cbdrop" listbox="cblist" windowheight="200"/>
+"""
+CB_DROP = f"""\
+    <vexowindow name="cbdrop" width="120" height="200" style="field">
+      <listbox name="cblist" horzanchor="2" left="0" right="0" vertanchor="2" top="2" bottom="2" itemheight="20"
+               itemstyle="looks" vertscrollbar="cbbar" style="field">
+        <scrollbar name="cbbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+    </vexowindow>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -265,6 +282,8 @@ TEMPLATES = [
     window("edits", 320, 200, EDITS),
     window("spins", 200, 160, SPINS),
     window("lists", 300, 200, LISTS),
+    window("combos", 300, 300, COMBOS),
+    CB_DROP,
 ]
 
 
