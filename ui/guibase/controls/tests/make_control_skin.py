@@ -271,6 +271,32 @@ CB_DROP = f"""\
     </vexowindow>
 """
 
+# The row lists: lbx with rows of 30, 30, 10, 30, 30 (130 in 100; bar step 20); lbx_short with
+# twenty rows of 10 in 50 (bar step 20, longer than a row); lbx_panel with panel nodes of levels
+# 1, 2 and 1 and their rows (each 20 high).
+def rows(prefix, heights, width=0):
+    size = f' width="{width}"' if width else ""
+    return "".join(f'        <layout name="{prefix}{i}" height="{h}"{size}/>\n' for i, h in enumerate(heights))
+
+
+LBX_BAR = 'left="-12" width="12" vertanchor="2" top="0" bottom="0" arrowheight="12" step="20"'
+LISTEXES = (f"""\
+      <listboxex name="lbx" left="10" top="10" width="150" height="100" style="field" itemstyle="looks_notext"
+                 vertscrollbar="lbxbar">
+{rows("r", [30, 30, 10, 30, 30])}        <scrollbar name="lbxbar" {LBX_BAR}/>
+      </listboxex>
+      <listboxex name="lbx_short" left="170" top="10" width="100" height="50" style="field" itemstyle="looks_notext"
+                 vertscrollbar="shortbar">
+{rows("s", [10] * 20)}        <scrollbar name="shortbar" {LBX_BAR}/>
+      </listboxex>
+      <listboxex name="lbx_panel" left="10" top="130" width="150" height="160" style="field"
+                 itemstyle="looks_notext">
+        <impanelnode name="n1" width="150" height="20" level="1" style="looks_notext"/>
+{rows("a", [20, 20], 150)}        <impanelnode name="n2" width="150" height="20" level="2" style="looks_notext"/>
+{rows("b", [20], 150)}        <impanelnode name="n3" width="150" height="20" level="1" style="looks_notext"/>
+{rows("c", [20], 150)}      </listboxex>
+""")
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -283,6 +309,7 @@ TEMPLATES = [
     window("spins", 200, 160, SPINS),
     window("lists", 300, 200, LISTS),
     window("combos", 300, 300, COMBOS),
+    window("listexes", 300, 300, LISTEXES),
     CB_DROP,
 ]
 
