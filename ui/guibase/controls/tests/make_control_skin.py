@@ -92,6 +92,7 @@ STYLES = [
     solid("caltoday_plain", (255, 210, 0)),
     solid("calsel_plain", (0, 90, 200)),
     solid("field", (255, 255, 255)),
+    solid("mlframe", (200, 200, 200)),
     f'<style name="rowfade">{rect("normal", (255, 255, 255))}{rect("over", (0, 200, 0))}{BLACK_TEXT}</style>',
 ]
 
@@ -297,6 +298,21 @@ LISTEXES = (f"""\
 {rows("c", [20], 150)}      </listboxex>
 """)
 
+# The multi-line edits: ml 124 x 84 on a grey frame ("mlframe"), text area (2,2)-(110,82): 108
+# wide, five 16-pixel lines; its bar mlv 12 wide at the right. ml_h has both bars: lines never
+# wrap.
+ML_ATTRS = 'style="mlframe" font="f16cell" textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)"'
+MLEDITS = f"""\
+      <mledit name="ml" left="10" top="10" width="124" height="84" {ML_ATTRS} rightborder="12" vertscrollbar="mlv">
+        <scrollbar name="mlv" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </mledit>
+      <mledit name="ml_h" left="150" top="10" width="124" height="100" {ML_ATTRS} rightborder="12"
+              vertscrollbar="mlhv" horzscrollbar="mlhh">
+        <scrollbar name="mlhv" left="-12" width="12" vertanchor="2" top="0" bottom="12" {LB_BAR}/>
+        <scrollbar name="mlhh" vert="false" horzanchor="2" left="0" right="12" top="-12" height="12" {LB_BAR}/>
+      </mledit>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -310,6 +326,7 @@ TEMPLATES = [
     window("lists", 300, 200, LISTS),
     window("combos", 300, 300, COMBOS),
     window("listexes", 300, 300, LISTEXES),
+    window("mledits", 300, 200, MLEDITS),
     CB_DROP,
 ]
 
