@@ -251,6 +251,36 @@ TEST_F(ComboBox, ActivationElsewhereClosesItAndTheFetchedMessageStillArrives) {
   DestroyWindow(other);
 }
 
+// A window with a caption that counts the non-client presses it gets.
+int g_caption_presses = 0;
+LRESULT CALLBACK captioned_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_NCLBUTTONDOWN) ++g_caption_presses;
+  return DefWindowProcW(hwnd, msg, w, l);
+}
+
+TEST_F(ComboBox, ANonClientClickClosesItAndStillReachesItsWindow) {
+  fill(3);
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = captioned_proc;
+    wc.lpszClassName = u"VexoComboCaptioned";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND other = CreateWindowExW(0, u"VexoComboCaptioned", u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 400, 200, 150,
+                               nullptr, nullptr, nullptr, nullptr);
+  SetActiveWindow(hwnd_);
+  settle();
+  g_caption_presses = 0;
+  RECT frame;
+  GetWindowRect(other, &frame);
+  open_with({[&frame](HWND) { vexo::testing::inject_click(frame.left + 60, frame.top + 8); }});
+  EXPECT_EQ(drop_down(), nullptr);
+  EXPECT_EQ(changes(), Log{}) << "closed without a choice";
+  EXPECT_EQ(g_caption_presses, 1) << "the caption press reached its window once";
+  DestroyWindow(other);
+}
+
 TEST_F(ComboBox, AHostDeletingTheComboMidLoopIsSafe) {
   fill(3);
   duComboBox* combo = cb_;
