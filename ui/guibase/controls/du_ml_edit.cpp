@@ -146,6 +146,52 @@ int64_t duMLEdit::Extent(size_t from, size_t to) {
   return width;
 }
 
+bool duMLEdit::ExtentWithin(size_t from, size_t to, int64_t limit, int64_t* width) {
+  *width = 0;
+  for (size_t i = from; i < to;) {
+    const size_t next = char_after(text_, i);
+    *width += Extent(i, next);
+    if (*width > limit) return false;
+    i = next;
+  }
+  return true;
+}
+
+// After the last whole word (with the spaces after it) whose extent fits, else after the last
+// character that fits (at least one). Extents are summed as the scan goes.
+size_t duMLEdit::WrapPoint(size_t start, size_t end, int64_t available) {
+  const std::u16string_view text(text_);
+  size_t cut = 0;
+  size_t at = start;
+  int64_t width = 0;
+  while (at < end) {
+    size_t word_end = at;
+    int64_t w = width;
+    while (word_end < end && text[word_end] != u' ') {
+      const size_t n = char_after(text, word_end);
+      w += Extent(word_end, n);
+      word_end = n;
+    }
+    if (w > available) break;
+    while (word_end < end && text[word_end] == u' ') {
+      w += Extent(word_end, word_end + 1);
+      ++word_end;
+    }
+    cut = at = word_end;
+    width = w;
+  }
+  if (cut > start && cut < end) return cut;
+  cut = char_after(text, start);
+  width = Extent(start, cut);
+  while (cut < end) {
+    const size_t n = char_after(text, cut);
+    width += Extent(cut, n);
+    if (width > available) break;
+    cut = n;
+  }
+  return cut;
+}
+
 // Lines from the start: each runs to its break or the end; without horizontal scrolling a line
 // wider than the area is cut after its last whole word (and the spaces after it) that fits, or
 // after the last character that fits (at least one).
@@ -163,29 +209,16 @@ void duMLEdit::Layout() {
     while (end < text.size() && (brk = break_at(text, end, &ending)) == 0) end = char_after(text, end);
     if (end >= text.size()) ending = DU_ML_END_OF_TEXT;
     size_t next = end + static_cast<size_t>(brk);
-    int64_t width = Extent(start, end);
-    if (wrap && width > available && end > start) {
-      size_t cut = 0;
-      size_t b = start;
-      while (b < end) {
-        size_t word_end = b;
-        while (word_end < end && text[word_end] != u' ') word_end = char_after(text, word_end);
-        size_t after_spaces = word_end;
-        while (after_spaces < end && text[after_spaces] == u' ') ++after_spaces;
-        if (Extent(start, word_end) > available) break;
-        cut = after_spaces;
-        b = after_spaces;
-      }
-      if (cut == 0 || cut >= end) {
-        cut = char_after(text, start);
-        while (cut < end && Extent(start, char_after(text, cut)) <= available) cut = char_after(text, cut);
-      }
+    int64_t width = 0;
+    const bool fits = wrap ? ExtentWithin(start, end, available, &width) : (width = Extent(start, end), true);
+    if (!fits && end > start) {
+      const size_t cut = WrapPoint(start, end, available);
       if (cut < end) {
         end = cut;
         next = cut;
         ending = DU_ML_WRAPPED;
-        width = Extent(start, end);
       }
+      width = Extent(start, end);
     }
     const int net = static_cast<int>(end - start);
     lines_.push_back({static_cast<int>(next - start), net, ending, clamp_to_int(width), static_cast<int>(start)});

@@ -93,6 +93,11 @@ class VEXO_EXPORT duMLEdit : public duPlugin {
   void Layout();
   // Pixels of text[from, to) with tabs as four spaces.
   int64_t Extent(size_t from, size_t to);
+  // Whether text[from, to) is at most `limit` wide; *width is its extent, or the extent that
+  // passed the limit.
+  bool ExtentWithin(size_t from, size_t to, int64_t limit, int64_t* width);
+  // Where a line from `start` to `end` too wide for `available` is cut.
+  size_t WrapPoint(size_t start, size_t end, int64_t available);
   int LineOf(size_t index) const;
   // The caret's displayed line (a wrapped line's end shows on the upper line).
   int CaretLine() const;

@@ -221,6 +221,8 @@ EDITS = f"""\
       <edit name="ed_ro" left="10" top="160" width="200" height="20" {EDIT_ATTRS} readonly="true" text="只读 text"/>
       <edit name="ed_looks" left="220" top="10" width="80" height="20" style="looks_notext" font="f16cell"
             textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" topborder="2"/>
+      <mledit name="ed_ml" left="220" top="40" width="90" height="100" style="field" font="f16cell"
+              textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)"/>
 """
 
 SPIN_ATTRS = ('spinleft="16" spinwidth="14" spintop="2" spinbottom="2" upstyle="looks_notext" '

@@ -74,6 +74,11 @@ TEST_F(MLEdit, LineLayout) {
     ml_->SetText(c.text.c_str());
     EXPECT_EQ(layout(ml_), c.lines) << c.why;
   }
+  std::u16string faces;
+  for (int i = 0; i < 14; ++i) faces += i % 2 == 0 ? u"\U0001F600" : u"\U00020000";
+  ml_->SetText(faces.c_str());
+  ASSERT_GT(ml_->lines().size(), 1u);
+  for (const duMLLine& line : ml_->lines()) EXPECT_EQ(line.index % 2, 0) << "a wrap never splits a pair";
   ml_->SetText(u"a\tb");
   const int with_tab = ml_->lines()[0].width;
   ml_->SetText(u"a    b");
@@ -185,6 +190,20 @@ TEST_F(MLEdit, TypingAndScrollingNeverTouchTheBorderOrTheBar) {
   }
   save_png("mledit_typed.png");
   EXPECT_EQ(changed_outside, 0) << "the frame and the bar's arrows";
+}
+
+// Selected text keeps the text colour on the opaque selection colour (unlike the single-line
+// edit, which inverts it).
+TEST_F(MLEdit, SelectionLooks) {
+  ml_->SetText(u"HH HH\r\nHH");
+  focus(ml_);
+  ml_->SetSel(3, 5, 0);
+  repaint();
+  expect_probes("mledit_selection.png", {{40, 13, control_test::rgb(0, 0, 200), "selection ground"},
+                                         {33, 19, control_test::rgb(0, 0, 0), "selected text in textcolor"},
+                                         {13, 19, control_test::rgb(0, 0, 0), "unselected text"},
+                                         {14, 13, control_test::rgb(200, 200, 200), "unselected: the frame shows"},
+                                         {14, 50, control_test::rgb(200, 200, 200), "no third line"}});
 }
 
 }  // namespace
