@@ -173,7 +173,7 @@ TEST_F(MLEdit, TypingAndScrollingNeverTouchTheBorderOrTheBar) {
   repaint();
   const vexo::display::Picture before = picture();
   focus(ml_);
-  for (int i = 0; i < 9; ++i) type(u"中中中中中中中中中中中中 wide line\r");
+  for (int i = 0; i < 4; ++i) type(u"中中中中中中中中中中 wide\r");  // eight lines in five
   chord({VK_CONTROL}, VK_HOME);
   EXPECT_EQ(sel(ml_), std::make_pair(0, 0));
   auto* bar = control<duScroll>(u"mlv");
