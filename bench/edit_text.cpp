@@ -6,11 +6,9 @@
 // cost linear in the characters that follow, without measuring any of them again.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/text/text.h"
+#include "bench/skin_folder.h"
 #include "platform/user/user.h"
 #include "ui/guibase/controls/du_edit.h"
 #include "ui/guibase/core/exports.h"
@@ -18,35 +16,14 @@
 
 namespace {
 
-// A skin folder with one window template "w" holding the 300-pixel edit "e" in 宋体 at 12 pixels.
-class EditSkin {
- public:
-  EditSkin() {
-    char pattern[] = "/tmp/vexo_bench_edit_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<vexogui><theme><dsfont>"
-        "<font name=\"f\" height=\"12\" fontface=\"宋体\"/></dsfont><dsstyle>"
-        "<style name=\"bg\"><rect fill=\"true\" fillcolor=\"RGB(255,255,255)\"/></style></dsstyle></theme>"
-        "<vexocontrol><vexowindow name=\"w\" style=\"bg\" width=\"400\" height=\"40\">"
-        "<edit name=\"e\" left=\"10\" top=\"10\" width=\"300\" height=\"20\" font=\"f\" textcolor=\"RGB(0,0,0)\"/>"
-        "</vexowindow></vexocontrol></vexogui>\n";
-    const std::u16string text = vexo::utf8_to_u16(xml).value();
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    FILE* f = std::fopen((folder_ + "/config.xml").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  ~EditSkin() {
-    std::remove((folder_ + "/config.xml").c_str());
-    std::remove(folder_.c_str());
-  }
-  std::u16string config() const { return vexo::utf8_to_u16(folder_ + "/config.xml").value(); }
-
- private:
-  std::string folder_;
-};
+// One window template "w" holding the 300-pixel edit "e" in 宋体 at 12 pixels.
+constexpr char kEditConfig[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<vexogui><theme><dsfont>"
+    "<font name=\"f\" height=\"12\" fontface=\"宋体\"/></dsfont><dsstyle>"
+    "<style name=\"bg\"><rect fill=\"true\" fillcolor=\"RGB(255,255,255)\"/></style></dsstyle></theme>"
+    "<vexocontrol><vexowindow name=\"w\" style=\"bg\" width=\"400\" height=\"40\">"
+    "<edit name=\"e\" left=\"10\" top=\"10\" width=\"300\" height=\"20\" font=\"f\" textcolor=\"RGB(0,0,0)\"/>"
+    "</vexowindow></vexocontrol></vexogui>\n";
 
 LPCWSTR host_class() {
   static const bool registered = [] {
@@ -84,7 +61,7 @@ struct EditFixture {
     DestroyWindow(hwnd);
     ReleaseStyle(skin);
   }
-  EditSkin skin_files;
+  vexo::bench::SkinFolder skin_files{kEditConfig};
   duWindowManager* skin = nullptr;
   HWND hwnd = nullptr;
   duEdit* edit = nullptr;

@@ -275,6 +275,8 @@ TEST_F(Edit, SurrogatePairsAreOneCharacter) {
   EXPECT_EQ(std::u16string(e->GetText()), u"a\U00020000x");
   key(VK_DELETE);
   EXPECT_EQ(std::u16string(e->GetText()), u"ax");
+  SendMessageW(hwnd_, WM_UNICHAR, 0x10FFFD, 0);
+  EXPECT_EQ(std::u16string(e->GetText()), u"a\U0010FFFDx") << "code points above 0xFFFFF are typed too";
 }
 
 TEST_F(Edit, ScrollingKeepsTheCaretAThirdInside) {
