@@ -164,11 +164,13 @@ bool duComboBox::RunDropDownLoop(HWND window) {
   }
   if (IsWindow(window)) DestroyWindow(window);
   if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
-  if (!is_live(this)) return false;
-  close_requested_ = 0;
-  drop_down_ = nullptr;
-  SetState(DU_STATE_NORMAL);
-  Plugin_Redraw(this, 1);
+  if (is_live(this)) {
+    close_requested_ = 0;
+    drop_down_ = nullptr;
+    SetState(DU_STATE_NORMAL);
+    Plugin_Redraw(this, 1);
+  }
+  // The message that ended the loop still goes to its window, whatever became of the combo.
   if (pending) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
