@@ -119,7 +119,8 @@ class ComboBox : public control_test::ControlTest {
     EXPECT_TRUE(session.finished());
     return session.posted_seen();
   }
-  HWND drop_down() { return FindWindowW(u"DUCOMBOXLISTBOXWND", nullptr); }
+  // cb's open drop-down (its own field: FindWindow would also see other test processes' windows).
+  HWND drop_down() { return Plugin_IsValid(cb_) != 0 ? cb_->drop_down() : nullptr; }
   duComboBox* cb_ = nullptr;
 };
 
@@ -284,9 +285,14 @@ TEST_F(ComboBox, ANonClientClickClosesItAndStillReachesItsWindow) {
 TEST_F(ComboBox, AHostDeletingTheComboMidLoopIsSafe) {
   fill(3);
   duComboBox* combo = cb_;
-  open_with({[combo](HWND) { Plugin_Delete(combo); }});
+  HWND shown = nullptr;
+  open_with({[combo, &shown](HWND) {
+    shown = combo->drop_down();
+    Plugin_Delete(combo);
+  }});
   EXPECT_EQ(Plugin_IsValid(combo), 0);
-  EXPECT_EQ(drop_down(), nullptr) << "the drop-down went with it";
+  EXPECT_NE(shown, nullptr);
+  EXPECT_FALSE(IsWindow(shown)) << "the drop-down went with it";
 }
 
 }  // namespace
