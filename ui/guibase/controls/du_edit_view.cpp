@@ -301,6 +301,8 @@ void duEdit::DrawText(HDC dc) {
     spans[2] = {b, last, false};
     count = 3;
   }
+  // Selected text is drawn in the complement of the selection colour.
+  const COLORREF complement = RGB(255 - GetRValue(selectcolor_), 255 - GetGValue(selectcolor_), 255 - GetBValue(selectcolor_));
   std::vector<int64_t> offsets;
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
@@ -313,7 +315,7 @@ void duEdit::DrawText(HDC dc) {
                 text_area_.top,
                 line_height_,
                 (style_bits_ & DU_ES_PASSWORD) != 0 ? password_char_ : u'\0',
-                textcolor_,
+                span.selected ? complement : textcolor_,
                 span.selected,
                 selectcolor_,
                 text_area_.left,

@@ -74,9 +74,7 @@ void draw_edit_run(HDC dc, HFONT font, const EditRun& run) {
   std::fill(bitmap.begin(), bitmap.end(), run.selected ? opaque_pixel(run.ground) : kUntouched);
   SelectObject(bitmap.dc(), font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(bitmap.dc(), TRANSPARENT);
-  SetTextColor(bitmap.dc(), run.selected ? RGB(255 - GetRValue(run.ground), 255 - GetGValue(run.ground),
-                                               255 - GetBValue(run.ground))
-                                         : run.text_color);
+  SetTextColor(bitmap.dc(), run.text_color);
   for (size_t i = first; i < last; i = char_after(run.text, i)) {
     const size_t end = char_after(run.text, i);
     const int at = static_cast<int>(run.offsets[i] - left);

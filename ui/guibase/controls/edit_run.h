@@ -20,7 +20,7 @@ struct EditRun {
   int y;                      // the top of the line on the target
   int height;                 // the line height
   char16_t mask;              // drawn for every character instead of it (the password look), or 0
-  COLORREF text_color;
+  COLORREF text_color;        // the characters' colour (the caller picks it for a selected run)
   bool selected;              // draw on an opaque `ground`
   COLORREF ground;
   int64_t visible_left;       // only characters within [visible_left, visible_right) of the

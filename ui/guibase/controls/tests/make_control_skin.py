@@ -103,6 +103,7 @@ STYLES = [
     # Tree rows by state.
     f'<style name="treerow">{rect("normal", (255, 255, 255))}{rect("over", (220, 240, 220))}{rect("press", (200, 200, 255))}</style>',
     solid("field", (255, 255, 255)),
+    solid("mlframe", (200, 200, 200)),
     f'<style name="rowfade">{rect("normal", (255, 255, 255))}{rect("over", (0, 200, 0))}{BLACK_TEXT}</style>',
 ]
 
@@ -336,6 +337,8 @@ EDITS = f"""\
       <edit name="ed_ro" left="10" top="160" width="200" height="20" {EDIT_ATTRS} readonly="true" text="只读 text"/>
       <edit name="ed_looks" left="220" top="10" width="80" height="20" style="looks_notext" font="f16cell"
             textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)" leftborder="2" topborder="2"/>
+      <mledit name="ed_ml" left="220" top="40" width="90" height="100" style="field" font="f16cell"
+              textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)"/>
 """
 
 SPIN_ATTRS = ('spinleft="16" spinwidth="14" spintop="2" spinbottom="2" upstyle="looks_notext" '
@@ -370,6 +373,64 @@ LISTS = f"""\
       </listbox>
 """
 
+# The combo boxes and their drop-down template "cbdrop" (no place of its own: the combo puts it
+# under itself): the list cblist 2 from the top and bottom, rows of 20, a 12-wide bar.
+COMBOS = f"""\
+      <combobox name="cb" left="10" top="10" width="120" height="20" {EDIT_ATTRS} readonly="true" window="cbdrop"
+                listbox="cblist" windowheight="200"/>
+      <combobox name="cb_edit" left="150" top="10" width="120" height="20" {EDIT_ATTRS}
+                window="cbdrop" listbox="cblist" windowheight="200"/>
+"""
+CB_DROP = f"""\
+    <vexowindow name="cbdrop" width="120" height="200" style="field">
+      <listbox name="cblist" horzanchor="2" left="0" right="0" vertanchor="2" top="2" bottom="2" itemheight="20"
+               itemstyle="looks" vertscrollbar="cbbar" style="field">
+        <scrollbar name="cbbar" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </listbox>
+    </vexowindow>
+"""
+
+# The row lists: lbx with rows of 30, 30, 10, 30, 30 (130 in 100; bar step 20); lbx_short with
+# twenty rows of 10 in 50 (bar step 20, longer than a row); lbx_panel with panel nodes of levels
+# 1, 2 and 1 and their rows (each 20 high).
+def rows(prefix, heights, width=0):
+    size = f' width="{width}"' if width else ""
+    return "".join(f'        <layout name="{prefix}{i}" height="{h}"{size}/>\n' for i, h in enumerate(heights))
+
+
+LBX_BAR = 'left="-12" width="12" vertanchor="2" top="0" bottom="0" arrowheight="12" step="20"'
+LISTEXES = (f"""\
+      <listboxex name="lbx" left="10" top="10" width="150" height="100" style="field" itemstyle="looks_notext"
+                 vertscrollbar="lbxbar">
+{rows("r", [30, 30, 10, 30, 30])}        <scrollbar name="lbxbar" {LBX_BAR}/>
+      </listboxex>
+      <listboxex name="lbx_short" left="170" top="10" width="100" height="50" style="field" itemstyle="looks_notext"
+                 vertscrollbar="shortbar">
+{rows("s", [10] * 20)}        <scrollbar name="shortbar" {LBX_BAR}/>
+      </listboxex>
+      <listboxex name="lbx_panel" left="10" top="130" width="150" height="160" style="field"
+                 itemstyle="looks_notext">
+        <impanelnode name="n1" width="150" height="20" level="1" style="looks_notext"/>
+{rows("a", [20, 20], 150)}        <impanelnode name="n2" width="150" height="20" level="2" style="looks_notext"/>
+{rows("b", [20], 150)}        <impanelnode name="n3" width="150" height="20" level="1" style="looks_notext"/>
+{rows("c", [20], 150)}      </listboxex>
+""")
+
+# The multi-line edits: ml 124 x 84 on a grey frame ("mlframe"), text area (2,2)-(110,82): 108
+# wide, five 16-pixel lines; its bar mlv 12 wide at the right. ml_h has both bars: lines never
+# wrap.
+ML_ATTRS = 'style="mlframe" font="f16cell" textcolor="RGB(0,0,0)" selectcolor="RGB(0,0,200)"'
+MLEDITS = f"""\
+      <mledit name="ml" left="10" top="10" width="124" height="84" {ML_ATTRS} rightborder="12" vertscrollbar="mlv">
+        <scrollbar name="mlv" left="-12" width="12" vertanchor="2" top="0" bottom="0" {LB_BAR}/>
+      </mledit>
+      <mledit name="ml_h" left="150" top="10" width="124" height="100" {ML_ATTRS} rightborder="12"
+              vertscrollbar="mlhv" horzscrollbar="mlhh">
+        <scrollbar name="mlhv" left="-12" width="12" vertanchor="2" top="0" bottom="12" {LB_BAR}/>
+        <scrollbar name="mlhh" vert="false" horzanchor="2" left="0" right="12" top="-12" height="12" {LB_BAR}/>
+      </mledit>
+"""
+
 TEMPLATES = [
     window("buttons", 300, 110, BUTTONS),
     window("checks", 300, 200, CHECKS),
@@ -387,6 +448,10 @@ TEMPLATES = [
     window("edits", 320, 200, EDITS),
     window("spins", 200, 160, SPINS),
     window("lists", 300, 200, LISTS),
+    window("combos", 300, 300, COMBOS),
+    window("listexes", 300, 300, LISTEXES),
+    window("mledits", 300, 200, MLEDITS),
+    CB_DROP,
 ]
 
 

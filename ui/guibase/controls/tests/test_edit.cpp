@@ -7,7 +7,7 @@
 // area from x + 5, y + 2, 16-pixel lines in WenQuanYi Zen Hei at 12 pixels:
 //   ed (10,10) 200 wide      ed_limit (10,40) limit 5     ed_pw (10,70) password
 //   ed_num (10,100) digits   ed_narrow (10,130) 70 wide   ed_ro (10,160) read-only "只读 text"
-//   ed_looks (220,10) 80 wide, style "looks_notext"
+//   ed_looks (220,10) 80 wide, style "looks_notext"   ed_ml (220,40) a multi-line edit 90 x 100
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "platform/user/input.h"
 #include "platform/window/window.h"
 #include "ui/guibase/controls/du_edit.h"
+#include "ui/guibase/controls/du_ml_edit.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/controls/tests/pango_measure.h"
 #include "ui/guibase/core/plugin_exports.h"
@@ -274,6 +275,8 @@ TEST_F(Edit, SurrogatePairsAreOneCharacter) {
   EXPECT_EQ(std::u16string(e->GetText()), u"a\U00020000x");
   key(VK_DELETE);
   EXPECT_EQ(std::u16string(e->GetText()), u"ax");
+  SendMessageW(hwnd_, WM_UNICHAR, 0x10FFFD, 0);
+  EXPECT_EQ(std::u16string(e->GetText()), u"a\U0010FFFDx") << "code points above 0xFFFFF are typed too";
 }
 
 TEST_F(Edit, ScrollingKeepsTheCaretAThirdInside) {
@@ -426,6 +429,30 @@ TEST_F(Edit, Looks) {
   Plugin_SetDisable(looks, 1);
   repaint();
   expect_probes("edit_disabled.png", {{290, 20, look(DU_STATE_DISABLE), "ed_looks disabled"}});
+}
+
+// Text copied from a single-line edit pastes exactly into a multi-line one and back; the
+// multi-line edit's line break does not survive the way back into one line.
+TEST_F(Edit, ClipboardRoundTripsBetweenSingleAndMultiLine) {
+  const std::u16string text = u"行情 \U0001F600\U00020000 abc";
+  duEdit* e = focus(u"ed");
+  e->SetText(text.c_str());
+  key(VK_HOME);
+  chord({VK_SHIFT}, VK_END);
+  type(kCtrlC);
+  auto* ml = control<duMLEdit>(u"ed_ml");
+  Plugin_SetFocus(ml, 1);
+  settle();
+  type(kCtrlV);
+  EXPECT_EQ(std::u16string(ml->GetText()), text);
+  type(u"\rx");
+  type(u"\x01\x03");
+  EXPECT_EQ(clipboard(), text + u"\r\nx");
+  Plugin_SetFocus(e, 1);
+  settle();
+  e->SetText(u"");
+  type(kCtrlV);
+  EXPECT_EQ(std::u16string(e->GetText()), text + u"x") << "the pasted CR LF is dropped";
 }
 
 }  // namespace
