@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/skin_folder.h"
 #include "platform/text/text.h"
 #include "platform/user/user.h"
 #include "ui/guibase/core/du_ctrl_manager.h"
@@ -22,47 +23,35 @@
 
 namespace {
 
-// A skin folder under the temporary folder holding a config.xml of one window template "w" of
-// width x height with `count` elements in rows of cells, and a 120 x 20 element "target".
-class GeneratedSkin {
- public:
-  GeneratedSkin(int count, int width, int height) {
-    char pattern[] = "/tmp/vexo_bench_skin_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    const int columns = 20;
-    const int cell_width = width / columns;
-    const int cell_height = height / ((count + columns - 1) / columns + 1);
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<vexogui><theme><dsstyle>"
-        "<style name=\"bg\"><rect fill=\"true\" fillcolor=\"RGB(230,230,230)\"/></style>"
-        "<style name=\"cell\"><rect fill=\"true\" fillcolor=\"RGB(40,90,200)\" border=\"true\" "
-        "bordercolor=\"RGB(10,10,10)\" borderwidth=\"1\"/></style>"
-        "</dsstyle></theme><vexocontrol>";
-    xml += "<vexowindow name=\"w\" style=\"bg\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) + "\">";
-    for (int i = 0; i < count; ++i) {
-      xml += "<layout name=\"e" + std::to_string(i) + "\" style=\"cell\" left=\"" +
-             std::to_string((i % columns) * cell_width + 2) + "\" top=\"" + std::to_string((i / columns) * cell_height + 2) +
-             "\" width=\"" + std::to_string(cell_width - 4) + "\" height=\"" + std::to_string(cell_height - 4) + "\"" +
-             (i % 4 == 0 ? " alpha=\"128\"" : "") + "/>";
-    }
-    xml += "<layout name=\"target\" style=\"cell\" zorder=\"9\" left=\"400\" top=\"300\" width=\"120\" height=\"20\"/>";
-    xml += "</vexowindow></vexocontrol></vexogui>\n";
-    const std::u16string text = vexo::utf8_to_u16(xml).value();
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    FILE* f = std::fopen((folder_ + "/config.xml").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+// The description of one window template "w" of width x height with `count` elements in rows
+// of cells, and a 120 x 20 element "target".
+std::string generated_config(int count, int width, int height) {
+  const int columns = 20;
+  const int cell_width = width / columns;
+  const int cell_height = height / ((count + columns - 1) / columns + 1);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<vexogui><theme><dsstyle>"
+      "<style name=\"bg\"><rect fill=\"true\" fillcolor=\"RGB(230,230,230)\"/></style>"
+      "<style name=\"cell\"><rect fill=\"true\" fillcolor=\"RGB(40,90,200)\" border=\"true\" "
+      "bordercolor=\"RGB(10,10,10)\" borderwidth=\"1\"/></style>"
+      "</dsstyle></theme><vexocontrol>";
+  xml += "<vexowindow name=\"w\" style=\"bg\" width=\"" + std::to_string(width) + "\" height=\"" +
+         std::to_string(height) + "\">";
+  for (int i = 0; i < count; ++i) {
+    xml += "<layout name=\"e" + std::to_string(i) + "\" style=\"cell\" left=\"" +
+           std::to_string((i % columns) * cell_width + 2) + "\" top=\"" + std::to_string((i / columns) * cell_height + 2) +
+           "\" width=\"" + std::to_string(cell_width - 4) + "\" height=\"" + std::to_string(cell_height - 4) + "\"" +
+           (i % 4 == 0 ? " alpha=\"128\"" : "") + "/>";
   }
-  ~GeneratedSkin() {
-    std::remove((folder_ + "/config.xml").c_str());
-    std::remove(folder_.c_str());
-  }
-  std::u16string config() const { return vexo::utf8_to_u16(folder_ + "/config.xml").value(); }
+  xml += "<layout name=\"target\" style=\"cell\" zorder=\"9\" left=\"400\" top=\"300\" width=\"120\" height=\"20\"/>";
+  xml += "</vexowindow></vexocontrol></vexogui>\n";
+  return xml;
+}
 
- private:
-  std::string folder_;
+// A skin folder of the generated description.
+class GeneratedSkin : public vexo::bench::SkinFolder {
+ public:
+  GeneratedSkin(int count, int width, int height) : SkinFolder(generated_config(count, width, height)) {}
 };
 
 LPCWSTR host_class() {

@@ -112,7 +112,7 @@ void duCtrlManager::FullPaint(HDC dc) {
   if (!EnsureSection(&window_bitmap_, &window_bits_, &window_width_, &window_height_, width, height)) return;
   if (reused) std::memset(window_bits_, 0, static_cast<size_t>(width) * height * 4);
   SectionDc memory(window_bitmap_);
-  zorder_->ForEachBottomUp([&](duPlugin* plugin) {
+  zorder_->ForEachShownBottomUp([&](duPlugin* plugin) {
     if (is_live(plugin) && visible_with_ancestors(plugin)) DrawPlugin(memory.get(), plugin, visible_rect_of(plugin));
   });
   if (IsLayered()) {

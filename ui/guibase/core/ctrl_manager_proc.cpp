@@ -54,7 +54,7 @@ LRESULT duCtrlManager::CallPrevious(UINT msg, WPARAM w, LPARAM l) {
 
 duPlugin* duCtrlManager::HitTestPlugin(int x, int y) const {
   if (zorder_ == nullptr) return nullptr;
-  return zorder_->FindTopDown([x, y](duPlugin* plugin) {
+  return zorder_->FindShownTopDown([x, y](duPlugin* plugin) {
     if (!is_live(plugin) || !visible_with_ancestors(plugin)) return false;
     RECT rect;
     plugin->GetRect(&rect);

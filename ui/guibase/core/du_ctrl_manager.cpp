@@ -178,6 +178,7 @@ void duCtrlManager::Teardown() {
   timers_.clear();
   hooks_.clear();
   names_.clear();
+  names_of_.clear();
   focus_ = hover_ = capture_ = nullptr;
   for (duPlugin* plugin : plugins) {
     vexo::guibase::state().live_plugins.erase(plugin);
@@ -303,21 +304,24 @@ int duCtrlManager::AddPluginName(duPlugin* plugin) {
     DebugPrint(u"error: [%s] is repeated\n", plugin->GetName());
     return 0;
   }
+  names_of_.emplace(plugin, plugin->GetName());
   return 1;
 }
 
 int duCtrlManager::RemovePluginName(duPlugin* plugin) {
   // Only the entries that point at this element: after SetName, or with a name that another
   // element registered first, the entry of its current name belongs to someone else.
+  // The element's own index finds them without a walk over every name of the window.
   int erased = 0;
-  for (auto it = names_.begin(); it != names_.end();) {
-    if (it->second == plugin) {
-      it = names_.erase(it);
+  auto [first, last] = names_of_.equal_range(plugin);
+  for (auto it = first; it != last; ++it) {
+    auto entry = names_.find(it->second);
+    if (entry != names_.end() && entry->second == plugin) {
+      names_.erase(entry);
       ++erased;
-    } else {
-      ++it;
     }
   }
+  names_of_.erase(first, last);
   return erased;
 }
 

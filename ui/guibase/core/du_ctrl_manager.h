@@ -211,6 +211,7 @@ class VEXO_EXPORT duCtrlManager {
   std::map<UINT_PTR, duPlugin*> timers_;
   std::set<duPlugin*> hooks_;
   std::map<std::u16string, duPlugin*> names_;
+  std::multimap<duPlugin*, std::u16string> names_of_;  // the entries of names_ by element
   int in_size_move_ = 0;
 
   HBITMAP scratch_ = nullptr;        // RedrawElement's surface, reused (cleared before use)

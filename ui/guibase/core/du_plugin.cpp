@@ -12,6 +12,7 @@
 #include "ui/guibase/core/du_cursor.h"
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_style_group.h"
+#include "ui/guibase/core/du_zorder_list.h"
 #include "ui/guibase/core/internal/guibase_state.h"
 #include "ui/guibase/core/internal/plugin_tree.h"
 #include "ui/guibase/core/plugin_factory.h"
@@ -121,7 +122,14 @@ void duPlugin::SetName(LPCWSTR name) { duCopyName(name_, DU_NAME_SIZE, name); }
 void duPlugin::SetStyle(LPCWSTR style) { duCopyName(style_, DU_NAME_SIZE, style); }
 void duPlugin::SetText(LPCWSTR text) { text_ = text != nullptr ? text : u""; }
 void duPlugin::SetCursor(LPCWSTR cursor) { duCopyName(cursor_, DU_NAME_SIZE, cursor); }
-void duPlugin::SetVisible(int visible) { visible_ = visible; }
+void duPlugin::SetVisible(int visible) {
+  const bool changed = (visible_ != 0) != (visible != 0);
+  visible_ = visible;
+  if (!changed) return;
+  // The window's walks skip hidden elements: tell its list.
+  duCtrlManager* manager = GetCtrlManager(hwnd_);
+  if (manager != nullptr && manager->GetZorderList() != nullptr) manager->GetZorderList()->UpdateShown(this);
+}
 void duPlugin::SetFocus(int focus) { focus_ = focus; }
 void duPlugin::SetDisable(int disable) { disabled_ = disable; }
 void duPlugin::SetCached(int cached) { cached_ = cached; }

@@ -84,7 +84,9 @@ class VEXO_EXPORT duPlugin : public duObject {
   // Replaces the text (any length); null empties it.
   virtual void SetText(LPCWSTR text);
   virtual void SetCursor(LPCWSTR cursor);
-  // Store the field only (Plugin_SetVisible and Plugin_SetDisable make the full changes).
+  // Store the field only (Plugin_SetVisible and Plugin_SetDisable make the full changes); a
+  // visibility change is also reported to the window's z-order list, whose walks skip hidden
+  // elements.
   virtual void SetVisible(int visible);
   virtual void SetFocus(int focus);
   virtual void SetDisable(int disable);

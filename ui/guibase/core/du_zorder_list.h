@@ -4,6 +4,11 @@
 // hit testing from the highest layer down, each layer last to first. So the element of the
 // higher zorder, and among equals the one added later, lies on top.
 //
+// The list also knows which elements are shown (visible with all their ancestors): the paint,
+// hit-test and redraw walks visit only those, so a window that keeps thousands of hidden
+// elements (the rows of a long list outside its view) pays nothing for them. The visibility
+// setter and the tree moves report changes (UpdateShown), which costs the changed subtree.
+//
 // duRedrawLayer: a list without root that collects the elements to repaint around one element;
 // made for one repaint.
 //
@@ -11,8 +16,10 @@
 // uses it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
-#include <vector>
+#include <map>
+#include <unordered_map>
 
 #include "platform/types.h"
 #include "shared/export.h"
@@ -32,11 +39,19 @@ class VEXO_EXPORT duZorderList {
   duZorderList& operator=(const duZorderList&) = delete;
 
   // Appends the element to the layer of its zorder, making the layer (in its place by
-  // descending zorder) when there is none. 0 for null.
+  // descending zorder) when there is none. 0 for null; 1 (and nothing changed) when it is in the
+  // list already.
   int Add(duPlugin* plugin);
-  // Takes the element out of its layer (a layer left empty goes). An element whose zorder was
-  // changed after it was added is looked for in every layer. 1 when found.
+  // Takes the element out of the layer it was added to (a layer left empty goes), also when its
+  // zorder changed since. 1 when found.
   int Remove(duPlugin* plugin);
+  // The element's visibility, or its place in the tree, changed: its subtree is shown or hidden
+  // again in the walks. Elements not in the list are passed over.
+  void UpdateShown(duPlugin* plugin);
+  // Whether the element is in the list and shown.
+  bool IsShown(const duPlugin* plugin) const;
+  // Elements shown, of all layers.
+  int GetShownCount() const;
   int GetLayerCount() const { return static_cast<int>(layers_.size()); }
   // Elements in the layer; 0 out of range.
   int GetLayerSize(int layer) const;
@@ -59,7 +74,14 @@ class VEXO_EXPORT duZorderList {
   template <class F>
   void ForEachBottomUp(F f) const {
     for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
-      for (duPlugin* plugin : layer->plugins) f(plugin);
+      for (const auto& entry : layer->plugins) f(entry.second);
+    }
+  }
+  // The same over the shown elements only.
+  template <class F>
+  void ForEachShownBottomUp(F f) const {
+    for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
+      for (const auto& entry : layer->shown) f(entry.second);
     }
   }
   // Calls f(element) from the highest layer down, each layer last to first, until f returns true;
@@ -68,19 +90,42 @@ class VEXO_EXPORT duZorderList {
   duPlugin* FindTopDown(F f) const {
     for (const Layer& layer : layers_) {
       for (auto it = layer.plugins.rbegin(); it != layer.plugins.rend(); ++it) {
-        if (f(*it)) return *it;
+        if (f(it->second)) return it->second;
+      }
+    }
+    return nullptr;
+  }
+  // The same over the shown elements only.
+  template <class F>
+  duPlugin* FindShownTopDown(F f) const {
+    for (const Layer& layer : layers_) {
+      for (auto it = layer.shown.rbegin(); it != layer.shown.rend(); ++it) {
+        if (f(it->second)) return it->second;
       }
     }
     return nullptr;
   }
 
  private:
+  // A layer's elements keyed by the order they were added in; `shown` is the part of them shown.
   struct Layer {
     int zorder;
-    std::vector<duPlugin*> plugins;
+    std::map<uint64_t, duPlugin*> plugins;
+    std::map<uint64_t, duPlugin*> shown;
+  };
+  struct Entry {
+    int zorder;  // of the layer it was added to
+    uint64_t order;
+    bool shown;
   };
 
+  std::deque<Layer>::iterator FindLayer(int zorder);
+  // Moves the element into or out of its layer's shown part; whether that changed anything.
+  bool SetShown(const duPlugin* plugin, bool shown);
+
   std::deque<Layer> layers_;  // by descending zorder
+  std::unordered_map<const duPlugin*, Entry> entries_;
+  uint64_t next_order_ = 0;
   duPlugin* root_ = nullptr;
 };
 

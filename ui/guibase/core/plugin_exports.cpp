@@ -6,6 +6,7 @@
 #include "ui/guibase/core/du_ctrl_manager.h"
 #include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/du_style_group.h"
+#include "ui/guibase/core/du_zorder_list.h"
 #include "ui/guibase/core/internal/plugin_tree.h"
 
 using vexo::guibase::in_subtree;
@@ -90,6 +91,7 @@ duPlugin* Plugin_SetParent(duPlugin* plugin, duPlugin* new_parent, LPCWSTR sibli
   if (old_parent == nullptr) return nullptr;
   vexo::guibase::unlink_from_siblings(plugin);
   vexo::guibase::insert_child_after(new_parent, plugin, sibling);
+  if (manager->GetZorderList() != nullptr) manager->GetZorderList()->UpdateShown(plugin);
   return old_parent;
 }
 

@@ -4,7 +4,7 @@
 // engine, it is used from the one thread that owns the skin windows.
 #pragma once
 
-#include <set>
+#include <unordered_set>
 
 #include "platform/types.h"
 
@@ -19,7 +19,7 @@ enum KeywordSet : int {
 };
 
 struct GuiBaseState {
-  std::set<const duPlugin*> live_plugins;  // elements between their creation and destruction
+  std::unordered_set<const duPlugin*> live_plugins;  // elements between their creation and destruction
   int keyword_set = kKeywordsDirectUi;     // the last successful load decides
   ULONG_PTR gdiplus_token = 0;
 };
