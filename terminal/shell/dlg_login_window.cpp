@@ -152,9 +152,7 @@ BOOL CDlgLoginWindow::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CDlgLoginWindow::OnOK() {}
 
-void CDlgLoginWindow::OnCancel() {
-  if (m_loginRunning) OnBtnClose(nullptr, 0, 0);
-}
+void CDlgLoginWindow::OnCancel() { OnBtnClose(nullptr, 0, 0); }
 
 void CDlgLoginWindow::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (key != VK_RETURN) {

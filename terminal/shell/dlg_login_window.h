@@ -58,8 +58,8 @@ class CDlgLoginWindow : public CDialog {
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
   // Keys go to the window, never to the dialog manager: Enter and Escape do not end the dialog.
   BOOL PreTranslateMessage(MSG* msg) override;
-  // Enter and Escape of the dialog manager end nothing; a close command during a login is a
-  // close request.
+  // The dialog never sees Enter or Escape as commands (PreTranslateMessage), so these come only
+  // from the window itself: OK ends nothing; cancel (WM_CLOSE) acts as the close button.
   void OnOK() override;
   void OnCancel() override;
 

@@ -3,6 +3,8 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "base/memoryfactory/vexo_memory_pool.h"
 #include "data/datacache/datacache_globals.h"
+#include "data/dataengine/collector_queue.h"
+#include "link/socketcomm/socket_worker.h"
 #include "platform/gdi/icon.h"
 #include "platform/shell/afxsock.h"
 #include "platform/text/text.h"
@@ -36,7 +38,15 @@ CtavrinTraderApp::~CtavrinTraderApp() {
 
 std::u16string CtavrinTraderApp::HomeFolder() { return ProgramFolder(); }
 
-std::u16string CtavrinTraderApp::ProgramTitle() { return ProgramName(); }
+std::u16string CtavrinTraderApp::ProgramTitle() {
+  // Windows finds "vexotrader.conf" for the program vexoTrader whatever the case; file names
+  // here are case-sensitive, so the name is taken in lower case (ASCII), as the file is shipped.
+  std::u16string name = ProgramName();
+  for (char16_t& c : name) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return name;
+}
 
 INT_PTR CtavrinTraderApp::RunLoginDialog() {
   CDlgLoginWindow dialog;
@@ -56,8 +66,11 @@ BOOL CtavrinTraderApp::InitInstance() {
   if (m_style == nullptr) write_log(u"start-up: the skin eskin did not load; windows show without it");
   if (_userType != 0) ReplaceEditionImages();
   if (RunLoginDialog() != IDOK) return FALSE;
-  // The main frame is not part of this build: a successful login ends the program.
+  // The main frame is not part of this build: a successful login ends the program, after the
+  // link's thread and the collector the login started (the main frame's teardown stops them).
   write_log(u"start-up: logged in as %s; this build has no main frame and ends here", __user_name__);
+  vexoSocketExit();
+  vexoDataCollecterExit();
   return FALSE;
 }
 

@@ -51,7 +51,8 @@ class CtavrinTraderApp : public CWinApp {
  protected:
   // The program's folder, ending with '/'; tests give a temporary one.
   virtual std::u16string HomeFolder();
-  // The program's name without extension (names the system configuration file).
+  // The program's name without extension in lower case: names the system configuration file
+  // ("vexotrader.conf" for vexoTrader).
   virtual std::u16string ProgramTitle();
   // Runs the login dialog modally: its result (IDOK after a successful login).
   virtual INT_PTR RunLoginDialog();

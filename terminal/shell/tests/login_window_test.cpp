@@ -216,19 +216,20 @@ TEST_F(LoginWindow, AWrongPasswordShowsTheFailedDisplay) {
 }
 
 TEST_F(LoginWindow, CloseOrQuitDuringAHangingLoginWaitsForTheWorkerAndEndsWithoutOk) {
-  for (const bool quit : {false, true}) {
-    SCOPED_TRACE(quit ? "quit" : "close");
+  enum Ending { kCloseButton, kWindowClose, kQuit };
+  for (const Ending ending : {kCloseButton, kWindowClose, kQuit}) {
+    SCOPED_TRACE(ending);
+    prompts_.clear();
     _mySocket.set_io_timeout(1000);
     ASSERT_EQ(server_->control("silent").rfind("ok", 0), 0u);
     open();
     type(kUser, kDemoUser);
     type(kPassword, kDemoPassword);
     click_element(hwnd(), u"btn_login_dlg_login");
-    if (quit) {
-      PostQuitMessage(7);
-    } else {
-      click_element(hwnd(), u"btn_login_sysbtns_close");
-    }
+    // Each arrives while the login's local loop runs.
+    if (ending == kCloseButton) click_element(hwnd(), u"btn_login_sysbtns_close");
+    if (ending == kWindowClose) vexo::testing::queue_input(hwnd(), WM_CLOSE, 0, 0);
+    if (ending == kQuit) PostQuitMessage(7);
     vexo::testing::run_until_idle();
     EXPECT_EQ(dialog_->Result(), IDCANCEL);
     EXPECT_TRUE(dialog_->Worker()->WaitLoginWorker(0)) << "the worker ended before the dialog did";
@@ -237,8 +238,8 @@ TEST_F(LoginWindow, CloseOrQuitDuringAHangingLoginWaitsForTheWorkerAndEndsWithou
     EXPECT_EQ(vexoSocketInit(&_mySocket), 1) << "no link thread was started";
     vexoSocketExit();
     MSG msg{};
-    EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, quit) << "the quit is passed on";
-    if (quit) {
+    EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, ending == kQuit) << "a quit is passed on";
+    if (ending == kQuit) {
       EXPECT_EQ(msg.wParam, 7u);
     }
     server_->control("answer");
@@ -247,13 +248,9 @@ TEST_F(LoginWindow, CloseOrQuitDuringAHangingLoginWaitsForTheWorkerAndEndsWithou
 }
 
 TEST_F(LoginWindow, ClosingWhileTheListFetchHangsWaitsForItsTimeOut) {
-  const uint16_t silent_port = vexo::testing::free_port();
-  vexo::testing::ChildProcess silent({vexo::testing::python(), "-c",
-                                      "import socket,sys\ns=socket.socket()\ns.bind(('127.0.0.1',int(sys.argv[1])))\n"
-                                      "s.listen(5)\nc=[]\nwhile True: c.append(s.accept())\n",
-                                      std::to_string(silent_port)});
-  ASSERT_TRUE(vexo::testing::wait_for_port(silent_port, 10000));
-  set_config("remote", "http_servernet", "http://127.0.0.1:" + std::to_string(silent_port) + "/servers.txt");
+  SilentServer silent;
+  ASSERT_TRUE(silent.ready());
+  set_config("remote", "http_servernet", silent.page());
   open();
   std::shared_ptr<CDlgLogin> worker = dialog_->Worker();
   click(u"btn_login_sysbtns_close");
