@@ -359,3 +359,25 @@ print(list(shot.crop(box).getdata()) == list(back.crop(box).getdata()))
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginWindow, AStartUpThatLogsInEndsWithoutAMainFrameAndStopsTheLink) {
+  vexo::testing::run({"/bin/cp", "-r", eskin_folder(), home_ + "eskin"});
+  vexo::testing::set_dialog_hook([&](HWND window) {
+    GetPluginByName(window, kUser)->SetText(wide(kDemoUser).c_str());
+    GetPluginByName(window, kPassword)->SetText(wide(kDemoPassword).c_str());
+    click_element(window, u"btn_login_dlg_login");
+  });
+  TestApp app(home_);
+  EXPECT_FALSE(app.InitInstance()) << "no main frame yet: the program ends after the login";
+  vexo::testing::set_dialog_hook({});
+  EXPECT_TRUE(prompts_.texts().empty()) << prompts_.texts()[0];
+  EXPECT_EQ(narrow(__user_name__), kDemoUser);
+  EXPECT_EQ(config("remote", "username"), kDemoUser);
+  EXPECT_EQ(vexoSocketInit(&_mySocket), 1) << "start-up stopped the link's thread the login started";
+  vexoSocketExit();
+  app.ExitInstance();
+}
+
+}  // namespace
