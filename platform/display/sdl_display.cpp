@@ -157,6 +157,7 @@ void SdlDisplay::apply_pending() {
   std::vector<TopLevelView> layout;
   std::map<HWND, RECT> draws;
   HCURSOR cursor;
+  std::optional<std::string> clipboard;
   {
     std::lock_guard<std::mutex> lock(mu_);
     layout_pending = layout_pending_;
@@ -166,6 +167,7 @@ void SdlDisplay::apply_pending() {
     cursor_pending = cursor_pending_;
     cursor_pending_ = false;
     cursor = pending_cursor_;
+    clipboard.swap(pending_clipboard_);
   }
   if (layout_pending) apply_layout(layout);
   for (const auto& [hwnd, r] : draws) {
@@ -181,6 +183,7 @@ void SdlDisplay::apply_pending() {
     }
   }
   if (cursor_pending) apply_cursor(cursor);
+  if (clipboard) apply_clipboard(*clipboard);
   sync_focus();
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class SdlDisplay : public Backend {
   void present(HWND hwnd, const SurfacePixels& pixels, const RECT& rect) override;
   void cursor_changed(HCURSOR cursor) override;
   HBITMAP screen_bitmap(POINT* origin) override { return mirror_.screen_bitmap(origin); }
+  void clipboard_text_set(const std::u16string& text) override;
+  std::optional<std::u16string> clipboard_text_from_desktop() override;
   bool screen_image(Picture* out) override { return mirror_.screen_image(out); }
   bool window_image(HWND hwnd, Picture* out) override { return mirror_.window_image(hwnd, out); }
   bool pumps_events() const override { return true; }
@@ -83,6 +86,8 @@ class SdlDisplay : public Backend {
   // Gives the desktop's keyboard to the SDL window of the window the window manager activated.
   void sync_focus();
   void apply_cursor(HCURSOR cursor);
+  // Puts text on the desktop's clipboard. UI thread only.
+  void apply_clipboard(const std::string& utf8);
   void update_monitors();
 
   // Turns one SDL event into input of the window manager. UI thread only.
@@ -102,6 +107,8 @@ class SdlDisplay : public Backend {
   std::map<HWND, RECT> pending_draws_;       // window coordinates; guarded by mu_
   bool cursor_pending_ = false;              // guarded by mu_
   HCURSOR pending_cursor_ = nullptr;         // guarded by mu_
+  std::optional<std::string> pending_clipboard_;  // UTF-8; guarded by mu_
+  std::string clipboard_known_;              // the desktop's text as last set or taken; guarded by mu_
   std::atomic<bool> wake_posted_{false};
 
   // UI thread only.

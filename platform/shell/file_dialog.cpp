@@ -6,6 +6,7 @@
 
 #include "platform/com/com.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/internal/file_dialog_window.h"
 #include "platform/text/text.h"
 #include "platform/window/messagebox.h"
 
@@ -41,6 +42,7 @@ std::optional<std::u16string> ask(const FileDialogRequest& request) {
     hook = hook_state().hook;
   }
   if (hook) return hook(request);
+  if (message_boxes_shown()) return shell::show_file_dialog(request);
   std::string title = u16_to_utf8(request.title, OnInvalid::replace).value_or("");
   debug_output("file dialog \"" + title + "\": no dialog hook, cancelled");
   return std::nullopt;
@@ -96,10 +98,7 @@ BOOL run_file_dialog(LPOPENFILENAMEW ofn, FileDialogKind kind) {
   request.flags = ofn->Flags;
   std::optional<std::u16string> chosen = ask(request);
   if (!chosen || chosen->empty()) return fail(0);
-  std::u16string path = *chosen;
-  if (!request.default_extension.empty() && extension_start(path) == std::u16string::npos) {
-    path += u"." + request.default_extension;
-  }
+  const std::u16string path = shell::with_default_extension(*chosen, request.default_extension);
   if (!ofn->lpstrFile || path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFF) {
     if (ofn->lpstrFile && ofn->nMaxFile > 0) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
     return fail(FNERR_BUFFERTOOSMALL);
@@ -114,6 +113,15 @@ BOOL run_file_dialog(LPOPENFILENAMEW ofn, FileDialogKind kind) {
 }
 
 }  // namespace
+
+namespace shell {
+
+std::u16string with_default_extension(const std::u16string& path, const std::u16string& extension) {
+  if (extension.empty() || extension_start(path) != std::u16string::npos) return path;
+  return path + u"." + extension;
+}
+
+}  // namespace shell
 
 FileDialogHook set_file_dialog_hook(FileDialogHook hook) {
   std::lock_guard<std::mutex> lock(hook_state().mu);

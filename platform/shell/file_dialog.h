@@ -3,10 +3,11 @@
 //
 // The choice is made by the file-dialog hook (vexo::set_file_dialog_hook), which tests set and
 // which stands for the user: it receives what the dialog would show and returns the path chosen,
-// or nothing for Cancel. Without a hook the dialog is cancelled and a line is written to the
-// debug sink. The chosen name gets the default extension when it has none.
-// The dialog's own window on a display is not part of this layer yet: every call goes to the hook.
-// Any thread may call these; the hook runs on the calling thread.
+// or nothing for Cancel. Without a hook, a display that shows windows (one that shows message
+// boxes, platform/window/messagebox.h) shows a small modal dialog with the path in an edit box;
+// the headless display cancels the dialog and writes a line to the debug sink. The chosen name
+// gets the default extension when it has none.
+// Any thread may call these; the hook and the dialog run on the calling thread.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,6 @@
-// The process's clipboard: who has it open, and the block of each format.
+// The process's clipboard: who has it open, and the block of each format. Text crosses to and
+// from the desktop's clipboard through the display port: text put here is offered to the
+// desktop, and text another program put there replaces what is here when the clipboard opens.
 #include "platform/user/clipboard.h"
 
 #include <map>
@@ -7,6 +9,8 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/display_port.h"
+#include "platform/user/internal/wm.h"
 
 namespace vexo::user {
 namespace {
@@ -32,6 +36,34 @@ void free_blocks(const std::vector<HGLOBAL>& blocks) {
   }
 }
 
+DisplayPort* display_port() {
+  Globals& g = globals();
+  std::lock_guard<std::mutex> lock(g.mu);
+  return g.port;
+}
+
+// Takes in text the desktop's other programs put on their clipboard since we last looked: it
+// replaces every format here, and the clipboard has no owner window of ours.
+void take_desktop_text() {
+  DisplayPort* port = display_port();
+  if (!port) return;
+  std::optional<std::u16string> text = port->clipboard_text_from_desktop();
+  if (!text) return;
+  HGLOBAL block = global_from_text(*text);
+  if (!block) return;
+  global_set_clipboard_owned(block, true);
+  auto& c = clipboard();
+  std::vector<HGLOBAL> old;
+  {
+    std::lock_guard<std::mutex> lock(c.mu);
+    for (const auto& [format, held] : c.formats) old.push_back(held);
+    c.formats.clear();
+    c.formats[CF_UNICODETEXT] = block;
+    c.owner = nullptr;
+  }
+  free_blocks(old);
+}
+
 bool open_by_caller_locked(const Clipboard& c) {
   if (c.open_thread == GetCurrentThreadId()) return true;
   SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
@@ -47,13 +79,16 @@ extern "C" {
 
 BOOL OpenClipboard(HWND owner) {
   auto& c = clipboard();
-  std::lock_guard<std::mutex> lock(c.mu);
-  if (c.open_thread != 0 && c.open_thread != GetCurrentThreadId()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(c.mu);
+    if (c.open_thread != 0 && c.open_thread != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    c.open_thread = GetCurrentThreadId();
+    c.open_window = owner;
   }
-  c.open_thread = GetCurrentThreadId();
-  c.open_window = owner;
+  vexo::user::take_desktop_text();
   return TRUE;
 }
 
@@ -95,6 +130,12 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     c.formats[format] = data;
   }
   vexo::user::free_blocks(old);
+  if (format == CF_UNICODETEXT) {
+    // Offered to the desktop up to the block's end or the first terminator.
+    std::optional<std::u16string> text = vexo::global_text(data);
+    vexo::DisplayPort* port = vexo::user::display_port();
+    if (text && port) port->clipboard_text_set(*text);
+  }
   return data;
 }
 
@@ -107,6 +148,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  vexo::user::take_desktop_text();
   auto& c = clipboard();
   std::lock_guard<std::mutex> lock(c.mu);
   return c.formats.count(format) ? TRUE : FALSE;

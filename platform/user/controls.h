@@ -4,7 +4,8 @@
 // first dialog made (platform/user/dialog.h), and live on the thread that creates them.
 //
 // What each does:
-//   Static  its text in the dialog face: SS_LEFT (wrapped at words), SS_CENTER, SS_RIGHT;
+//   Static  its text in the dialog face: SS_LEFT (wrapped at words), SS_CENTER, SS_RIGHT; "&x"
+//           underlines x unless SS_NOPREFIX;
 //           SS_NOTIFY sends STN_CLICKED.
 //   Button  BS_PUSHBUTTON / BS_DEFPUSHBUTTON (the default look: a dark outline), pressed by a
 //           click or by Space while focused; releasing over it sends BN_CLICKED (WM_COMMAND to the
@@ -27,6 +28,7 @@
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
+constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" shows as itself instead of underlining the next character
 constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr WORD STN_CLICKED = 0;
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,15 @@ class VEXO_EXPORT DisplayPort {
   // (0, 0) in *origin; null when the display has no such bitmap. What is drawn there stays until
   // a window over it is presented again. The port keeps the bitmap for its own life.
   virtual HBITMAP screen_bitmap(POINT* origin) = 0;
+
+  // The clipboard bridge to the desktop's (platform/user/clipboard.h). A port without a desktop
+  // keeps both empty. Called from the thread that uses the clipboard, outside every lock of the
+  // window manager.
+  // The process's clipboard now holds this text, for the desktop's other programs to paste.
+  virtual void clipboard_text_set(const std::u16string& text) { (void)text; }
+  // Text another program of the desktop put on its clipboard since the last call or
+  // clipboard_text_set, or nullopt when nothing changed (or the port cannot tell from this thread).
+  virtual std::optional<std::u16string> clipboard_text_from_desktop() { return std::nullopt; }
 };
 
 // Installs the port (nullptr: none; the window manager then keeps its pictures to itself). The

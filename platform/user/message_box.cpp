@@ -117,7 +117,7 @@ int show_box(HWND owner, const std::u16string& text, const std::u16string& capti
   label.class_name = u"Static";
   label.id = kTextId;
   label.text = text.substr(0, kMaxDialogText);
-  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT;
+  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   t.items.push_back(label);
   const int def = message_box_default_answer(type);
   for (int id : params.buttons) {

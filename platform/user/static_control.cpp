@@ -22,7 +22,8 @@ void paint_static(HWND hwnd, const StaticState& s) {
   GetClientRect(hwnd, &r);
   fill_rect(dc, r, GetSysColor(COLOR_BTNFACE));
   const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
-  UINT format = DT_WORDBREAK | DT_NOPREFIX;
+  UINT format = DT_WORDBREAK;
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if ((style & 0x0F) == SS_CENTER) format |= DT_CENTER;
   if ((style & 0x0F) == SS_RIGHT) format |= DT_RIGHT;
   const int length = GetWindowTextLengthW(hwnd);

@@ -100,11 +100,13 @@ LRESULT move_size_loop(HWND hwnd, WPARAM command, LPARAM lp) {
 void track_caption_box(HWND hwnd, LRESULT hit) {
   SetCapture(hwnd);
   bool released_over = false;
+  POINT released_at{};
   modal_loop(hwnd, [&](const MSG& msg, bool* taken) {
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.hwnd == hwnd) {
       *taken = true;
       if (msg.message != WM_LBUTTONUP) return false;
       released_over = frame_hit_test(hwnd, msg.pt) == hit;
+      released_at = msg.pt;
       return true;
     }
     return false;
@@ -114,7 +116,8 @@ void track_caption_box(HWND hwnd, LRESULT hit) {
   WPARAM command = SC_CLOSE;
   if (hit == HTMINBUTTON) command = SC_MINIMIZE;
   if (hit == HTMAXBUTTON) command = IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
-  SendMessageW(hwnd, WM_SYSCOMMAND, command, 0);
+  // A command chosen with the mouse carries the pointer's screen position.
+  SendMessageW(hwnd, WM_SYSCOMMAND, command, MAKELPARAM(released_at.x, released_at.y));
 }
 
 LRESULT system_command(HWND hwnd, WPARAM command, LPARAM point) {

@@ -128,8 +128,8 @@ TEST_F(SdlInput, CloseBoxClickClosesTheWindow) {
   ASSERT_GE(box.x, 0);
   step({"mousemove", std::to_string(box.x), std::to_string(box.y), "click", "1"}, is(c, WM_CLOSE, 0));
   std::vector<Logged> closing = logged([](UINT m) { return m == WM_SYSCOMMAND || m == WM_CLOSE; });
-  for (Logged& m : closing) m.l = 0;  // the point of the click is not compared
-  const std::vector<Logged> want = {{c, WM_SYSCOMMAND, SC_CLOSE, 0}, {c, WM_CLOSE, 0, 0}};
+  // The command carries the click's screen position.
+  const std::vector<Logged> want = {{c, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(box.x, box.y)}, {c, WM_CLOSE, 0, 0}};
   EXPECT_EQ(closing, want);
 }
 

@@ -25,6 +25,16 @@ void settle();
 // Runs xdotool with the arguments; true when it exits with 0.
 bool xdotool(const std::vector<std::string>& args);
 
+// The pointer shape the X server shows now, read with XFixes over a connection of our own (as
+// another program of the desktop would see it): size, hot spot and premultiplied ARGB pixels.
+// All zero when it cannot be read.
+struct ShownCursor {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<uint32_t> pixels;
+  bool operator==(const ShownCursor& o) const = default;
+};
+ShownCursor shown_cursor();
+
 // One message as a window procedure received it.
 struct Logged {
   HWND hwnd;

@@ -257,3 +257,42 @@ TEST_F(ControlTest, PushButtonClicksOnReleaseOverItAndBySpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ink of a rectangle of a picture: the columns and rows holding a pixel clearly darker than
+// the face (0xF0).
+struct Ink {
+  int left = INT32_MAX, right = -1, bottom = -1;
+};
+Ink ink_in(const vexo::display::Picture& p, const RECT& r) {
+  Ink ink;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      if ((p.at(x, y) & 0xFF) < 0xE8) {
+        ink.left = std::min(ink.left, x - static_cast<int>(r.left));
+        ink.right = std::max(ink.right, x - static_cast<int>(r.left));
+        ink.bottom = std::max(ink.bottom, y - static_cast<int>(r.top));
+      }
+    }
+  }
+  return ink;
+}
+
+TEST_F(ControlTest, StaticTextUnderlinesItsMnemonicUnlessTold) {
+  child(u"Static", SS_LEFT, 10, 10, 120, 20, 1, u"ab&c");
+  child(u"Static", SS_LEFT | SS_NOPREFIX, 10, 40, 120, 20, 2, u"ab&c");
+  child(u"Static", SS_LEFT | SS_NOPREFIX, 10, 70, 120, 20, 3, u"abc");
+  vexo::testing::run_until_idle();
+  const vexo::display::Picture p = vexo::testing::window_image(parent_);
+  const Ink prefixed = ink_in(p, RECT{10, 10, 130, 30});
+  const Ink literal = ink_in(p, RECT{10, 40, 130, 60});
+  const Ink plain = ink_in(p, RECT{10, 70, 130, 90});
+  ASSERT_GE(plain.right, 0) << "the text is drawn";
+  EXPECT_GT(prefixed.bottom, plain.bottom) << "the mnemonic is underlined below the text";
+  EXPECT_GT(literal.right, plain.right + 3) << "SS_NOPREFIX draws the '&'";
+  EXPECT_LT(prefixed.right, literal.right) << "the '&' itself is not drawn";
+  EXPECT_EQ(literal.bottom, plain.bottom);
+}
+
+}  // namespace

@@ -224,9 +224,13 @@ TEST_F(WindowState, FrameMetricsClientAreaAndCoordinates) {
 TEST_F(WindowState, CaptionBoxesActWhenReleasedOverThem) {
   HWND w = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   settle();
+  Recorder::get().take({WM_SYSCOMMAND});
   inject_click(100 + 360, 100 + 15);  // maximise box
   run_until_idle();
   EXPECT_TRUE(IsZoomed(w));
+  EXPECT_EQ(Recorder::get().take({WM_SYSCOMMAND}),
+            (std::vector<Entry>{{w, WM_SYSCOMMAND, static_cast<WPARAM>(SC_MAXIMIZE), xy(460, 115)}}))
+      << "a command chosen with the mouse carries the pointer's position";
   RECT r;
   GetWindowRect(w, &r);
   inject_click(r.left + (r.right - r.left) - 40, r.top + 15);  // the same box, now "restore"
