@@ -1,15 +1,28 @@
 # Build helpers shared by every folder of the project.
 #
-# vexo_library(name LABEL l [AREAS ...] [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TEST_SOURCES ...] [TEST_DEPS ...])
+# vexo_library(name LABEL l [AREAS ...] [DEPS ...] [PRIVATE_DEPS ...] [TSAN] [TSAN_TESTS ...]
+#              [TEST_SOURCES ...] [TEST_DEPS ...])
 #   A shared library from every *.cpp of the calling folder (fuzz_*.cpp excepted: those are the
 #   sources of fuzz targets), hidden visibility (exports carry VEXO_EXPORT from shared/export.h).
 #   AREAS names sub-folders that hold parts of the same library: each area's *.cpp and
 #   internal/*.cpp join the library and its tests/*.cpp join the test program.
-#   Tests: every tests/*.cpp becomes one GoogleTest program <name>_tests whose cases are
-#   registered with CTest under the label l, or "l_tsan" with TSAN (the ThreadSanitizer run
-#   executes `ctest -L tsan`). TEST_SOURCES are compiled into the test program too (internal
-#   pieces without global state that tests call directly).
-# vexo_program(name LABEL l [DEPS ...])  a program from every *.cpp of the calling folder.
+#   Tests: every tests/*.cpp becomes one GoogleTest program <name>_tests. Each test suite of it
+#   is one CTest test named after the suite (`ctest -R Suite`), which runs the suite's cases in
+#   one process; the output names every case that failed. A suite is labelled l, or "l_tsan" when
+#   it runs under ThreadSanitizer too (the ThreadSanitizer run executes `ctest -L tsan`):
+#   - TSAN_TESTS files...: the suites defined in these test files (paths or glob patterns relative
+#     to the calling folder; TSAN is implied). List every test file whose cases start threads,
+#     in the test or in the code it drives; the ThreadSanitizer build compiles only these files
+#     and the support files of tests/ (those without test cases) into the program.
+#   - TSAN without TSAN_TESTS: every suite of the program.
+#   PER_CASE_SUITES names suites whose cases need a process each (state a case leaves behind in
+#   the library reaches the next): they are registered case by case, "Suite.Case".
+#   TEST_SOURCES are compiled into the test program too (internal pieces without global state
+#   that tests call directly).
+# vexo_program(name LABEL l [DEPS ...] [TSAN] [TSAN_TESTS ...])  a program from every *.cpp of the
+#   calling folder; its tests/*.cpp as for vexo_library (PER_CASE_SUITES too).
+# vexo_add_tests(name label tsan [DEPS ...] [SOURCES ...] [TSAN_TESTS ...] [PER_CASE_SUITES ...])
+#   the test program alone.
 # vexo_fuzzer(name SOURCES ... [DEPS ...])  a libFuzzer target when VEXO_FUZZ is on.
 # vexo_xvfb_tests(name SOURCES ... [DEPS ...])  the one GoogleTest program <name>_xvfb_tests of a
 #   deliverable that shows real SDL2 windows: run whole as one CTest test labelled "xvfb" on the
@@ -47,9 +60,9 @@ if(VEXO_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Tests run with local time pinned to Shanghai. (gtest_discover_tests flattens a list given as
-# a property, so only this one variable goes through the environment; the folders and the Python
-# interpreter reach the tests as compile definitions of testing/support.cpp.)
+# Tests run with local time pinned to Shanghai. (Only this variable goes through the environment
+# of each test; the folders and the Python interpreter reach the tests as compile definitions of
+# testing/support.cpp.)
 set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
 # Every test shows its windows headless, whatever display the shell running ctest has: ctest
 # reads this file before it starts any test, and the tests inherit its environment. Tests that
@@ -57,8 +70,62 @@ set(VEXO_TEST_ENV "TZ=Asia/Shanghai")
 file(WRITE ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake "set(ENV{VEXO_DISPLAY} headless)\n")
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/vexo_test_environment.cmake)
 
+# The files among `files` that define GoogleTest cases (the others are support code of the tests).
+function(vexo_files_with_tests out)
+  set(found)
+  foreach(f ${ARGN})
+    file(STRINGS ${f} hits REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(" LIMIT_COUNT 1)
+    if(hits)
+      list(APPEND found ${f})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Registers the GoogleTest program `target` with CTest when ctest starts, one test per suite
+# (cmake/vexo_test_suites.py); the listing is made again whenever the program is newer than it.
+function(vexo_register_suites target label tsan_label tsan_all per_case)
+  set(exe ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${target})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(script ${PROJECT_SOURCE_DIR}/cmake/vexo_test_suites.py)
+  set(args --exe ${exe} --out ${base}_suites.cmake --workdir ${CMAKE_CURRENT_BINARY_DIR} --label ${label}
+    --tsan-label ${tsan_label} --timeout ${VEXO_SUITE_TIMEOUT})
+  if(tsan_all)
+    list(APPEND args --tsan-all)
+  else()
+    foreach(f ${ARGN})
+      list(APPEND args --tsan-file ${f})
+    endforeach()
+  endif()
+  foreach(e ${VEXO_TEST_ENV})
+    list(APPEND args --env ${e})
+  endforeach()
+  foreach(s ${per_case})
+    list(APPEND args --per-case-suite ${s})
+  endforeach()
+  list(JOIN args "]==] [==[" quoted)
+  file(WRITE ${base}_include.cmake
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${base}_suites.cmake]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[${script}]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    execute_process(COMMAND [==[${VEXO_PYTHON}]==] [==[${script}]==] [==[${quoted}]==])
+  endif()
+  include([==[${base}_suites.cmake]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
+# Time-out of one test suite (seconds): far beyond what a loaded machine needs, it only ends a
+# hung test.
+set(VEXO_SUITE_TIMEOUT 1500)
+
 function(vexo_add_tests name label tsan)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS;TSAN_TESTS;PER_CASE_SUITES" ${ARGN})
   set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   foreach(area ${T_AREAS})
     list(APPEND test_globs ${CMAKE_CURRENT_SOURCE_DIR}/${area}/tests/*.cpp)
@@ -68,24 +135,53 @@ function(vexo_add_tests name label tsan)
   if(NOT tests)
     return()
   endif()
-  add_executable(${name}_tests ${tests} ${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
+  # The files whose suites run under ThreadSanitizer: those TSAN_TESTS names (paths or patterns
+  # relative to the calling folder), or every file when TSAN comes without a list.
+  set(tsan_all OFF)
+  set(tsan_files)
+  if(T_TSAN_TESTS)
+    list(TRANSFORM T_TSAN_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    file(GLOB tsan_files CONFIGURE_DEPENDS ${T_TSAN_TESTS})
+    if(NOT tsan_files)
+      message(FATAL_ERROR "${name}: TSAN_TESTS names no file: ${T_TSAN_TESTS}")
+    endif()
+  elseif(tsan)
+    set(tsan_all ON)
+    set(tsan_files ${tests})
+  endif()
+  set(program_sources ${tests})
+  if(VEXO_SANITIZE STREQUAL "thread")
+    if(NOT tsan_files)
+      # Nothing of this program runs under ThreadSanitizer: the target exists (others may name it)
+      # but is built by nobody and registers no test.
+      add_executable(${name}_tests EXCLUDE_FROM_ALL ${tests} ${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
+      target_link_libraries(${name}_tests PRIVATE ${T_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+      return()
+    endif()
+    # The ThreadSanitizer build compiles only the threaded files and the support code of the tests.
+    vexo_files_with_tests(with_tests ${tests})
+    set(program_sources ${tests})
+    if(with_tests)
+      list(REMOVE_ITEM program_sources ${with_tests})
+    endif()
+    list(APPEND program_sources ${tsan_files})
+  endif()
+  add_executable(${name}_tests ${program_sources} ${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # One label per test: gtest_discover_tests' generated script splits a list at its ';'. A
-  # threaded suite is labelled "<label>_tsan", which `ctest -L <label>` and `ctest -L tsan`
-  # (regular expressions) both select.
-  set(labels ${label})
-  if(tsan)
-    set(labels "${label}_tsan")
+  # GoogleTest and GoogleMock are compiled once per program instead of once per test file.
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # Sources of the libraries and of every executable compile as they do elsewhere.
+  if(T_SOURCES OR VEXO_EXECUTABLE_SOURCES)
+    set_source_files_properties(${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  if(tsan_files)
     set_property(GLOBAL APPEND PROPERTY VEXO_TSAN_TESTS ${name}_tests)
   endif()
-  gtest_discover_tests(${name}_tests
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${VEXO_TEST_ENV}" TIMEOUT 300)
+  vexo_register_suites(${name}_tests ${label} "${label}_tsan" ${tsan_all} "${T_PER_CASE_SUITES}" ${tsan_files})
 endfunction()
 
 function(vexo_library name)
-  cmake_parse_arguments(A "TSAN" "LABEL" "AREAS;DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "LABEL" "AREAS;DEPS;PRIVATE_DEPS;TEST_SOURCES;TEST_DEPS;TSAN_TESTS;PER_CASE_SUITES" ${ARGN})
   set(src_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(area ${A_AREAS})
     list(APPEND src_globs ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/internal/*.cpp)
@@ -102,16 +198,17 @@ function(vexo_library name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(${name} PRIVATE VEXO_BUILDING_LIBRARY)
   vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${name} ${A_DEPS} ${A_TEST_DEPS}
-    AREAS ${A_AREAS})
+    AREAS ${A_AREAS} TSAN_TESTS ${A_TSAN_TESTS} PER_CASE_SUITES ${A_PER_CASE_SUITES})
 endfunction()
 
 function(vexo_program name)
-  cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "LABEL" "DEPS;TEST_SOURCES;TEST_DEPS;TSAN_TESTS;PER_CASE_SUITES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/fuzz_[^/]*\\.cpp$")
   add_executable(${name} ${srcs} ${VEXO_EXECUTABLE_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${A_DEPS} ${A_TEST_DEPS})
+  vexo_add_tests(${name} ${A_LABEL} "${A_TSAN}" SOURCES ${A_TEST_SOURCES} DEPS ${A_DEPS} ${A_TEST_DEPS}
+    TSAN_TESTS ${A_TSAN_TESTS} PER_CASE_SUITES ${A_PER_CASE_SUITES})
 endfunction()
 
 function(vexo_fuzzer name)

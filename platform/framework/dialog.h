@@ -73,6 +73,9 @@ class VEXO_EXPORT CDialog : public CWnd {
   BOOL OnCommand(WPARAM w, LPARAM l) override;
 
  private:
+  // CWnd's Create (a child window of any class) stays out of a dialog's interface: a dialog is
+  // made from its template by the Create above.
+  using CWnd::Create;
   HWND make(HWND owner, bool show);
 
   CWnd* parent_;

@@ -37,5 +37,8 @@ class VEXO_EXPORT CToolTipCtrl : public CWnd {
   void Pop();
 
  private:
+  // CWnd's Create (a child window of any class) stays out of a tooltip's interface: the tooltip
+  // window is made by the Create above.
+  using CWnd::Create;
   TOOLINFOW tool_of(CWnd* wnd, UINT_PTR id) const;
 };

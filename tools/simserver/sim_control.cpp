@@ -7,6 +7,9 @@ namespace sim {
 
 namespace {
 
+// The server's kick-out message; its body int32 -1 tells the terminal to log on again later.
+constexpr uint32_t kKickOutCommand = 0x20033;
+
 // A decimal or 0x-hexadecimal number that fills the whole word.
 bool parse_number(const std::string& word, unsigned long& value) {
   if (word.empty()) return false;
@@ -53,10 +56,27 @@ std::string control(SimServer& server, const std::string& line) {
     }
     count = server.push(static_cast<uint32_t>(command), pattern_body(length),
                         form_word == "plain" ? BodyForm::plain : BodyForm::compressed);
+  } else if (verb == "bump") {
+    std::string market_word;
+    unsigned long market = 0;
+    words >> market_word;
+    if (!parse_number(market_word, market) || market >= 30) return "error usage: bump <market 0..29>";
+    count = server.call([&server, market] {
+      ++server.mutable_options().market_running[market];
+      return 1;
+    });
+  } else if (verb == "settle") {
+    count = server.call([&server] {
+      ++server.mutable_options().settlement;
+      return 1;
+    });
+  } else if (verb == "kick") {
+    const int32_t minus_one = -1;
+    count = server.push(kKickOutCommand, std::string(reinterpret_cast<const char*>(&minus_one), 4), BodyForm::plain);
   } else if (verb == "quit") {
     server.stop();
   } else {
-    return "error unknown command (offline, drop, silent, answer, refuse, push, connections, quit)";
+    return "error unknown command (offline, drop, silent, answer, refuse, push, connections, bump, settle, kick, quit)";
   }
   return "ok " + verb + " " + std::to_string(count);
 }

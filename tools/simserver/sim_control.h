@@ -6,6 +6,9 @@
 //   refuse <code>                    answer later log-ons with the error code (0: accept again)
 //   push <command> <plain|zlib> <n>  send a frame of n pattern bytes on every connection
 //   connections                      count the open connections
+//   bump <market>                    raise a market's code-list version (heartbeat answers)
+//   settle                           raise the settlement counter (heartbeat answers)
+//   kick                             push the kick-out (0x20033, int32 -1) on every connection
 //   quit                             stop the server
 //
 // Each command answers one line: "ok <command> <connections touched>" or "error <reason>".

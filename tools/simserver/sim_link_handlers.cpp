@@ -113,6 +113,23 @@ std::string logon_answer(const Options& options, const std::string& request, siz
   return bytes;
 }
 
+std::string heartbeat_answer(const Options& options, std::time_t now) {
+  std::string bytes(kHeartbeatAnswerSize, '\0');
+  const auto put = [&bytes](size_t offset, int32_t value) { std::memcpy(bytes.data() + offset, &value, 4); };
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  const int32_t today = local_date(now);
+  put(0, options.server_version);
+  for (int market = 0; market < 30; ++market) {
+    put(4 + 4 * static_cast<size_t>(market), market_version(options, market, today));
+    put(124 + 4 * static_cast<size_t>(market), seconds);
+  }
+  put(256, static_cast<int32_t>(now));
+  put(260, options.settlement);
+  return bytes;
+}
+
 void add_link_handlers(SimServer& server) {
   server.add_handler(
       cmd_userlogon,
@@ -127,7 +144,9 @@ void add_link_handlers(SimServer& server) {
       },
       false);
   server.add_handler(cmd_activeping, [](SimServer& s, Session& session, const Request& request) {
-    s.reply(session, cmd_activeping, std::string(4, '\0'), request.reply_hwnd);
+    std::string answer = heartbeat_answer(s.options(), std::time(nullptr));
+    if (s.take_lie(cmd_activeping) == "short") answer.resize(200);
+    s.reply(session, cmd_activeping, answer, request.reply_hwnd);
   });
 }
 

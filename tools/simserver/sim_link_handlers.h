@@ -35,4 +35,15 @@ int32_t local_date(std::time_t now);
 std::string logon_answer(const Options& options, const std::string& request, size_t answer_size,
                          std::time_t now, std::string& user);
 
+// The heartbeat answer, 264 bytes, as of the given moment:
+//   0    uint32 program version
+//   4    int32[30] code-list version of each market (market_version of today)
+//   124  uint32[30] trading time of each market, seconds since local midnight (now)
+//   244  12 bytes zero
+//   256  int32 server time, seconds since 1970
+//   260  int32 settlement counter
+// The lie "short" (SimServer::set_lie of cmd_activeping) cuts the answer to 200 bytes.
+inline constexpr size_t kHeartbeatAnswerSize = 264;
+std::string heartbeat_answer(const Options& options, std::time_t now);
+
 }  // namespace sim

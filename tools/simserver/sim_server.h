@@ -53,6 +53,8 @@ struct Options {
   int32_t cache_version = 8;    // version of the cached market data
   // Running number of each market's code-list version: version = trade date * 100 + it.
   std::array<int32_t, 30> market_running = make_market_running();
+  // The settlement counter of the heartbeat answer: grows when the books of the day are closed.
+  int32_t settlement = 0;
 
   static std::array<int32_t, 30> make_market_running() {
     std::array<int32_t, 30> running{};

@@ -88,7 +88,7 @@ TEST_F(SimServerLink, LogsOnAndExchangesHeartbeatsAndPushedFramesOfEveryForm) {
   Message pong = next_message(socket_);
   ASSERT_TRUE(pong.arrived);
   EXPECT_EQ(pong.command, static_cast<unsigned long>(cmd_activeping));
-  EXPECT_EQ(pong.body, std::string(4, '\0'));
+  EXPECT_EQ(pong.body.size(), 264u);  // the heartbeat answer: versions, times, settlement counter
   EXPECT_EQ(pong.window, window);
 
   struct Push {

@@ -294,3 +294,29 @@ TEST(SimServerLoop, AcceptsABurstOfConnectionsAndALogOnAfterIt) {
 }
 
 }  // namespace
+
+TEST(SimHeartbeat, AnswerCarriesVersionsTimesAndTheSettlementCounter) {
+  sim::Options options;
+  options.server_version = 270;
+  options.market_running[2] = 3;
+  options.settlement = 4;
+  const std::time_t now = 1704159000;  // 2024-01-02 09:30:00 in Asia/Shanghai
+  const std::string answer = sim::heartbeat_answer(options, now);
+  ASSERT_EQ(answer.size(), sim::kHeartbeatAnswerSize);
+  vexo::testing::TempDir dir;
+  const std::string path = dir.path() + "/heartbeat.bin";
+  vexo::testing::write_file(path, answer);
+  const std::string script =
+      "import struct,sys\n"
+      "b=open(sys.argv[1],'rb').read()\n"
+      "v=struct.unpack_from('<I',b,0)[0]\n"
+      "m=struct.unpack_from('<30i',b,4)\n"
+      "t=struct.unpack_from('<30I',b,124)\n"
+      "s,c=struct.unpack_from('<ii',b,256)\n"
+      "print(v,m[0],m[2],t[0],t[29],s,c,b[244:256]==bytes(12))\n";
+  const auto out = vexo::testing::run({"/usr/bin/python3", "-c", script, path});
+  const int32_t date = sim::local_date(now);
+  std::ostringstream expected;
+  expected << "270 " << date * 100 + 1 << " " << date * 100 + 3 << " 34200 34200 1704159000 4 True\n";
+  EXPECT_EQ(out.out, expected.str());
+}

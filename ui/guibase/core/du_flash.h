@@ -67,7 +67,7 @@ class VEXO_EXPORT duFlash : public duHwndObj {
   virtual int Stop();
   // DU_FLASH_*: the player's answer to the state request (any letter case); 1 without a player
   // or an answer.
-  virtual int GetState();
+  int GetState() override;
   // Sends the pause request while playing.
   virtual void Pause();
   virtual LPCWSTR GetPendingUrl();

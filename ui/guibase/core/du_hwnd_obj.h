@@ -43,8 +43,12 @@ class VEXO_EXPORT duHwndObj : public duPlugin {
   // Forgets the window; the window itself is left as it is.
   virtual void Detach();
 
-  // The attached window, or null (see the note on names above).
+  // The attached window, or null (see the note on names above). It hides duPlugin's virtual
+  // GetHwnd (the host window) on purpose: the engine's calls through duPlugin keep the host.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   HWND GetHwnd() const { return attached_; }
+#pragma GCC diagnostic pop
 
  protected:
   ~duHwndObj() override = default;

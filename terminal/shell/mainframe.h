@@ -1,0 +1,237 @@
+// CMainFrame: the terminal's top-level window after the login. This header holds its core: the
+// account records and figures it keeps, the answer handler that sorts the server's answers, the
+// order returns it applies, and the worker threads (workers.h) it starts and stops. Creation,
+// layout, tray icon and the skin event table live with the frame's other files.
+//
+// Ownership: the frame owns its records, the kept money record and the worker set. The worker
+// threads share their queues and events with the frame (workers.h), so a thread that outlives
+// StopWorkers's bounded wait never touches freed memory.
+//
+// Threads: everything here runs on the frame's (UI) thread; the workers reach the frame only
+// through the push queues of the worker set and through messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/framework/frame.h"
+#include "shared/account_records.h"
+#include "shared/market_records.h"
+#include "terminal/shell/cache_formats.h"
+#include "terminal/shell/frame_host.h"
+
+class WorkerSet;
+struct tagRedisTradeManagerReturn;
+
+// The main frame and its window (set when the frame is made; the pumps compare targets with it).
+extern class CMainFrame* _mainFrame;
+extern HWND _mainFrameWnd;
+
+// Number of market slots of the answers and the timers 4 .. 4 + 29.
+inline constexpr int32_t kFrameMarkets = 30;
+// First timer id of the per-market ready timers.
+inline constexpr UINT_PTR kMarketReadyTimerBase = 4;
+
+// Commands of the answers the frame handles.
+enum FrameCommand : uint32_t {
+  kCmdActivePing = 0x10003,
+  kCmdCodeList = 0x20001,
+  kCmdMarketSubscribe = 0x20002,
+  kCmdPublishMarket = 0x20003,
+  kCmdStockSeed = 0x2000a,
+  kCmdDividend = 0x2000e,
+  kCmdMinuteSubscribe = 0x20015,
+  kCmdPublishMinute = 0x20016,
+  kCmdHistoryData = 0x20021,
+  kCmdMarketSerial = 0x20031,
+  kCmdMinuteSerial = 0x20032,
+  kCmdKickOut = 0x20033,
+  kCmdMinuteNoWindow = 0x20034,
+  kCmdMarketNoWindow = 0x20035,
+  kCmdDailyForCache = 0x20036,
+  kCmdQuery = 0x3000031,
+  kCmdSettlement = 0x3000039,
+  kCmdAccountNotice = 0x10000035,
+  kCmdAccountInfo = 0x10000051,
+  kCmdMoney = 0x10000052,
+  kCmdProductInfo = 0x10000053,
+  kCmdAgentInfo = 0x10000054,
+  kCmdOrder = 0x10000061,
+  kCmdCancel = 0x10000062,
+  kCmdOrderReturnSubscribe = 0x10000063,
+  kCmdOrderReturnPush = 0x10000064,
+  kCmdCancelAll = 0x10000065,
+};
+
+class CMainFrame : public CFrameWnd {
+ public:
+  // Initialises the five subscription locks of the server link, then the worker set (whose lock
+  // is the push lock). Requires nothing of the window: the window is made later.
+  CMainFrame();
+  // Stops the workers (bounded; a worker that stays keeps its shared state) and frees the kept
+  // money record.
+  ~CMainFrame() override;
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // Elements and panels the handlers write to (not owned; null leaves that side out).
+  void SetHost(FrameElements* elements, FramePanels* panels) {
+    elements_ = elements;
+    panels_ = panels;
+  }
+
+  // Where the frame's requests go: vexoSocketRequest with the frame as answer target and flags
+  // 0 unless a test replaces it.
+  using RequestSink = std::function<void(uint32_t command, const void* body, uint32_t length)>;
+  void SetRequestSink(RequestSink sink) { request_sink_ = std::move(sink); }
+
+  // --- Workers (workers.h) -------------------------------------------------------------------
+  // Starts the eight worker threads for the frame's window. False when one cannot be made
+  // (the ones already running keep running until StopWorkers).
+  bool StartWorkers();
+  // Stops them in their order, each with a bounded wait; true when every one ended.
+  bool StopWorkers();
+  WorkerSet& workers() { return *m_workers; }
+
+  // --- Answer handler -------------------------------------------------------------------------
+  // WM_VEXO_SOCKET_ANSWER: sorts one answer by its command; takes over `body` (a pool block of
+  // the link) and releases it unless a worker queue takes it. Returns 0.
+  LRESULT OnSocketAnswer(WPARAM command, LPARAM body);
+  // Posts `message` to every descendant of `window`, depth first, then to the window itself,
+  // except to the main frame unless `include_frame`.
+  static void PostToWindowTree(HWND window, UINT message, WPARAM w, LPARAM l, bool include_frame);
+
+  // --- Account records ----------------------------------------------------------------------
+  // Splits `rules` at every comma into m_bannedCodePatterns (empty fields dropped).
+  void ParseCodeRules(std::string_view rules);
+
+  // --- Order returns and figures --------------------------------------------------------------
+  // WM_VEXO_ORDER_RETURN: applies the return in the order-return ring's slot. Returns 0.
+  LRESULT OnOrderReturn(WPARAM w, LPARAM slot);
+  void RecalcAssets();
+  void RecalcMoney();
+  void RecalcMarketValue();
+  void UpdateTopPanel();
+  void UpdateAvailableNum();
+  void DiffPositions();
+  void ApplyPositionChanges();
+  void ResubscribePositions();
+  // Queues a tick subscription (operation 1) or unsubscription (0) of the instrument for the
+  // frame's window. -1 for an empty code, else 0.
+  int32_t QuerySubscribeHQTick(const tagStockBaseIndex& instrument, uint8_t operation);
+
+  // --- Records (Part of the frame's state, read by the panels on the same thread) --------------
+  tagProductInfo m_productInfo{};
+  tagAgentInfo m_agentInfo{};
+  tagAccountInfo m_accountInfo{};
+  std::vector<uint8_t> m_moneyRecord;  // the kept money record; empty until the first money answer
+  double m_frozenBase = 0;
+  double m_totalAssets = 0;
+  double m_marketValue = 0;
+  double m_availableFunds = 0;
+  double m_cash = 0;
+  double m_frozenMoney = 0;
+  double m_hedgingProfitLoss = 0;
+  double m_riskBase = 0;
+  double m_hedgingMargin = 0;
+  double m_cashAddition1 = 0;
+  double m_cashAddition2 = 0;
+  double m_cashDeduction = 0;
+  double m_reservedMoney = 0;
+  std::map<std::string, tagPositionRecord> m_prevPositions;
+  std::map<std::string, tagPositionRecord> m_newPositions;
+  std::map<std::string, tagPositionRecord> m_positionChanges;
+  std::vector<tagPositionRecord> m_positions;
+  std::vector<tagTradeRecord> m_todayTrades;
+  std::vector<tagOrderRecord> m_todayOrders;
+  std::vector<tagQueryOrderRecord> m_historyOrders;
+  std::vector<tagQueryTradeRecord> m_historyTrades;
+  std::vector<tagStatementRecord> m_statement;
+  std::vector<tagStockBaseIndex> m_subscribedCodes;
+  std::vector<std::u16string> m_bannedCodePatterns;
+  int32_t m_cancellableOnly = 0;
+  int32_t m_orderReturnBase = 0;
+  int32_t m_orderReturnVersion = 0;
+  // Version of the last return applied since the order-return subscription; a replayed return at
+  // or below it is skipped (-1: none applied yet).
+  int32_t m_appliedReturnVersion = -1;
+  double m_riskRatio = 0;
+  double m_warnLine = 0.13;
+  double m_lossLine = 0.1;
+  uint8_t m_firstMoneyAnswer = 1;
+  char16_t m_noticeText[250] = {};
+  int32_t m_orderSide = 0;
+  tagStockBaseIndex m_orderInstrument{};
+  int32_t m_cancelPending = 0;
+  int32_t m_testRunning = 0;
+  uint8_t m_firstClearingCheck = 1;
+  int32_t m_clearingNumber = 0;
+
+ protected:
+  BOOL OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) override;
+  void OnTimer(UINT_PTR id) override;
+
+ private:
+  // Answer handler parts (mainframe_answers.cpp).
+  void QueuePush(uint32_t command, void* body, int32_t length);
+  void OnHeartbeatAnswer(const uint8_t* body, int32_t length);
+  void OnCodeListAnswer(const uint8_t* body, int32_t length);
+  void OnStockSeedAnswer(const uint8_t* body, int32_t length);
+  void OnStockDividendAnswer(const uint8_t* body, int32_t length);
+  void OnHistoryAnswer(const uint8_t* body, int32_t length);
+  void OnMarketSerialAnswer(const uint8_t* body, int32_t length);
+  void OnKickOut(const uint8_t* body, int32_t length);
+  void OnOrderReturnSubscribeAnswer(const uint8_t* body, int32_t length);
+  void ReloadSeedsAndDividends();
+  struct EventKind;
+  void AppendEvents(const uint8_t* body, int32_t length, const EventKind& kind,
+                    std::unique_ptr<vexo::shell::EventBuffer>& buffer);
+  void PostNotice(const std::u16string& text);
+  void ShowLinkBroken();
+
+  // Account answers (mainframe_account.cpp).
+  void OnAccountAnswer(uint32_t command, const uint8_t* body, int32_t length);
+  void OnAccountInfoAnswer(const uint8_t* body, int32_t length);
+  void OnMoneyAnswer(const uint8_t* body, int32_t length);
+  void OnProductAnswer(const uint8_t* body, int32_t length);
+  void OnAgentAnswer(const uint8_t* body, int32_t length);
+  void OnSettlementAnswer(const uint8_t* body, int32_t length);
+  void OnQueryAnswer(const uint8_t* body, int32_t length);
+  void OnAccountNotice(const uint8_t* body, int32_t length);
+  void OnOrderAnswer(const uint8_t* body, int32_t length);
+  void ApplyAccountInfo();
+  void ShowGreetingAndPhone();
+  void QueueAccountRequest(uint32_t command);
+
+  // Order returns (mainframe_returns.cpp).
+  void ApplyOrderPlaced(const tagRedisTradeManagerReturn& r, bool current);
+  void ApplyOrderChanged(const tagRedisTradeManagerReturn& r, bool current);
+  void ApplyTrade(const tagRedisTradeManagerReturn& r, bool current);
+  void ApplyCancelResult(const tagRedisTradeManagerReturn& r, bool current);
+  void ApplyMoneyChange(const tagRedisTradeManagerReturn& r);
+
+  // Figures and positions (mainframe_figures.cpp).
+  void Recalc(bool market_value);
+  tagPositionRecord* FindPosition(int32_t market, std::string_view code);
+  void SetElement(const char16_t* element, const std::u16string& text);
+  void RefillList(FrameList list);
+  void RemovePositionAt(size_t index);
+
+  void Request(uint32_t command, const void* body, uint32_t length);
+
+  FrameElements* elements_ = nullptr;
+  RequestSink request_sink_;
+  FramePanels* panels_ = nullptr;
+  std::unique_ptr<WorkerSet> m_workers;
+  // Seeds and dividends being received after a heartbeat asked for them.
+  std::unique_ptr<vexo::shell::EventBuffer> m_seeds;
+  std::unique_ptr<vexo::shell::EventBuffer> m_dividends;
+};
+
+// The instrument key text "%d_%s" of the position maps and the pumps.
+std::string InstrumentKey(int32_t market, std::string_view code);
