@@ -201,8 +201,12 @@ HWND desktop_window() { return desktop().hwnd; }
 bool is_desktop(HWND h) { return h != nullptr && h == desktop().hwnd; }
 
 void set_desktop_rect(const RECT& r) {
+  // The desktop is made before the lock is taken: making it takes the lock itself. A display
+  // installed while the libraries load (a program started with $DISPLAY set) gets here before
+  // this file's own load-time step has made it.
+  Desktop& d = desktop();
   std::lock_guard<std::mutex> lock(window_mutex());
-  desktop().window->rect = r;
+  d.window->rect = r;
 }
 
 POINT window_screen_origin(const Window& w) {

@@ -113,7 +113,11 @@ std::string CDlgLogin::StatusText() const {
   return m_statusText;
 }
 
-int CDlgLogin::Prompt(const std::u16string& text, bool question) { return ShowPrompt(m_window, text, question); }
+int CDlgLogin::Prompt(const std::u16string& text, bool question) {
+  // A closing dialog waits for the worker: nobody is there to answer.
+  if (m_loginStop.load()) return 2;
+  return ShowPrompt(m_window, text, question);
+}
 
 // --- Server list ---------------------------------------------------------------------------------
 
@@ -211,6 +215,7 @@ bool CDlgLogin::PrepareLogon(const std::u16string& user, const std::u16string& p
 }
 
 bool CDlgLogin::StartLoginWorker() {
+  m_loginStop = false;
   if (m_loginThread != nullptr) {
     if (WaitForSingleObject(m_loginThread, 0) != WAIT_OBJECT_0) return false;
     CloseHandle(m_loginThread);
@@ -354,35 +359,40 @@ bool CDlgLogin::LoadCaches() {
     Prompt(vexo::format(u"登录失败：%s", error.c_str()));
     return false;
   };
+  auto stopped = [&] { return m_loginStop.load(); };
   AddPercent(5);
   int32_t result = LoadMasterCodes(error);
-  if (result == -2) result = LoadMasterCodes(error);
+  if (result == -2 && !stopped()) result = LoadMasterCodes(error);
   if (result != 0) return fail();
   AddPercent(5);
+  if (stopped()) return false;
   LoadTradingDays(error);
   AddPercent(5);
+  if (stopped()) return false;
   result = LoadStockSeeds(error);
-  if (result == -2) result = LoadStockSeeds(error);
+  if (result == -2 && !stopped()) result = LoadStockSeeds(error);
   if (result != 0) return fail();
   AddPercent(5);
-  if (!LoadCodeList(error)) return fail();
+  if (stopped() || !LoadCodeList(error)) return stopped() ? false : fail();
   AddPercent(5);
-  if (!LoadLastMarket(error)) return fail();
+  if (stopped() || !LoadLastMarket(error)) return stopped() ? false : fail();
   AddPercent(20);
+  if (stopped()) return false;
   InitMinuteSnapshots();
-  return true;
+  return !stopped();
 }
 
 void CDlgLogin::LoginWorker() {
   m_loginSucceeded = 0;
   m_percent = 10;
-  if (ConnectServer() != 1) {
+  if (m_loginStop.load() || ConnectServer() != 1) {
     m_percent = 100;
     return;
   }
   tagUserLogonAnswer answer;
   std::memset(&answer, 0, sizeof answer);
-  if (!LogOn(answer) || !CheckVersion(answer)) return;
+  if (m_loginStop.load() || !LogOn(answer) || m_loginStop.load() || !CheckVersion(answer)) return;
+  if (m_loginStop.load()) return;
   _localSystemVersion = answer.server_version;
   if (answer.data_version != _localCacheVersion.load()) {
     ClearDataAndCache();

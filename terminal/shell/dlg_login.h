@@ -64,6 +64,10 @@ class CDlgLogin : public std::enable_shared_from_this<CDlgLogin> {
   bool StartLoginWorker();
   // Waits up to `timeout_ms` for the worker thread to end; true when it has.
   bool WaitLoginWorker(DWORD timeout_ms);
+  // Asks the worker to end at its next step (the dialog is closing): it shows no further prompt
+  // and the login ends without success. Its network waits end within the link's time-outs.
+  void RequestLoginStop() { m_loginStop = true; }
+  bool LoginStopRequested() const { return m_loginStop.load(); }
 
   // --- Login worker ------------------------------------------------------------------------------
   // The worker's body (on its thread; tests call it directly).
@@ -113,6 +117,7 @@ class CDlgLogin : public std::enable_shared_from_this<CDlgLogin> {
   std::atomic<int32_t> m_percent{0};
   std::atomic<int32_t> m_loginSucceeded{0};
   std::atomic<bool> m_upgradeStarted{false};
+  std::atomic<bool> m_loginStop{false};
   mutable std::mutex m_statusLock;
   std::string m_statusText;  // at most 49 ANSI bytes
 

@@ -139,15 +139,9 @@ TEST_F(ServerListFetch, TheTypedUserNamesTheListWhenNoneWasStored) {
 }
 
 TEST_F(ServerListFetch, A404OrASilentServerFallsBackToTheConfiguredServer) {
-  // A server that accepts connections and never answers.
-  const uint16_t silent_port = vexo::testing::free_port();
-  vexo::testing::ChildProcess silent({vexo::testing::python(), "-c",
-                                      "import socket,sys,time\ns=socket.socket()\ns.bind(('127.0.0.1',int(sys.argv[1])))\n"
-                                      "s.listen(5)\nc=[]\nwhile True: c.append(s.accept())\n",
-                                      std::to_string(silent_port)});
-  ASSERT_TRUE(vexo::testing::wait_for_port(silent_port, 10000));
-  for (const std::string& address :
-       {page_address("missing.txt"), "http://127.0.0.1:" + std::to_string(silent_port) + "/servers.txt"}) {
+  SilentServer silent;
+  ASSERT_TRUE(silent.ready());
+  for (const std::string& address : {page_address("missing.txt"), silent.page()}) {
     SCOPED_TRACE(address);
     set_config("remote", "http_servernet", address);
     point_at(server_->port());

@@ -99,6 +99,25 @@ class SimServer : public vexo::testing::SimServerChild {
   }
 };
 
+// A peer on 127.0.0.1 that accepts connections and never answers (a hanging web server).
+class SilentServer {
+ public:
+  SilentServer()
+      : port_(vexo::testing::free_port()),
+        process_({vexo::testing::python(), "-c",
+                  "import socket,sys\ns=socket.socket()\ns.bind(('127.0.0.1',int(sys.argv[1])))\n"
+                  "s.listen(5)\nc=[]\nwhile True: c.append(s.accept())\n",
+                  std::to_string(port_)}) {}
+  // True once it accepts.
+  bool ready() { return vexo::testing::wait_for_port(port_, 10000); }
+  // An address of a page on it.
+  std::string page() const { return "http://127.0.0.1:" + std::to_string(port_) + "/servers.txt"; }
+
+ private:
+  uint16_t port_;
+  vexo::testing::ChildProcess process_;
+};
+
 // A program folder in a temporary folder, prepared as start-up prepares the real one.
 class ShellHome : public ::testing::Test {
  protected:
