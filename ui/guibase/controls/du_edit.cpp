@@ -23,7 +23,6 @@ void refresh_edit_font(duPlugin* plugin) { static_cast<duEdit*>(plugin)->UpdateF
 
 const PluginClassRegistrar kEdit({"edit", create_edit, nullptr, refresh_edit_font});
 
-constexpr int kDefaultLimit = 30000;
 constexpr int kLargestLimit = 32766;
 constexpr WPARAM kNoChar = 0xFFFF;  // WM_UNICHAR's "no character"
 constexpr LPARAM kAltHeld = LPARAM{1} << 29;

@@ -188,7 +188,8 @@ class VEXO_EXPORT duEdit : public duPlugin {
   bool hovered_ = false;
   bool redraw_enabled_ = true;
   std::u16string text_;
-  int limit_ = 30000;
+  static constexpr int kDefaultLimit = 30000;  // characters the edit takes until SetLimitText
+  int limit_ = kDefaultLimit;
   HFONT hfont_ = nullptr;
   int scroll_index_ = 0;
   int line_height_ = 0;
