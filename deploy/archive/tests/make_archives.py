@@ -47,7 +47,8 @@ def python_archives():
         info.external_attr = 0o100640 << 16
         with z.open(info, 'w', force_zip64=True) as f:
             f.write(b'zip64 entry\n' * 1000)
-    # "UT" with the modification time alone (flags 1), and the Part's cleaning table.
+    # "UT" with the modification time alone (flags 1), and names the extraction must clean: drive
+    # letters, backslashes, leading separators and climbing components.
     with zipfile.ZipFile(os.path.join(out, 'names.zip'), 'w') as z:
         for name in ['C:\\x1.txt', '\\x2.txt', 'a\\..\\..\\x3.txt', '../x4.txt', 'a/b/../../../x5.txt']:
             info = zipfile.ZipInfo(name, when)

@@ -23,7 +23,7 @@ write('longname.zip', [unix('n' * 300, 0o100644, b'long'), unix('d/' + 'n' * 280
                        unix('ok.txt', 0o100644, b'ok')])
 write('bad_names.zip', [unix('a/..', 0o100644, b'dots'), unix('tab\there', 0o100644, b'ctl'),
                         unix('', 0o100644, b'empty'), unix('ok.txt', 0o100644, b'ok')])
-write('special.zip', [unix('link', 0o120777, b'../outside'), unix('link/evil.txt', 0o100644, b'through'),
+write('links_devices_fifos.zip', [unix('link', 0o120777, b'../outside'), unix('link/evil.txt', 0o100644, b'through'),
                       unix('dev', 0o020644, b''), unix('fifo', 0o010644, b''), unix('sock', 0o140644, b''),
                       unix('ok.txt', 0o100644, b'ok')])
 write('placed.zip', [unix('sub/x.txt', 0o100644, b'through the link'), unix('f.txt', 0o100644, b'replaces the link')])

@@ -66,7 +66,7 @@ TEST_F(HostileArchives, ItemsAreCleanedOrRefusedAndNothingOutsideChanges) {
       {"traversal.zip", {ZipOk, ZipOk, ZipOk, ZipOk}, ZipOk, {{"x", "three"}, {"etc", ""}, {"etc/x", "four"}}},
       {"longname.zip", {ZipUnsafeEntry, ZipUnsafeEntry, ZipOk}, ZipOk, {{"ok.txt", "ok"}}},
       {"bad_names.zip", {ZipUnsafeEntry, ZipUnsafeEntry, ZipUnsafeEntry, ZipOk}, ZipOk, {{"ok.txt", "ok"}}},
-      {"special.zip",
+      {"links_devices_fifos.zip",
        {ZipUnsafeEntry, ZipOk, ZipUnsafeEntry, ZipUnsafeEntry, ZipUnsafeEntry, ZipOk},
        ZipOk,
        {{"link", ""}, {"link/evil.txt", "through"}, {"ok.txt", "ok"}}},

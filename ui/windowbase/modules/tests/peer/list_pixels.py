@@ -15,7 +15,7 @@ from gi.repository import Pango, PangoCairo  # noqa: E402
 FAMILY = {"微软雅黑": "WenQuanYi Micro Hei", "宋体": "WenQuanYi Zen Hei"}
 
 picture = Image.open(sys.argv[1]).convert("RGB")
-spec = json.load(open(sys.argv[2], encoding="utf-8"))
+probes = json.load(open(sys.argv[2], encoding="utf-8"))
 px = picture.load()
 failures = []
 context = PangoCairo.FontMap.get_default().create_context()
@@ -44,25 +44,25 @@ def ink_width(text, face, cell_height):
     return ink.width
 
 
-for x, y, colour, what in spec["pixels"]:
+for x, y, colour, what in probes["pixels"]:
     got = px[x, y]
     want = rgb(colour)
-    if max(abs(a - b) for a, b in zip(got, want)) > spec.get("pixel_tolerance", 0):
+    if max(abs(a - b) for a, b in zip(got, want)) > probes.get("pixel_tolerance", 0):
         failures.append(f"pixel {what} at ({x},{y}): {got} != {want}")
 
-for x, y, lo, hi, what in spec["between"]:
+for x, y, lo, hi, what in probes["between"]:
     got = px[x, y]
     a, b = rgb(lo), rgb(hi)
     if not all(min(p, q) - 1 <= g <= max(p, q) + 1 for g, p, q in zip(got, a, b)):
         failures.append(f"pixel {what} at ({x},{y}): {got} not between {a} and {b}")
 
-for box, colour, what in spec["contains"]:
+for box, colour, what in probes["contains"]:
     want = rgb(colour)
     left, top, right, bottom = box
     if not any(px[x, y] == want for x in range(left, right) for y in range(top, bottom)):
         failures.append(f"{what}: no pixel {want} in {box}")
 
-for t in spec["texts"]:
+for t in probes["texts"]:
     left, top, right, bottom = t["cell"]
     tl, tt, tr, tb = t["text_rect"]
     skip = t.get("skip")  # a box of the cell that holds no text (a marker icon)
