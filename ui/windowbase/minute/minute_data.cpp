@@ -46,8 +46,6 @@ std::optional<std::u16string> day_file(const tagStockBaseIndex& stock, int32_t d
   return today ? vexo::today_file_path(vexo::BAR_MINUTE, *name) : vexo::past_file_path(vexo::BAR_MINUTE, *name, date);
 }
 
-bool valid_market(int32_t market) { return market >= 0 && market < ZIP_MARKET_SLOTS; }
-
 }  // namespace
 
 bool vexoMinuteChart::is_shown(const tagStockBaseIndex& stock) const {

@@ -68,7 +68,10 @@ inline int32_t sh_slot_time(int s) {
 // A whole SH day of `count` bars from slot 0, prices stepping around the reference.
 inline std::vector<tagMinuteDataBase> sh_day(int32_t date, int count, int32_t reference = 1000) {
   std::vector<tagMinuteDataBase> bars;
-  for (int s = 0; s < count; ++s) bars.push_back(bar(date, sh_slot_time(s), reference - 10 + (s * 7) % 41, reference, 100 + s));
+  for (int s = 0; s < count; ++s) {
+    bars.push_back(bar(date, sh_slot_time(s), reference - 10 + (s * 7) % 41, reference, 100 + s));
+    bars.back().average = (reference + s / 10) * 10;  // a slow climb, apart from the price
+  }
   return bars;
 }
 

@@ -59,7 +59,7 @@ TEST_F(Align, OverlayBarsLandAtTheirShownPartners) {
     std::memset(out.data(), 0, out.size() * sizeof(tagMinuteDataBase));
     chart_->AlignOverlayShowData_min(c.shown.data(), c.overlay.data(), out.data(), n);
     std::vector<int32_t> closes;
-    for (const tagMinuteDataBase& b : out) closes.push_back(b.close);
+    for (const tagMinuteDataBase& b : out) closes.push_back(+b.close);
     EXPECT_EQ(closes, c.closes);
   }
 }

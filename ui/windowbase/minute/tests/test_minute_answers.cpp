@@ -81,8 +81,8 @@ TEST_F(Answers, MinuteAnswerStopsAtARecordThatDoesNotDecodeAndAtTheLastSlot) {
   answer(cmd_minutedata, minute_answer(*chart_->m_pStock, kToday, 1438, 0, sh_day(kToday, 3)));
   const tagMinuteDataBase* day = chart_->m_mapDayData["0_600000"][kToday];
   ASSERT_NE(day, nullptr);
-  EXPECT_EQ(day[1439].trade_date, kToday);
-  EXPECT_EQ(day[1437].trade_date, 0);
+  EXPECT_EQ(+day[1439].trade_date, kToday);
+  EXPECT_EQ(+day[1437].trade_date, 0);
 }
 
 TEST_F(Answers, SeriesChunksAreCheckedCollectedPerInstrumentAndReleased) {
@@ -138,6 +138,7 @@ TEST_F(Answers, SeriesRecordsMergeIntoTodayUntilOneDoesNotDecode) {
     char item[1024];
     const int n = zip_snapshot_client(shown.list_index, &tick, &shown, item);
     ASSERT_GT(n, 0);
+    item[0] = static_cast<char>(item[0] | 0x08);  // the word's bit 3: the numbers are new values
     chunk.append(item, static_cast<size_t>(n));
   }
   const std::string first = chunk.substr(0, chunk.size() / 2);
@@ -152,7 +153,7 @@ TEST_F(Answers, SeriesRecordsMergeIntoTodayUntilOneDoesNotDecode) {
     if (day[s].trade_date != 0) last = s;
   }
   ASSERT_GE(last, 13);
-  EXPECT_EQ(day[last].close, 1003);
+  EXPECT_EQ(+day[last].close, 1003);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(Data, TodayFileDecidesBetweenNoRequestAndARequestForTheRest) {
   EXPECT_EQ(python_requests(drain_requests()), "0 600000 20240105 100 0 1 0\n");
   EXPECT_EQ(chart_->m_mapTodayReady["0_600000"], 0);
   EXPECT_EQ(chart_->m_nPendingRequests, 1);
-  EXPECT_EQ(chart_->m_mapDayData["0_600000"][kToday][99].close, sh_day(kToday, 100)[99].close);
+  EXPECT_EQ(+chart_->m_mapDayData["0_600000"][kToday][99].close, +sh_day(kToday, 100)[99].close);
 }
 
 TEST_F(Data, HistoryDayWithoutFileAsksForTheWholeDayAndLeavesReadinessAlone) {
@@ -92,8 +92,8 @@ TEST_F(Data, AnswerWithOpenLastBarWritesAllButItAndFillsTheDayBuffer) {
   EXPECT_EQ(file.find("\n102 "), std::string::npos);
 
   const tagMinuteDataBase* day = chart_->m_mapDayData["0_600000"][kToday];
-  for (int s = 100; s < 103; ++s) EXPECT_EQ(day[s].close, 1000 + s) << s;
-  EXPECT_EQ(day[103].trade_date, 0);
+  for (int s = 100; s < 103; ++s) EXPECT_EQ(+day[s].close, 1000 + s) << s;
+  EXPECT_EQ(+day[103].trade_date, 0);
   EXPECT_EQ(chart_->m_nPendingRequests, 0);
   EXPECT_EQ(chart_->m_mapTodayReady["0_600000"], 1);
   EXPECT_EQ(chart_->m_nDataCount, 103);
@@ -124,19 +124,19 @@ TEST_F(Data, ShowBuffersDropAuctionBarsOfSeveralDaysAndFillZeroPrices) {
   ASSERT_NE(show, nullptr);
   int bars = 0;
   while (show[bars].trade_date != 0) {
-    EXPECT_GE(show[bars].time, 34200) << bars;  // seconds in a show buffer, none before 09:30
+    EXPECT_GE(+show[bars].time, 34200) << bars;  // seconds in a show buffer, none before 09:30
     ++bars;
   }
   EXPECT_EQ(bars, 2 * 242);
-  EXPECT_EQ(show[40 - 11].close, 1000);        // the zero price shows the reference
-  EXPECT_EQ(show[40 - 11].average, 10000);
-  EXPECT_EQ(show[242].trade_date, kToday);
+  EXPECT_EQ(+show[40 - 11].close, 1000);        // the zero price shows the reference
+  EXPECT_EQ(+show[40 - 11].average, 10000);
+  EXPECT_EQ(+show[242].trade_date, kToday);
 
   // One day keeps the auction bars.
   chart_->m_nDays = 1;
   chart_->m_nFirstDate = kToday;
   chart_->SourceToShowData();
-  EXPECT_EQ(chart_->m_mapShowData["0_600000"][0].time, 9 * 3600 + 15 * 60);
+  EXPECT_EQ(+chart_->m_mapShowData["0_600000"][0].time, 9 * 3600 + 15 * 60);
 }
 
 TEST_F(Data, KeysMatchTheShownInstrumentIgnoringCaseButOverlaysExactly) {

@@ -60,20 +60,20 @@ TEST_F(Live, TicksHeldBackUntilTodayIsInAreMergedInArrivalOrder) {
   std::vector<tagMinuteDataBase> bars = last_bars(day, 2);
   ASSERT_EQ(bars.size(), 2u);
   // The 09:39 minute: first 1010, high 1025, low 1004, last 1004.
-  EXPECT_EQ(bars[0].open, 1010);
-  EXPECT_EQ(bars[0].high, 1025);
-  EXPECT_EQ(bars[0].low, 1004);
-  EXPECT_EQ(bars[0].close, 1004);
+  EXPECT_EQ(+bars[0].open, 1010);
+  EXPECT_EQ(+bars[0].high, 1025);
+  EXPECT_EQ(+bars[0].low, 1004);
+  EXPECT_EQ(+bars[0].close, 1004);
   // The 09:40 minute started with the fourth tick.
-  EXPECT_EQ(bars[1].close, 1012);
-  EXPECT_EQ(bars[1].volume, 6300 - 5900);
+  EXPECT_EQ(+bars[1].close, 1012);
+  EXPECT_EQ(+bars[1].volume, 6300 - 5900);
 
   chart_->MergeLiveTick(s, ticks[4]);
   bars = last_bars(day, 2);
-  EXPECT_EQ(bars[1].open, 1012);
-  EXPECT_EQ(bars[1].low, 1001);
-  EXPECT_EQ(bars[1].close, 1001);
-  EXPECT_EQ(bars[1].volume, 6400 - 5900);
+  EXPECT_EQ(+bars[1].open, 1012);
+  EXPECT_EQ(+bars[1].low, 1001);
+  EXPECT_EQ(+bars[1].close, 1001);
+  EXPECT_EQ(+bars[1].volume, 6400 - 5900);
   EXPECT_DOUBLE_EQ(chart_->m_pPricePane->m_lineValues[1][chart_->m_nDataCount - 1], 1001);
 }
 
@@ -85,7 +85,7 @@ TEST_F(Live, HeldTicksAreBoundedOldestFirst) {
   }
   const std::list<tagMARKETDATABase>& held = chart_->m_mapPendingTicks["0_600000"];
   EXPECT_EQ(held.size(), vexo::minute::kMaxPendingTicks);
-  EXPECT_EQ(held.front().volume, 2);
+  EXPECT_EQ(+held.front().volume, 2);
 }
 
 }  // namespace

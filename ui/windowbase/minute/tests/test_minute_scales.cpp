@@ -59,8 +59,8 @@ TEST_F(Scales, EmptyAndNegativePricesTakeNoPartInTheScale) {
   load_today(stock(0, 0), bars);
   const vexoChartBase& price = *chart_->m_pPricePane;
   const tagMinuteDataBase* show = chart_->m_mapShowData["0_600000"];
-  EXPECT_EQ(show[50].close, 0);
-  EXPECT_EQ(show[50].average, 0);
+  EXPECT_EQ(+show[50].close, 0);
+  EXPECT_EQ(+show[50].average, 0);
   EXPECT_DOUBLE_EQ(price.m_lineValues[1][50], 0);
   EXPECT_DOUBLE_EQ(price.m_lineValues[1][60], 1000);  // the slot before it
   EXPECT_DOUBLE_EQ(price.m_maxValue, 1000 + 21);      // spread 20, ratio 0.021
