@@ -82,8 +82,8 @@ void vexoMinuteChart::request_minutes(const tagStockBaseIndex& stock, int32_t da
   std::memcpy(request.code, stock.code, sizeof request.code);
   request.code[sizeof request.code - 1] = 0;
   request.date = date;
-  request.firstSlot = firstSlot;
-  request.openLastBar = open;
+  request.first_slot = firstSlot;
+  request.reserved28[0] = open;  // byte 28: 1 today (its last bar still open), 0 a closed day
   ++m_mapRequestsOut[KeyOf(stock)];
   ++m_nPendingRequests;
   vexoSocketRequest(m_hWnd, cmd_minutedata, &request, sizeof request, 0);
@@ -145,7 +145,7 @@ void vexoMinuteChart::onRevMinuteData(tagAnsMinuteData* answer) {
     vexoSocketAnswerRelease(block);
     return;
   }
-  const tagReqMinuteData& head = answer->head;
+  const tagAnsMinuteData& head = *answer;
   char code[16] = {};
   std::memcpy(code, head.code, sizeof head.code);
   if (!_dataQuote || _dataQuote->GetIndexAnsi(head.market, code, stock) != 1) {
@@ -165,15 +165,16 @@ void vexoMinuteChart::onRevMinuteData(tagAnsMinuteData* answer) {
   const int32_t today = last_trade_date(stock.market());
   if (head.date == today || head.date == 0) m_mapTodayReady[key] = 1;
   const int32_t day = head.date == 0 ? today : head.date;
-  const int32_t first = head.firstSlot;
-  const int32_t body = length - static_cast<int32_t>(sizeof(tagAnsMinuteData));
-  if (first < 0 || first >= kDaySlots || answer->length < 0 || answer->length > body) {
-    write_log(u"minute answer refused: first slot %d, packed %d of %d bytes", first, answer->length, body);
-  } else if (answer->length > 0) {
+  const int32_t first = head.first_slot;
+  const uint32_t packedLength = head.length;
+  const uint32_t body = static_cast<uint32_t>(length) - static_cast<uint32_t>(sizeof(tagAnsMinuteData));
+  if (first < 0 || first >= kDaySlots || packedLength > body) {
+    write_log(u"minute answer refused: first slot %d, packed %u of %u bytes", first, packedLength, body);
+  } else if (packedLength > 0) {
     grow_days(stock, day);
     std::memset(m_pDecodeBuf, 0, static_cast<size_t>(kDaySlots) * kBarSize);
     const char* packed = reinterpret_cast<const char*>(answer + 1);
-    const char* end = packed + answer->length;
+    const char* end = packed + packedLength;
     int32_t slot = first;
     for (const char* at = packed; at < end && slot < kDaySlots; ++slot) {
       int32_t own = slot;
@@ -187,7 +188,7 @@ void vexoMinuteChart::onRevMinuteData(tagAnsMinuteData* answer) {
     }
     const int32_t decoded = slot - first;
     const std::optional<std::u16string> path = day_file(stock, day, day == today);
-    const int32_t toWrite = head.openLastBar ? decoded - 1 : decoded;
+    const int32_t toWrite = head.open_bar ? decoded - 1 : decoded;
     if (path && toWrite > 0) {
       vexo::BarFileLock lock(stock.market(), vexo::BAR_MINUTE);
       vexo::QuoteCacheFile file(vexo::BAR_MINUTE);

@@ -1,6 +1,6 @@
-// The records of the intraday minute chart that cross the wire or its own lists: the minute
-// request and the head of its answer (cmd_minutedata), the head of a snapshot-series answer
-// (cmd_marketserial), and an overlay entry. The tables of slots per day and of grid slots that
+// The records of the intraday minute chart that cross the wire or its own lists: the head of a
+// snapshot-series answer (cmd_marketserial) and an overlay entry (the minute request and its
+// answer are the data engine's bar request records). The tables of slots per day and of grid slots that
 // every minute chart operation reads live here too.
 //
 // Ownership: plain records; whoever holds one owns it.
@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/dataengine/bar_request_records.h"
 #include "shared/market_records.h"
 
 namespace vexo::minute {
@@ -32,23 +33,6 @@ extern const int32_t _marketMinutesPerDay[vexo::minute::kMarkets];
 extern const int32_t _minuteGridSlots[vexo::minute::kGridMarkets][vexo::minute::kGridSlots];
 
 #pragma pack(push, 1)
-// Body of a cmd_minutedata request, 30 bytes.
-struct tagReqMinuteData {
-  uint8_t market;       // 0
-  char code[15];        // 1: 8-bit, zero-padded
-  int32_t date;         // 16: YYYYMMDD
-  int32_t firstSlot;    // 20: first minute slot wanted (bars already held)
-  int32_t reserved24;   // 24: 0
-  uint8_t openLastBar;  // 28: 1 today (last bar still open), 0 a closed day
-  uint8_t reserved29;   // 29: 0
-};
-
-// Head of a cmd_minutedata answer, 34 bytes; the packed bars follow.
-struct tagAnsMinuteData {
-  tagReqMinuteData head;  // 0: as the request; date 0 stands for the last trade date
-  int32_t length;         // 30: bytes of packed bars after the head
-};
-
 // Head of a cmd_marketserial answer, 722 bytes; the chunk follows.
 struct tagAnsMarketSerial {
   uint8_t market;              // 0
@@ -66,11 +50,6 @@ struct tagOverlayEntry {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(tagReqMinuteData) == 30);
-static_assert(offsetof(tagReqMinuteData, date) == 16);
-static_assert(offsetof(tagReqMinuteData, openLastBar) == 28);
-static_assert(sizeof(tagAnsMinuteData) == 34);
-static_assert(offsetof(tagAnsMinuteData, length) == 30);
 static_assert(sizeof(tagAnsMarketSerial) == 722);
 static_assert(offsetof(tagAnsMarketSerial, snapshot) == 224);
 static_assert(offsetof(tagAnsMarketSerial, recordTail) == 716);

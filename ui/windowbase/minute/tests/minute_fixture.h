@@ -179,12 +179,12 @@ class MinuteTest : public wb_test::ScreenTest {
       packed.append(item, static_cast<size_t>(n));
     }
     tagAnsMinuteData head{};
-    head.head.market = s.market();
-    std::memcpy(head.head.code, s.code, sizeof head.head.code - 1);
-    head.head.date = date;
-    head.head.firstSlot = first;
-    head.head.openLastBar = open;
-    head.length = static_cast<int32_t>(packed.size());
+    head.market = s.market();
+    std::memcpy(head.code, s.code, sizeof head.code - 1);
+    head.date = date;
+    head.first_slot = first;
+    head.open_bar = open;
+    head.length = static_cast<uint32_t>(packed.size());
     return std::string(reinterpret_cast<const char*>(&head), sizeof head) + packed;
   }
 
