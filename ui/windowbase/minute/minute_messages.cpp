@@ -15,7 +15,8 @@ namespace {
 // hold it, so an unset record is never used.
 bool tick_of(uint32_t slot, tagStockBaseIndex& stock, tagMARKETDATABase& snapshot) {
   tagItemIndex2 item{};
-  if (!_dataQuote || !_dataQuote->getMktItemPointerByIndex(slot, item)) {
+  // A slot never written reads as an item of slot 0: it is not the ring's record of this slot.
+  if (!_dataQuote || !_dataQuote->getMktItemPointerByIndex(slot, item) || item.slot() != slot) {
     write_log(u"minute chart: tick slot %u not in the ring", slot);
     return false;
   }

@@ -90,3 +90,52 @@ TEST_F(Live, HeldTicksAreBoundedOldestFirst) {
 
 }  // namespace
 }  // namespace minute_test
+
+namespace minute_test {
+namespace {
+
+class TickRoad : public MinuteTest {
+ protected:
+  // Stores a snapshot in the ring as the tick applier does; its slot.
+  uint32_t ring(uint32_t market, uint32_t position, const tagMARKETDATABase& snapshot) {
+    return quote_->cacheMktSnapshot(tagItemIndex::make(1, false, 0, true, market, position), snapshot);
+  }
+  void tick(uint32_t slot) {
+    PostMessageW(chart_wnd_, WM_VEXO_SOCKET_ANSWER, cmd_publishmarket, slot);
+    vexo::testing::run_until_idle();
+  }
+};
+
+TEST_F(TickRoad, TicksOfSlotsTheRingDoesNotHoldOrOfNoInstrumentAreIgnored) {
+  show(stock(0, 0));
+  tagMARKETDATABase snapshot{};
+  snapshot.day_kind = 2;
+  snapshot.time = (9 * 3600 + 40 * 60) * 10;
+  snapshot.last = 1001;
+  snapshot.trade_date = kToday;
+  const uint32_t stray = ring(0, 9, snapshot);  // position 9 of SH holds no instrument
+  for (uint32_t slot : {70000u, stray + 5, stray}) {
+    SCOPED_TRACE(slot);
+    tick(slot);
+    EXPECT_TRUE(drain_requests().empty());
+    EXPECT_TRUE(chart_->m_mapPendingTicks.empty());
+  }
+  // The shown instrument's tick starts today's load and waits for it.
+  tick(ring(0, 0, snapshot));
+  EXPECT_EQ(drain_requests().size(), 1u);
+  EXPECT_EQ(chart_->m_mapPendingTicks["0_600000"].size(), 1u);
+}
+
+TEST_F(TickRoad, TickWhileHiddenDropsTheDataAndShowingReloads) {
+  show(stock(0, 0));
+  write_bars(today_file("SH600000"), sh_day(kToday, 253));
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  ASSERT_EQ(chart_->m_mapDayData.count("0_600000"), 1u);
+  ShowWindow(chart_wnd_, SW_HIDE);
+  tick(ring(0, 0, tagMARKETDATABase{}));
+  EXPECT_EQ(chart_->m_bReshowOnShow, 1);
+  EXPECT_EQ(chart_->m_mapDayData.count("0_600000"), 0u);
+}
+
+}  // namespace
+}  // namespace minute_test
