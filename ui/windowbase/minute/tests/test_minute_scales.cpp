@@ -2,6 +2,7 @@
 // panes draw, and the special bars (empty, negative) and instrument kinds.
 #include <gtest/gtest.h>
 
+#include "base/calculation/vexo_calc_primitives.h"
 #include "ui/windowbase/minute/tests/minute_fixture.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
@@ -90,6 +91,48 @@ TEST_F(Scales, NothingToShowDrawsOnlyTheName) {
   EXPECT_EQ(chart_->DrawPrice(canvas.dc()), 1);
   chart_->m_nPendingRequests = 1;
   EXPECT_EQ(chart_->RefreshChartView(1), 1);
+}
+
+}  // namespace
+}  // namespace minute_test
+
+namespace minute_test {
+namespace {
+
+class OverlayScales : public MinuteTest {
+ protected:
+  void overlay(const tagStockBaseIndex& s) {
+    tagOverlayEntry entry{};
+    std::strcpy(entry.key, vexoMinuteChart::KeyOf(s).c_str());
+    entry.stock = s;
+    chart_->m_vecOverlay.push_back(entry);
+  }
+};
+
+TEST_F(OverlayScales, OverlaysAreMappedOntoTheShownScaleAndOneWithoutReferenceIsNotDrawn) {
+  show(stock(0, 0));
+  const tagStockBaseIndex second = stock(0, 1);
+  const tagStockBaseIndex third = stock(1, 0);
+  overlay(second);
+  overlay(third);
+  std::vector<tagMinuteDataBase> doubled = sh_day(kToday, 253, 2000);
+  for (tagMinuteDataBase& b : doubled) b.close = 2000 + (b.close - 2000) * 3;  // swings of -30 .. +90
+  std::vector<tagMinuteDataBase> unreferenced = sh_day(kToday, 253, 0);
+  for (tagMinuteDataBase& b : unreferenced) b.close = 500;
+  write_bars(today_file("SH600001"), doubled);
+  write_bars(today_file("SZ000001"), unreferenced);
+  write_bars(today_file("SH600000"), sh_day(kToday, 253));
+  chart_->GetMinuteData(&second, kToday);
+  chart_->GetMinuteData(&third, kToday);
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  const vexoChartBase& price = *chart_->m_pPricePane;
+  // The widest swing is the overlay's: 90 / 2000 = 4.5 %, plus 0.1 %.
+  EXPECT_DOUBLE_EQ(price.m_maxValue, 1046);
+  for (int i : {12, 100, 250}) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(price.m_lineValues[3][i], 1000 + 1000.0 * (doubled[i].close - 2000) / 2000);
+    EXPECT_NE(vexoCalc_invalid(price.m_lineValues[4][i]), 0) << price.m_lineValues[4][i];
+  }
 }
 
 }  // namespace
