@@ -3,13 +3,13 @@
 // five overlays, and one live tick (its merge into today's bars and RefreshChartView(0)); each
 // against a plain Cairo fill of the chart's area and reported with its ratio to it.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_ratios.h"
+#include "bench/cairo_fill.h"
 #include "base/memoryfactory/vexo_memory_pool.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
@@ -137,20 +137,7 @@ void BM_MinuteLiveTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MinuteLiveTick)->Unit(benchmark::kMillisecond);
 
-void BM_CairoFill(benchmark::State& state) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) {
-    cairo_set_source_rgb(cr, 0.07, 0.07, 0.07);
-    cairo_rectangle(cr, 0, 0, kWidth, kHeight);
-    cairo_fill(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_CairoFill(benchmark::State& state) { vexo::bench::cairo_fill_loop(state, kWidth, kHeight, 0.07); }
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
