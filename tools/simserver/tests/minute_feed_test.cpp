@@ -22,6 +22,7 @@
 #include "testing/wait_until.h"
 #include "tools/simserver/sim_frame.h"
 #include "tools/simserver/sim_minute_feed.h"
+#include "tools/simserver/tests/frame_client.h"
 #include "tools/simserver/tests/in_process_server.h"
 
 namespace {
@@ -53,35 +54,11 @@ class MinuteFeedServer : public ::testing::Test {
     feed_ = sim::add_live_handlers(served_.server(), live);
     sim::add_minute_feed_handler(served_.server(), bars, feed_);
     ASSERT_TRUE(served_.start());
-    fd_ = vexo::testing::connect_loopback(served_.port());
-    ASSERT_GE(fd_, 0);
-    tagUserLogonRequest logon{};
-    std::strcpy(logon.user_name, vexo::testing::kDemoUser);
-    std::strcpy(logon.password_digest, vexo::testing::kDemoDigest);
-    send_frame(cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon));
-    ASSERT_TRUE(next_frame());
-  }
-  void TearDown() override {
-    if (fd_ >= 0) close(fd_);
+    ASSERT_TRUE(client_.log_on(served_.port()));
   }
 
-  void send_frame(uint32_t command, const std::string& body) {
-    const std::string bytes = sim::encode_frame(command, body, 0x77, sim::BodyForm::shorter);
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  }
-  std::optional<sim::Frame> next_frame() {
-    for (;;) {
-      sim::Frame frame;
-      std::string why;
-      if (sim::take_frame(pending_, frame, why) == sim::TakeResult::frame) return frame;
-      pollfd entry{fd_, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(vexo::testing::kPatienceMs)) != 1) return std::nullopt;
-      char chunk[4096];
-      const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) return std::nullopt;
-      pending_.append(chunk, static_cast<size_t>(got));
-    }
-  }
+  void send_frame(uint32_t command, const std::string& body) { client_.send_frame(command, body, 0x77); }
+  std::optional<sim::Frame> next_frame() { return client_.next_frame(); }
   // Reads frames up to the next one of `command`; counts the tick pushes met on the way.
   std::optional<sim::Frame> next_of(uint32_t command) {
     for (;;) {
@@ -134,8 +111,7 @@ class MinuteFeedServer : public ::testing::Test {
 
   sim::InProcessServer served_;
   std::shared_ptr<sim::LiveFeed> feed_;
-  int fd_ = -1;
-  std::string pending_;
+  sim::FrameClient client_;
   int tick_pushes_ = 0;
 };
 

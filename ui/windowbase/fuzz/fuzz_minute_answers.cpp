@@ -14,6 +14,7 @@
 #include "link/socketcomm/socket_answers.h"
 #include "platform/user/user.h"
 #include "shared/command_codes.h"
+#include "shared/messages.h"
 #include "shared/record_io.h"
 #include "ui/windowbase/minute/minute_chart.h"
 #include "ui/windowbase/modules/module_registry.h"
