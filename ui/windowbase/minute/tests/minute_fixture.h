@@ -147,6 +147,14 @@ class MinuteTest : public wb_test::ScreenTest {
     vexo::testing::run_until_idle();
   }
 
+  // Adds an overlay entry as the overlay list does.
+  void add_overlay(const tagStockBaseIndex& s) {
+    tagOverlayEntry entry{};
+    std::strcpy(entry.key, vexoMinuteChart::KeyOf(s).c_str());
+    entry.stock = s;
+    chart_->m_vecOverlay.push_back(entry);
+  }
+
   // Every minute request queued since the last call, oldest first; other requests are dropped.
   static std::vector<tagReqMinuteData> drain_requests() {
     std::vector<tagReqMinuteData> out;

@@ -140,12 +140,10 @@ TEST_F(Data, ShowBuffersDropAuctionBarsOfSeveralDaysAndFillZeroPrices) {
 }
 
 TEST_F(Data, KeysMatchTheShownInstrumentIgnoringCaseButOverlaysExactly) {
-  tagStockBaseIndex s = stock(5, 0);
-  show(s);
-  tagOverlayEntry overlay{};
-  std::strcpy(overlay.key, "5_ab405");
-  overlay.stock = s;
-  chart_->m_vecOverlay.push_back(overlay);
+  show(stock(5, 0));
+  tagStockBaseIndex lower = stock(5, 0);
+  vexo::set_text_field(lower.code, "ab405");
+  add_overlay(lower);
   EXPECT_TRUE(chart_->IsSelfReciveData("5_SR405"));
   EXPECT_TRUE(chart_->IsSelfReciveData("5_sr405"));
   EXPECT_TRUE(chart_->IsSelfReciveData("5_ab405"));
@@ -167,10 +165,7 @@ TEST_F(Data, OverlayOfAnotherMarketTakesTodayFromItsOwnMarket) {
   quote_->SetLastTradeDate(1, kYesterday);  // SZ closed a day earlier than SH
   show(stock(0, 0));
   const tagStockBaseIndex sz = stock(1, 0);
-  tagOverlayEntry overlay{};
-  std::strcpy(overlay.key, "1_000001");
-  overlay.stock = sz;
-  chart_->m_vecOverlay.push_back(overlay);
+  add_overlay(sz);
   chart_->GetMinuteData(&sz, kYesterday);
   EXPECT_EQ(python_requests(drain_requests()), "1 000001 20240104 0 0 1 0\n");
   answer(cmd_minutedata, minute_answer(sz, kYesterday, 0, 0, sh_day(kYesterday, 30)));
@@ -183,10 +178,7 @@ TEST_F(Data, OverlayOfAnotherMarketTakesTodayFromItsOwnMarket) {
 TEST_F(Data, AnswersCountDownOnlyTheRequestsTheirInstrumentStillWaitsFor) {
   show(stock(0, 0));
   const tagStockBaseIndex other = stock(0, 1);
-  tagOverlayEntry overlay{};
-  std::strcpy(overlay.key, "0_600001");
-  overlay.stock = other;
-  chart_->m_vecOverlay.push_back(overlay);
+  add_overlay(other);
   chart_->GetMinuteData(chart_->m_pStock, kToday);
   chart_->GetMinuteData(&other, kToday);
   EXPECT_EQ(drain_requests().size(), 2u);

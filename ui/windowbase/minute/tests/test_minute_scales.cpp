@@ -99,22 +99,14 @@ TEST_F(Scales, NothingToShowDrawsOnlyTheName) {
 namespace minute_test {
 namespace {
 
-class OverlayScales : public MinuteTest {
- protected:
-  void overlay(const tagStockBaseIndex& s) {
-    tagOverlayEntry entry{};
-    std::strcpy(entry.key, vexoMinuteChart::KeyOf(s).c_str());
-    entry.stock = s;
-    chart_->m_vecOverlay.push_back(entry);
-  }
-};
+using OverlayScales = MinuteTest;
 
 TEST_F(OverlayScales, OverlaysAreMappedOntoTheShownScaleAndOneWithoutReferenceIsNotDrawn) {
   show(stock(0, 0));
   const tagStockBaseIndex second = stock(0, 1);
   const tagStockBaseIndex third = stock(1, 0);
-  overlay(second);
-  overlay(third);
+  add_overlay(second);
+  add_overlay(third);
   std::vector<tagMinuteDataBase> doubled = sh_day(kToday, 253, 2000);
   for (tagMinuteDataBase& b : doubled) b.close = 2000 + (b.close - 2000) * 3;  // swings of -30 .. +90
   std::vector<tagMinuteDataBase> unreferenced = sh_day(kToday, 253, 0);
