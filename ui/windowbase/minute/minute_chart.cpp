@@ -40,12 +40,6 @@ bool auction_market(int32_t market) { return market == 0 || market == 1; }
 
 }  // namespace
 
-COLORREF vexoGetPriceColor(int64_t price, int64_t reference) {
-  if (price > reference) return uwpEnv.color(3);
-  if (price < reference) return uwpEnv.color(4);
-  return uwpEnv.color(5);
-}
-
 vexoMinuteChart::vexoMinuteChart() {
   m_queryInterval = 100;
   m_pStock = new tagStockBaseIndex{};

@@ -25,10 +25,8 @@
 #include "ui/windowbase/chart/chart_base.h"
 #include "ui/windowbase/chart/chart_cross_cursor.h"
 #include "ui/windowbase/minute/minute_records.h"
+#include "ui/windowbase/minute/price_color.h"
 #include "ui/windowbase/modules/module_wnd.h"
-
-// uwpEnv colour 3 when price is above reference, 4 below it, 5 when equal.
-VEXO_EXPORT COLORREF vexoGetPriceColor(int64_t price, int64_t reference);
 
 class VEXO_EXPORT vexoMinuteChart : public vexoModuleWnd {
  public:
