@@ -58,6 +58,17 @@ vexoMinuteChart::~vexoMinuteChart() {
   delete m_pStock;
   void* decode = m_pDecodeBuf;
   vexo_memory_release(decode);
+  // Whatever is still stored under keys neither shown nor overlaid goes back to the pool too.
+  for (auto& [key, days] : m_mapDayData) {
+    for (auto& [date, bars] : days) {
+      void* block = bars;
+      vexo_memory_release(block);
+    }
+  }
+  for (auto& [key, show] : m_mapShowData) {
+    void* block = show;
+    vexo_memory_release(block);
+  }
   m_mapPendingTicks.clear();
   m_mapTodayReady.clear();
   m_vecOverlay.clear();

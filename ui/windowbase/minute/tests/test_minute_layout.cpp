@@ -160,3 +160,32 @@ TEST_F(Layout, ChartTypesSetBackgroundsAndAreaFill) {
 
 }  // namespace
 }  // namespace minute_test
+
+namespace minute_test {
+namespace {
+
+using Lifetime = MinuteTest;
+
+TEST_F(Lifetime, DestroyingTheChartGivesEveryPoolBlockBack) {
+  const int64_t before = vexo_memory_blocks_in_use();
+  create_chart(800, 600);  // the fixture's first chart is destroyed; a new one holds its decode buffer
+  show(stock(0, 0));
+  write_bars(today_file("SH600000"), sh_day(kToday, 253));
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  // Bars of an overlay that then leaves the list without its bars being released.
+  const tagStockBaseIndex gone = stock(0, 1);
+  add_overlay(gone);
+  chart_->GetMinuteData(&gone, kYesterday);
+  answer(cmd_minutedata, minute_answer(gone, kYesterday, 0, 0, sh_day(kYesterday, 3)));
+  drain_requests();
+  ASSERT_EQ(chart_->m_mapDayData.count("0_600001"), 1u);
+  chart_->m_vecOverlay.clear();
+  EXPECT_GT(vexo_memory_blocks_in_use(), before);
+  DestroyWindow(chart_wnd_);
+  chart_wnd_ = nullptr;
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(vexo_memory_blocks_in_use(), before - 1);  // the first chart's decode buffer went too
+}
+
+}  // namespace
+}  // namespace minute_test
