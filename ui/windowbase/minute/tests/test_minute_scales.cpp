@@ -1,5 +1,5 @@
 // The minute chart's scales: the price range around the reference, its labels, the lines the
-// panes draw, and the special bars (empty, negative) and instrument kinds.
+// panes draw, and the unusual bars (empty, negative) and instrument kinds.
 #include <gtest/gtest.h>
 
 #include "base/calculation/vexo_calc_primitives.h"
