@@ -7,6 +7,7 @@
 #include "base/calculation/vexo_calc_formula.h"
 #include "base/memoryfactory/vexo_memory_pool.h"
 #include "data/datacache/datacache_globals.h"
+#include "link/socketcomm/request_queue.h"
 #include "platform/text/text.h"
 #include "shared/messages.h"
 #include "ui/windowbase/modules/ini_functions.h"
@@ -52,7 +53,7 @@ double* new_formula_buffer() {
 
 }  // namespace
 
-vexoHistoryChart::vexoHistoryChart() {
+vexoHistoryChart::vexoHistoryChart() : m_requestSender(vexoSocketRequest) {
   m_queryInterval = 150;
   m_daySrc = new tagHistoryData[kDayCapacity]();
   m_dayShow = new tagHistoryData[kDayCapacity]();

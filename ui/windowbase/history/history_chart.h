@@ -84,9 +84,10 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
     int32_t dayLastDate;
     int32_t minSrcCount;
     int32_t minShowCount;
-    int32_t minFirstDate;
-    int32_t minLastDate;
-    int32_t seq;
+    int32_t minOldestDate;
+    int32_t minNewestDate;
+    int32_t minDateLimit;
+    int32_t todayMinuteCount;
   };
 
   // Buffers, panes (not yet created), locks and the six stop events; no window work.
@@ -144,6 +145,19 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   bool IsSelfReciveData(const char* key) const;
   // Ends the current instrument; 0.
   int32_t OnLeaveCurrentWnd();
+
+  // --- Minute loading ------------------------------------------------------------------------
+  // Walks the days from `date` towards the past for the current instrument or an overlay,
+  // prepending each day file and asking the server for missing days. -1: rejected or the date
+  // was handled already; 0: a request went out, or the instrument is neither current nor an
+  // overlay; 1: the walk ended with the data in memory (the chart was rebuilt).
+  int32_t GetMinuteData_history(const tagStockBaseIndex* instrument, int32_t date);
+  // Continues the walk after an answer's days were stored. -1: no instrument; 1: an unknown
+  // overlay key or the walk ended at a limit; 0 otherwise.
+  int32_t insert_local_minutedata(const tagStockBaseIndex* instrument, int32_t date, int32_t isOverlay,
+                                  const std::string& key);
+  // The deferred first load: 0 nothing yet (the instrument remembered), 1 loaded now, -1 done.
+  int32_t GetDelayMinuteData();
 
   // --- Source to shown -------------------------------------------------------------------------
   // Adjusts and converts `sourceCount` source bars into `show` (cleared over its capacity first).
@@ -250,6 +264,11 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t m_busyNoticeSent = 0;
   int32_t m_jumpDate = 0, m_jumpTime = 0;
   uint8_t m_jumpPending = 0;
+  int32_t m_strategyMode = 0, m_strategyStartDate = 0;
+
+  // Where requests to the server go: the link's queue (tests record them instead).
+  using RequestSender = int (*)(HWND window, uint32_t command, const void* body, uint32_t length, int32_t flags);
+  RequestSender m_requestSender;
 
   // Overlay lookup by instrument key ("%I64d_%s"): the set key whose part after the first '_'
   // equals it, or empty. The overlay issue fills the set; none is found until then.
@@ -257,7 +276,6 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // The instrument key ("%I64d_%s") of a record.
   static std::string stock_key(const tagStockBaseIndex& instrument);
 
- protected:
   // --- Shown series and drawing ----------------------------------------------------------------
   // Rebuilds what the panes show: the shown series from the source bars first when reSource is
   // set, then the window, each pane's formula lines, range and axis labels; paints every pane
@@ -292,5 +310,11 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void create_panes();
   int32_t load_daily_file(const std::u16string& path, tagHistoryData* bars, int32_t previousDay,
                           int32_t* lastFileDate, bool* reached);
+  // Reads one day file (at most one day of whole records), trims its leading records and
+  // prepends them to `bars`. The number prepended; -1 when the day does not fit.
+  int32_t prepend_day_file(const tagStockBaseIndex& instrument, int32_t date, tagMinuteDataBase* bars,
+                           int32_t& count);
+  // Asks for the missing days from `date` back (at most eight, newest first).
+  void request_minute_days(const tagStockBaseIndex& instrument, tagHisStockIndex* overlay, int32_t date);
   void adjust_prices(const tagStockBaseIndex* instrument, void* bars, int32_t count, bool minute) const;
 };

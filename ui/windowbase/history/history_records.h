@@ -26,7 +26,20 @@ struct tagAnsHistorydataHead {
   int32_t recordCount;  // 28
   int32_t length;       // 32: bytes of packed bars, 0 = none
 };
+
+// Body of the minute history request (cmd_period_minutedata), 54 bytes.
+struct tagReqPeriodMinuteData {
+  uint8_t market;      // 0
+  char code[15];       // 1: 8-bit, zero-padded
+  int32_t dates[8];    // 16: trading dates wanted, newest first; unused entries 0
+  int32_t count;       // 48: 1 to 8
+  uint8_t one;         // 52: 1
+  uint8_t zero;        // 53: 0
+};
 #pragma pack(pop)
+
+static_assert(sizeof(tagReqPeriodMinuteData) == 54);
+static_assert(offsetof(tagReqPeriodMinuteData, count) == 48);
 
 static_assert(sizeof(tagReqHistoryData) == 27);
 static_assert(offsetof(tagReqHistoryData, firstDate) == 19);
@@ -43,3 +56,7 @@ VEXO_EXPORT bool history_keeps_daily_record(const tagHistoryData& bar, uint32_t 
 // bar, so the newest bars that fit are kept and nothing is written past the buffer.
 VEXO_EXPORT void history_append_bounded(tagHistoryData* bars, int32_t& count, int32_t capacity,
                                         const tagHistoryData& bar);
+// Trims the leading records of one day of minute bars: before 09:25 on markets 0 and 1, then a
+// leading run of status 1; leading bars without an open show their reference price. Moves the
+// kept bars to the front and returns their number.
+VEXO_EXPORT int32_t history_trim_minute_day(tagMinuteDataBase* day, int32_t count, int32_t market);
