@@ -43,10 +43,18 @@ uint32_t bar_date(const void* bars, int32_t i, bool minute) {
 void scale_bar(void* bars, int32_t i, bool minute, double factor) {
   if (minute) {
     tagMinuteDataBase& b = static_cast<tagMinuteDataBase*>(bars)[i];
-    for (int32_t* p : {&b.open, &b.high, &b.low, &b.close, &b.ref_price}) *p = history_adjust_price(*p, factor);
+    b.open = history_adjust_price(b.open, factor);
+    b.high = history_adjust_price(b.high, factor);
+    b.low = history_adjust_price(b.low, factor);
+    b.close = history_adjust_price(b.close, factor);
+    b.ref_price = history_adjust_price(b.ref_price, factor);
   } else {
     tagHistoryData& b = static_cast<tagHistoryData*>(bars)[i];
-    for (int32_t* p : {&b.pre_close, &b.open, &b.high, &b.low, &b.close}) *p = history_adjust_price(*p, factor);
+    b.pre_close = history_adjust_price(b.pre_close, factor);
+    b.open = history_adjust_price(b.open, factor);
+    b.high = history_adjust_price(b.high, factor);
+    b.low = history_adjust_price(b.low, factor);
+    b.close = history_adjust_price(b.close, factor);
   }
 }
 

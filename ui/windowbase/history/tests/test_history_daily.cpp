@@ -60,7 +60,7 @@ class DailyLoading : public HistoryTest {
 
 TEST_F(DailyLoading, AFileReachingThePreviousTradingDayNeedsNoRequestAndGetsTodaysBar) {
   std::vector<tagHistoryData> file = bars_from(calendar_, 20241001, previous_);
-  ASSERT_EQ(file.back().date, static_cast<uint32_t>(previous_));
+  ASSERT_EQ(+file.back().date, static_cast<uint32_t>(previous_));
   set_snapshot(360000, 1100, 1150, 1090, 1120, 5000);
   write_daily(file);
   EXPECT_EQ(chart_->GetHistoryData(chart_->m_stock), 0);
@@ -68,10 +68,10 @@ TEST_F(DailyLoading, AFileReachingThePreviousTradingDayNeedsNoRequestAndGetsToda
   EXPECT_EQ(chart_->m_historyState["0_600000"], 1);
   ASSERT_EQ(chart_->m_daySrcCount, static_cast<int32_t>(file.size()) + 1);
   const tagHistoryData& today = chart_->m_daySrc[file.size()];
-  EXPECT_EQ(today.date, static_cast<uint32_t>(kLastTradeDate));
-  EXPECT_EQ(today.close, 1120);
-  EXPECT_EQ(today.volume, 5000);
-  EXPECT_EQ(today.pre_settle, 77);
+  EXPECT_EQ(+today.date, static_cast<uint32_t>(kLastTradeDate));
+  EXPECT_EQ(+today.close, 1120);
+  EXPECT_EQ(+today.volume, 5000);
+  EXPECT_EQ(+today.pre_settle, 77);
   // The rebuild ran: the shown series is the daily one.
   EXPECT_EQ(chart_->m_showCount, chart_->m_daySrcCount);
 }
@@ -119,10 +119,10 @@ TEST_F(DailyLoading, StoredRecordsPassTheFilter) {
   write_daily(file);
   chart_->GetHistoryData(chart_->m_stock);
   std::vector<uint32_t> dates;
-  for (int i = 0; i < chart_->m_daySrcCount; ++i) dates.push_back(chart_->m_daySrc[i].date);
+  for (int i = 0; i < chart_->m_daySrcCount; ++i) dates.push_back(+chart_->m_daySrc[i].date);
   std::vector<uint32_t> expected;
   for (size_t i = 0; i + 1 < file.size(); ++i) {
-    if (i != 3 && i != 4) expected.push_back(file[i].date);
+    if (i != 3 && i != 4) expected.push_back(+file[i].date);
   }
   EXPECT_EQ(dates, expected);
 
@@ -142,8 +142,8 @@ TEST_F(DailyLoading, MalformedFilesLoadWithinTheBuffer) {
   write_daily(many);
   chart_->GetHistoryData(chart_->m_stock);
   ASSERT_EQ(chart_->m_daySrcCount, 9000);
-  EXPECT_EQ(chart_->m_daySrc[8999].date, static_cast<uint32_t>(kLastTradeDate));
-  EXPECT_EQ(chart_->m_daySrc[8998].date, static_cast<uint32_t>(previous_));
+  EXPECT_EQ(+chart_->m_daySrc[8999].date, static_cast<uint32_t>(kLastTradeDate));
+  EXPECT_EQ(+chart_->m_daySrc[8998].date, static_cast<uint32_t>(previous_));
 
   // A size that is no multiple of 122 and random bytes: whole records only, no crash.
   std::string bytes = vexo::testing::read_file(daily_file()).substr(0, 122 * 50 + 61);
@@ -161,11 +161,11 @@ TEST_F(DailyLoading, MalformedFilesLoadWithinTheBuffer) {
 }
 
 TEST_F(DailyLoading, AnUnsafeCodeUsesNoFileButStillAsks) {
-  install(instrument(0, "..", 0));
-  show_instrument(chart_, instrument(0, "..", 0));
+  install(instrument(0, "60/00", 0));
+  show_instrument(chart_, instrument(0, "60/00", 0));
   EXPECT_EQ(chart_->GetHistoryData(chart_->m_stock), -1);
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(request_fields(sent()[0]), "27 0 .. 0 0\n");
+  EXPECT_EQ(request_fields(sent()[0]), "27 0 60/00 0 0\n");
   EXPECT_FALSE(std::filesystem::exists(home_.file("data")));
 }
 
@@ -179,7 +179,7 @@ TEST_F(DailyLoading, AnswerPacketsMergeOnceAndExtendTheFileWithFinishedDaysOnly)
   std::vector<tagHistoryData> p1(rest.begin(), rest.begin() + 4);
   std::vector<tagHistoryData> p2(rest.begin() + 4, rest.begin() + 8);
   std::vector<tagHistoryData> p3(rest.begin() + 8, rest.end());
-  ASSERT_EQ(p3.back().date, static_cast<uint32_t>(kLastTradeDate));
+  ASSERT_EQ(+p3.back().date, static_cast<uint32_t>(kLastTradeDate));
   int32_t results[3];
   int n = 0;
   for (const auto* packet : {&p1, &p2, &p3}) {
@@ -192,12 +192,12 @@ TEST_F(DailyLoading, AnswerPacketsMergeOnceAndExtendTheFileWithFinishedDaysOnly)
   EXPECT_EQ(results[2], 0);
   EXPECT_EQ(chart_->m_historyState["0_600000"], 1);
   std::vector<uint32_t> dates;
-  for (int i = 0; i < chart_->m_daySrcCount; ++i) dates.push_back(chart_->m_daySrc[i].date);
+  for (int i = 0; i < chart_->m_daySrcCount; ++i) dates.push_back(+chart_->m_daySrc[i].date);
   std::vector<uint32_t> expected;
-  for (const tagHistoryData& b : file) expected.push_back(b.date);
-  for (size_t i = 1; i < rest.size(); ++i) expected.push_back(rest[i].date);
+  for (const tagHistoryData& b : file) expected.push_back(+b.date);
+  for (size_t i = 1; i < rest.size(); ++i) expected.push_back(+rest[i].date);
   EXPECT_EQ(dates, expected);
-  EXPECT_EQ(chart_->m_daySrc[chart_->m_daySrcCount - 1].close, 1120);  // today's bar from the snapshot
+  EXPECT_EQ(+chart_->m_daySrc[chart_->m_daySrcCount - 1].close, 1120);  // today's bar from the snapshot
   // The file: each finished day once, no bar of the last trade date.
   const std::string stored = vexo::testing::read_file(daily_file());
   ASSERT_EQ(stored.size() % sizeof(tagHistoryData), 0u);
@@ -252,7 +252,7 @@ TEST_F(DailyLoading, TodaysBarNeedsATradedSnapshotAfterTheOpening) {
   tagHistoryData out;
   std::memset(&out, 0x55, sizeof out);
   EXPECT_EQ(chart_->get_today_historyData(out, instrument(0, "600000", 9)), 0);
-  EXPECT_EQ(out.date, 0u);
+  EXPECT_EQ(+out.date, 0u);
 }
 
 }  // namespace

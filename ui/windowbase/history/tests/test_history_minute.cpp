@@ -82,12 +82,12 @@ TEST_F(MinuteLoading, DayFilesAreTrimmedAndPrependedNewestLast) {
   EXPECT_EQ(chart_->m_minNewestDate, d1);
   EXPECT_EQ(chart_->m_minDateLimit, d2);
   // The older day first: its bars 3 and 4 show the reference price.
-  EXPECT_EQ(chart_->m_minSrc[0].trade_date, d2);
-  EXPECT_EQ(chart_->m_minSrc[0].close, 990);
-  EXPECT_EQ(chart_->m_minSrc[1].high, 990);
-  EXPECT_EQ(chart_->m_minSrc[2].open, 1005);
-  EXPECT_EQ(chart_->m_minSrc[9].trade_date, d1);
-  EXPECT_EQ(chart_->m_minSrc[9].time, (9 * 60 + 25) * 600);
+  EXPECT_EQ(+chart_->m_minSrc[0].trade_date, d2);
+  EXPECT_EQ(+chart_->m_minSrc[0].close, 990);
+  EXPECT_EQ(+chart_->m_minSrc[1].high, 990);
+  EXPECT_EQ(+chart_->m_minSrc[2].open, 1005);
+  EXPECT_EQ(+chart_->m_minSrc[9].trade_date, d1);
+  EXPECT_EQ(+chart_->m_minSrc[9].time, (9 * 60 + 25) * 600);
   EXPECT_EQ(chart_->m_showCount, 19);
   EXPECT_TRUE(sent().empty());
 }

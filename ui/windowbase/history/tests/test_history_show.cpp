@@ -204,14 +204,19 @@ TEST_F(ShownSeries, TheMainRangeHoldsTheBarsAndTheLastBarsAverages) {
   chart_->m_firstShown = -1;
   chart_->ResetData(1, 0);
   const vexoChartBase& pane = chart_->m_panes[0];
-  // Python: highs, lows and every MA value of the drawn bars, then 10 % of the span on each side.
+  const std::vector<tagHistoryData> bars = shown();
+  std::vector<std::vector<double>> lines(10, std::vector<double>(bars.size()));
+  double* pointers[10];
+  for (int k = 0; k < 10; ++k) pointers[k] = lines[k].data();
+  vexoCalc_CalcFormula(chart_->m_paneFormula[0], static_cast<int32_t>(bars.size()), bars.data(), pointers, 2, 0, nullptr);
+  // The highs, lows and every MA value of the drawn bars, then 10 % of the span on each side.
   double hi = 0, lo = 1e11;
   for (int x = 0; x < chart_->m_visibleCount; ++x) {
     const tagHistoryData& b = chart_->m_dayShow[chart_->m_firstShown + x];
     hi = std::max(hi, static_cast<double>(b.high));
     if (b.low > 0) lo = std::min(lo, static_cast<double>(b.low));
     for (int k = 0; k < pane.m_lineCount; ++k) {
-      const double v = chart_->m_formulaOut[k][chart_->m_firstShown + x];
+      const double v = lines[static_cast<size_t>(k)][static_cast<size_t>(chart_->m_firstShown + x)];
       if (vexoCalc_invalid(v) == 0 && v > 0) {
         hi = std::max(hi, std::trunc(v * 100));
         lo = std::min(lo, std::trunc(v * 100));
