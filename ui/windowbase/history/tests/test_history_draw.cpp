@@ -1,6 +1,8 @@
 // Painting the panes and the cross-hair over their pictures.
 #include <cmath>
 
+#include "base/calculation/vexo_calc_formula.h"
+#include "platform/gdi/image.h"
 #include "platform/testing/testing.h"
 #include "platform/user/paint.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
@@ -55,7 +57,9 @@ TEST_F(HistoryDrawing, TheChartOfTenYears) {
   ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(wb_test::picture_dir() + "/history_daily_zoom15.png")));
   EXPECT_GT(chart_->m_visibleCount, 0);
   chart_->m_zoomLevel = 45;
+  chart_->m_firstShown = 0;
   chart_->OnSize(1200, 800);
+  EXPECT_EQ(chart_->m_visibleCount, chart_->m_showCount);
   vexo::testing::run_until_idle();
   ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(wb_test::picture_dir() + "/history_daily_zoom45.png")));
 }
@@ -114,6 +118,113 @@ TEST_F(HistoryDrawing, InKeyboardModeTheMainLineSitsAtTheCursorBarsClose) {
     EXPECT_EQ(chart_->m_crossCursor[0].m_line2From.y, chart_->m_panes[0].ValueToPixel(close, 0, 1));
     EXPECT_EQ(chart_->m_crossCursor[1].m_line2From.y, 70);
   }
+}
+
+}  // namespace
+}  // namespace history_test
+
+namespace history_test {
+namespace {
+
+// Python recomputes, from the bar file and the zoom row alone, the window, the main range
+// (highs, lows, moving averages, 10 % margin), the bar geometry, every candle's wick and body
+// in pane 0's picture and the value-axis texts.
+constexpr const char* kCandleCheck = R"PY(
+import struct, sys
+from PIL import Image
+bars_path, png, params, geo = sys.argv[1:5]
+recs = open(bars_path, 'rb').read()
+bars = []
+for at in range(0, len(recs), 122):
+    date, status, pre, o, h, l, c = struct.unpack_from('<IBiiiii', recs, at)
+    bars.append((date, o, h, l, c))
+periods = [int(p) for p in params.split(',')]
+width, height, bar_w, bar_s, up, down, lines = geo.split(';')
+width, height = int(width), int(height)
+bar_w, bar_s = float(bar_w), float(bar_s)
+up, down = int(up), int(down)
+allowed_extra = {int(x) for x in lines.split(',')}
+left, right_margin, top, bottom = 2, 60, 30 + 16, height
+room = width - left - right_margin - bar_s - 2.0
+fit = int(room / (bar_w + bar_s))
+n = len(bars)
+first = max(n - fit, 0)
+visible = min(fit, n, n - first)
+hi, lo = 0.0, 1e11
+closes = [b[4] for b in bars]
+for p in periods:
+    for i in range(first, first + visible):
+        if i + 1 < p: continue
+        v = sum(closes[i - p + 1:i + 1]) / p / 100.0 * 100
+        if v > 0:
+            hi = max(hi, float(int(v))); lo = min(lo, float(int(v)))
+for b in bars[first:first + visible]:
+    hi = max(hi, b[2])
+    if 0 < b[3] < lo: lo = b[3]
+margin = (hi - lo) * 0.1 / 100
+vmax, vmin = hi / 100 + margin, lo / 100 - margin
+def y(v):
+    r = int(bottom - (bottom - top) * (v - vmin) / (vmax - vmin))
+    return min(max(r, top + 1), bottom - 1)
+img = Image.open(png).convert('RGB')
+px = img.load()
+def colref(rgb): return rgb[0] | rgb[1] << 8 | rgb[2] << 16
+bad = []
+for k in range(visible):
+    d, o, h, l, c = bars[first + k]
+    o, h, l, c = o / 100, h / 100, l / 100, c / 100
+    x_left = int(left + bar_s + k * (bar_w + bar_s))
+    x_right = int(left + bar_s + k * (bar_w + bar_s) + bar_w)
+    centre = int(left + bar_s + bar_w / 2 + k * (bar_w + bar_s))
+    if c == o: continue
+    pen = up if c > o else down
+    ok = {pen} | allowed_extra
+    body_top, body_bottom = sorted((y(o), y(c)))
+    for row in range(y(h) + 1, y(l)):
+        if c > o and body_top < row < body_bottom: continue  # a rising body is hollow
+        if colref(px[centre, row]) not in ok: bad.append(('wick', k, row, colref(px[centre, row])))
+    for row in range(body_top + 1, body_bottom):
+        col = x_left if c > o else x_left + 1
+        if colref(px[col, row]) not in ok: bad.append(('body', k, row, colref(px[col, row])))
+    if c > o and body_bottom - body_top > 2:
+        inside = colref(px[(x_left + x_right) // 2 + 1, (body_top + body_bottom) // 2])
+        if inside == pen and x_right - x_left > 3: bad.append(('hollow', k, inside))
+print('window', first, visible)
+print('bad', bad[:5], len(bad))
+steps = 9 if height >= 300 else (5 if height >= 200 else 3)
+step = (vmax - vmin) / steps
+texts = []
+for j in range(steps):
+    v = vmax - j * step
+    texts.append('%.2f' % (int(v * 100) / 100))
+print('values', ' '.join(texts))
+)PY";
+
+TEST_F(HistoryDrawing, CandlesAndAxisTextsMatchAnIndependentWalk) {
+  chart_->m_firstShown = -1;
+  chart_->ResetData(1, 0);
+  const vexoChartBase& pane = chart_->m_panes[0];
+  std::string bytes(reinterpret_cast<const char*>(chart_->m_dayShow),
+                    static_cast<size_t>(chart_->m_showCount) * sizeof(tagHistoryData));
+  const std::string barsPath = home_.file("bars.bin");
+  vexo::testing::write_file(barsPath, bytes);
+  const std::string png = wb_test::picture_dir() + "/history_pane0.png";
+  ASSERT_TRUE(vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(pane.m_memDC, OBJ_BITMAP)), wb_test::u16(png)));
+  const tagVexoCalcFormula* ma = chart_->m_paneFormula[0];
+  std::string params;
+  for (int p = 0; p < ma->line_count; ++p) params += (p ? "," : "") + std::to_string(ma->params[p].value);
+  std::string lines;
+  for (int k = 0; k < ma->line_count; ++k) lines += std::to_string(pane.m_lineColors[k]) + ",";
+  lines += std::to_string(RGB(0x90, 0x90, 0x90));
+  const std::string geo = std::to_string(pane.m_width) + ";" + std::to_string(pane.m_height) + ";" +
+                          std::to_string(pane.m_barWidth) + ";" +
+                          std::to_string(pane.m_barSpacing) + ";" + std::to_string(pane.m_upColor) + ";" +
+                          std::to_string(pane.m_downColor) + ";" + lines;
+  const std::string out = wb_test::python(kCandleCheck, {barsPath, png, params, geo});
+  std::string texts = "values";
+  for (int j = 0; j < pane.m_priceLabelCount; ++j) texts += " " + wb_test::utf8(pane.m_priceLabels[j].right);
+  EXPECT_EQ(out, "window " + std::to_string(chart_->m_firstShown) + " " + std::to_string(chart_->m_visibleCount) +
+                     "\nbad [] 0\n" + texts + "\n");
 }
 
 }  // namespace
