@@ -56,12 +56,12 @@ class HistoryDrawing : public HistoryTest {
 TEST_F(HistoryDrawing, TheChartOfTenYears) {
   ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(wb_test::picture_dir() + "/history_daily_zoom15.png")));
   EXPECT_GT(chart_->m_visibleCount, 0);
-  chart_->m_zoomLevel = 45;
+  chart_->m_zoomLevel = 27;  // the narrowest bars that still leave ten years readable
   chart_->m_firstShown = 0;
   chart_->OnSize(1200, 800);
   EXPECT_EQ(chart_->m_visibleCount, chart_->m_showCount);
   vexo::testing::run_until_idle();
-  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(wb_test::picture_dir() + "/history_daily_zoom45.png")));
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(wb_test::picture_dir() + "/history_daily_zoom27.png")));
 }
 
 TEST_F(HistoryDrawing, PanesPaintAtOnceUpToZoom22AndLaterAbove) {
