@@ -269,6 +269,7 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Where requests to the server go: the link's queue (tests record them instead).
   using RequestSender = int (*)(HWND window, uint32_t command, const void* body, uint32_t length, int32_t flags);
   RequestSender m_requestSender;
+  std::size_t m_requestCount = 0;  // requests sent through m_requestSender
 
   // Overlay lookup by instrument key ("%I64d_%s"): the set key whose part after the first '_'
   // equals it, or empty. The overlay issue fills the set; none is found until then.
@@ -305,6 +306,15 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t first_close() const;
   void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
   void main_range(vexo::history::RangeAccumulator& range);
+  // At the left edge of a minute window: asks for the trading day before m_minDateLimit (the
+  // current instrument and the overlays that lack it). True when a request went out.
+  bool ask_older_minutes(bool checkOverlays = true);
+  // A pending jump to m_jumpDate and m_jumpTime: moves the window and cursor to the target bar.
+  // False when the rebuild must stop before drawing (daily mode, no minutes yet, or older
+  // minutes were asked for).
+  bool jump_to_date(int32_t& withCross);
+  // m_visibleCount for the current m_firstShown, never negative.
+  void place_visible();
   void set_pane_formula(int pane, const char16_t* name);
   bool read_pane_positions();
   void create_panes();

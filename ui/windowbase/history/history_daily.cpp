@@ -167,6 +167,7 @@ int32_t vexoHistoryChart::GetHistoryData(const tagStockBaseIndex* instrument) {
   vexo::set_text_field(request.code, vexo::text_field(inst.code));
   request.firstDate = next;
   request.lastDate = 0;
+  ++m_requestCount;
   m_requestSender(m_hWnd, cmd_historydata, &request, sizeof request, 0);
   return -1;
 }

@@ -178,6 +178,7 @@ void vexoHistoryChart::request_minute_days(const tagStockBaseIndex& instrument, 
     PostMessageW(m_notifyHwnd, WM_VEXO_CHART_BUSY, 1, 1);
     m_busyNoticeSent = 1;
   }
+  ++m_requestCount;
   m_requestSender(m_hWnd, cmd_period_minutedata, &request, sizeof request, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/calculation/vexo_calc_formula.h"
 #include "base/calculation/vexo_calc_primitives.h"
+#include "base/mathbase/market_session.h"
 #include "platform/user/paint.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
@@ -122,11 +123,71 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
   m_lastPeriodValue = period;
   m_lastShowCount = m_showCount;
   place_window();
+  if (m_firstShown == 0 && m_minuteMode != 0 && m_strategyMode == 0 && m_minSrcCount > 0 && ask_older_minutes()) return;
+  if (m_jumpPending != 0 && !jump_to_date(withCross)) return;
 
   RangeAccumulator range;
   TimeLabelWalk walk(period, m_zoomLevel, m_showCount);
   for (int i = 0; i < m_paneCount; ++i) fill_pane(i, range, walk, i + 1 == m_paneCount);
   DrawAllChart(withCross);
+}
+
+bool vexoHistoryChart::ask_older_minutes(bool checkOverlays) {
+  if (checkOverlays) {
+    if (m_minOldestDate > m_minDateLimit) return false;
+    for (const auto& [setKey, entry] : m_overlayIndex) {
+      if (entry.minOldestDate > m_minDateLimit) return false;
+    }
+  }
+  const int32_t day = getPreTradeDate(m_stock->market(), m_minDateLimit);
+  if (day < 0 || day < m_minFirstDate || day >= m_minDateLimit) return false;
+  const std::size_t before = m_requestCount;
+  if (m_minOldestDate > m_minFirstDate) GetMinuteData_history(m_stock, day);
+  for (auto& [setKey, entry] : m_overlayIndex) {
+    if (entry.minOldestDate > day) GetMinuteData_history(&entry.instrument, day);
+  }
+  return m_requestCount != before;
+}
+
+bool vexoHistoryChart::jump_to_date(int32_t& withCross) {
+  if (m_minuteMode == 0 || m_minSrcCount < 1) return false;
+  if (m_minSrc[m_minSrcCount - 1].trade_date < m_jumpDate) m_jumpPending = 0;
+  if (m_minSrc[0].trade_date > m_jumpDate) {
+    if (m_minDateLimit == m_minOldestDate && ask_older_minutes(false)) return false;
+    return true;
+  }
+  // The target is searched in the shown series, whose bars a multi-minute period merges: the
+  // first shown bar of the date at or after the minute.
+  const int32_t wanted = m_jumpTime / 100;
+  int32_t found = -1;
+  for (int32_t i = 0; i < m_showCount; ++i) {
+    const tagMinuteDataBase& bar = m_minShow[i];
+    if (bar.trade_date != m_jumpDate) continue;
+    if (timestamp_to_himmss(bar.time / 10) / 100 >= wanted) {
+      found = i;
+      break;
+    }
+  }
+  if (found >= 0) {
+    const int32_t half = m_barsFit / 2;
+    if (found > half) {
+      m_firstShown = found - half;
+      m_cursorIndex = half;
+    } else {
+      m_firstShown = 0;
+      m_cursorIndex = found;
+    }
+    place_visible();
+    withCross = 1;
+    m_cursorMode = 1;
+    m_keyCursor = 1;
+  }
+  m_jumpPending = 0;
+  return true;
+}
+
+void vexoHistoryChart::place_visible() {
+  m_visibleCount = std::max(std::min({m_barsFit, m_showCount, m_showCount - m_firstShown}), 0);
 }
 
 void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& walk, bool last) {

@@ -1,10 +1,13 @@
 // Source to shown bars (price adjustment, period conversion), the window and the pane lines of a
 // rebuild, and the series alignment step.
 #include <cmath>
+#include <thread>
+#include <type_traits>
 
 #include "base/calculation/vexo_calc_formula.h"
 #include "base/calculation/vexo_calc_primitives.h"
 #include "base/mathbase/daily_convert.h"
+#include "base/mathbase/minute_convert.h"
 #include "ui/windowbase/history/history_convert.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
 
@@ -151,7 +154,8 @@ TEST_F(ShownSeries, TheWindowShowsTheNewestBarsThatFit) {
 
 // Each pane's lines are the formula run over the whole shown series, windowed, with the gaps
 // after the first value filled by the last value before them.
-void expect_pane_lines(vexoHistoryChart* chart, const std::vector<tagHistoryData>& shownBars) {
+template <class Bar>
+void expect_pane_lines(vexoHistoryChart* chart, const std::vector<Bar>& shownBars) {
   for (int i = 0; i < chart->m_paneCount; ++i) {
     SCOPED_TRACE(i);
     const tagVexoCalcFormula* formula = chart->m_paneFormula[i];
@@ -159,7 +163,12 @@ void expect_pane_lines(vexoHistoryChart* chart, const std::vector<tagHistoryData
     std::vector<std::vector<double>> lines(10, std::vector<double>(shownBars.size()));
     double* pointers[10];
     for (int k = 0; k < 10; ++k) pointers[k] = lines[k].data();
-    vexoCalc_CalcFormula(formula, static_cast<int32_t>(shownBars.size()), shownBars.data(), pointers, 2, 0, nullptr);
+    if constexpr (std::is_same_v<Bar, tagMinuteDataBase>) {
+      vexoCalc_CalcFormula_minute(formula, static_cast<int32_t>(shownBars.size()), shownBars.data(), pointers, 2, 0,
+                                  nullptr);
+    } else {
+      vexoCalc_CalcFormula(formula, static_cast<int32_t>(shownBars.size()), shownBars.data(), pointers, 2, 0, nullptr);
+    }
     const vexoChartBase& pane = chart->m_panes[i];
     ASSERT_EQ(pane.m_lineCount, formula->line_count);
     for (int k = 0; k < formula->line_count; ++k) {
@@ -268,6 +277,106 @@ TEST_F(ShownSeries, MinuteSeriesAlignmentEndsOnADayTheMarketDoesNotTrade) {
   int32_t i = 0, j = 0;
   EXPECT_EQ(chart_->getNextpos(a, b, i, j, 2, 2, false), 2);
   EXPECT_EQ(j, 2);
+}
+
+// Five days of one-minute bars of market 0 (09:30 to 11:30 and 13:00 to 15:00).
+std::vector<tagMinuteDataBase> minute_days(const std::vector<int32_t>& days) {
+  std::vector<tagMinuteDataBase> out;
+  int n = 0;
+  for (int32_t day : days) {
+    for (int m = 0; m < 240; ++m) {
+      const int minute = m < 120 ? 9 * 60 + 31 + m : 13 * 60 + 1 + (m - 120);
+      tagMinuteDataBase b{};
+      b.day_kind = 2;
+      b.time = minute * 600;
+      b.trade_date = day;
+      const int32_t mid = 1000 + static_cast<int32_t>(60 * std::sin(n / 17.0)) + n / 30;
+      b.open = mid - 2;
+      b.high = mid + 5 + n % 3;
+      b.low = mid - 6 - n % 4;
+      b.close = mid + 1;
+      b.ref_price = 1000;
+      b.volume = 100 + n % 50;
+      b.amount = b.volume * mid;
+      out.push_back(b);
+      ++n;
+    }
+  }
+  return out;
+}
+
+TEST_F(ShownSeries, FiveMinutePaneLinesAreTheMinuteFormulasOverTheShownSeries) {
+  const std::vector<int32_t> days(calendar_.end() - 300, calendar_.end() - 295);
+  const std::vector<tagMinuteDataBase> bars = minute_days(days);
+  std::copy(bars.begin(), bars.end(), chart_->m_minSrc);
+  chart_->m_minSrcCount = static_cast<int32_t>(bars.size());
+  chart_->m_minuteMode = 1;
+  chart_->m_periodIndex = 8;
+  chart_->m_minuteMultiple = 5;
+  chart_->m_minFirstDate = days.front();
+  chart_->m_minOldestDate = days.front();
+  chart_->m_minDateLimit = days.front();
+  chart_->OnSize(1200, 800);
+  chart_->m_firstShown = -1;
+  chart_->ResetData(1, 0);
+  std::vector<tagMinuteDataBase> shownBars(static_cast<size_t>(chart_->m_minCapacity));
+  uint32_t n = 0;
+  bool first = true;
+  convert_minute_frequency(0, 5, bars.data(), static_cast<int32_t>(bars.size()), shownBars.data(),
+                           static_cast<uint32_t>(shownBars.size()), &n, &first, true);
+  shownBars.resize(n);
+  ASSERT_EQ(chart_->m_showCount, static_cast<int32_t>(n));
+  ASSERT_GT(chart_->m_visibleCount, 0);
+  expect_pane_lines(chart_, shownBars);
+}
+
+TEST_F(ShownSeries, AJumpInAFiveMinutePeriodFindsTheShownBarOfTheMinute) {
+  const std::vector<int32_t> days(calendar_.end() - 300, calendar_.end() - 290);
+  const std::vector<tagMinuteDataBase> bars = minute_days(days);
+  std::copy(bars.begin(), bars.end(), chart_->m_minSrc);
+  chart_->m_minSrcCount = static_cast<int32_t>(bars.size());
+  chart_->m_minuteMode = 1;
+  chart_->m_periodIndex = 8;
+  chart_->m_minuteMultiple = 5;
+  chart_->m_minFirstDate = days.front();
+  chart_->m_minOldestDate = days.front();
+  chart_->m_minDateLimit = days.front();
+  chart_->OnSize(1200, 800);
+  struct Case {
+    int32_t date;
+    int32_t time;
+  };
+  // Late on the last day: the source index (2,300 and more) lies far past the 480 shown bars.
+  for (const Case& c : {Case{days[9], 143000}, Case{days[2], 100000}, Case{days[5], 110300}}) {
+    SCOPED_TRACE(c.date);
+    chart_->m_jumpPending = 1;
+    chart_->m_jumpDate = c.date;
+    chart_->m_jumpTime = c.time;
+    chart_->ResetData(1, 0);
+    EXPECT_EQ(chart_->m_jumpPending, 0);
+    const int32_t target = chart_->m_firstShown + chart_->m_cursorIndex;
+    ASSERT_LT(target, chart_->m_showCount);
+    ASSERT_LE(chart_->m_firstShown + chart_->m_visibleCount, chart_->m_showCount);
+    const tagMinuteDataBase& bar = chart_->m_minShow[target];
+    EXPECT_EQ(+bar.trade_date, c.date);
+    // The first five-minute bar whose end is at or after the minute.
+    const int32_t hhmm = (bar.time / 10 / 3600) * 100 + bar.time / 10 / 60 % 60;
+    EXPECT_GE(hhmm, c.time / 100);
+    EXPECT_LT(hhmm, c.time / 100 + 5);
+    EXPECT_EQ(chart_->m_cursorMode, 1);
+  }
+}
+
+TEST_F(ShownSeries, ARefreshFromAnotherThreadRunsOnTheWindowsThread) {
+  chart_->OnSize(1200, 800);
+  chart_->ResetData(1, 0);
+  vexoChartBase& pane = chart_->m_panes[2];
+  pane.m_priceLabelCount = 0;
+  std::thread other([this] { chart_->RefreshChart(2); });
+  other.join();
+  EXPECT_EQ(pane.m_priceLabelCount, 0);  // nothing touched off the UI thread
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(pane.m_priceLabelCount, 5);  // RSI's fixed labels, made on the UI thread
 }
 
 }  // namespace
