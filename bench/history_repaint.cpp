@@ -2,12 +2,12 @@
 // years of daily bars, window, ranges and labels) and DrawAllChart of its three panes at
 // 1200 x 800, against a plain Cairo fill of the same area; reported with its ratio to the fill.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "bench/bench_ratios.h"
+#include "bench/cairo_fill.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "platform/testing/testing.h"
@@ -75,20 +75,7 @@ void BM_HistoryFullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryFullRepaint)->Unit(benchmark::kMillisecond);
 
-void BM_CairoFill(benchmark::State& state) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) {
-    cairo_set_source_rgb(cr, 0.01, 0.01, 0.01);
-    cairo_rectangle(cr, 0, 0, kWidth, kHeight);
-    cairo_fill(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_CairoFill(benchmark::State& state) { vexo::bench::run_cairo_fill(state, kWidth, kHeight); }
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

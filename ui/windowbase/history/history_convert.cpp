@@ -101,25 +101,23 @@ void vexoHistoryChart::adjust_prices(const tagStockBaseIndex* instrument, void* 
   }
 }
 
-int32_t vexoHistoryChart::SourceToShowData(const tagStockBaseIndex* instrument, const tagHistoryData* source,
-                                           tagHistoryData* show, int32_t sourceCount, int32_t& showCount) {
-  std::memset(show, 0, sizeof(tagHistoryData) * static_cast<std::size_t>(m_dayCapacity));
+namespace {
+
+// Copies the source bars into a pool work buffer, adjusts them, and converts them into `show`
+// (convert returns false for a period that copies). 0, or 1 for no source bar.
+template <class Bar, class Adjust, class Convert>
+int32_t source_to_show(const Bar* source, Bar* show, int32_t sourceCount, int32_t capacity, int32_t& showCount,
+                       Adjust adjust, Convert convert) {
+  std::memset(show, 0, sizeof(Bar) * static_cast<std::size_t>(capacity));
   showCount = 0;
-  if (sourceCount < 1 || instrument == nullptr) return 1;
-  const int32_t count = std::min(sourceCount, m_dayCapacity);
-  auto* work = reinterpret_cast<tagHistoryData*>(
-      vexo_memory_malloc(m_dayCapacity * static_cast<int32_t>(sizeof(tagHistoryData)), nullptr));
+  if (sourceCount < 1) return 1;
+  const int32_t count = std::min(sourceCount, capacity);
+  auto* work = reinterpret_cast<Bar*>(vexo_memory_malloc(capacity * static_cast<int32_t>(sizeof(Bar)), nullptr));
   if (work == nullptr) return 1;
-  std::memcpy(work, source, sizeof(tagHistoryData) * static_cast<std::size_t>(count));
-  adjust_prices(instrument, work, count, false);
-  const int32_t period = PeriodTable[std::clamp(m_periodIndex, 0, kPeriodRows - 1)];
-  const int32_t days = period == 101 ? 7 : period == 102 ? 30 : period == 103 ? 90 : period == 104 ? 365 : 0;
-  if (days != 0) {
-    uint32_t out = 0;
-    convert_daily_frequency(days, work, static_cast<uint32_t>(count), show, static_cast<uint32_t>(m_dayCapacity), &out);
-    showCount = static_cast<int32_t>(out);
-  } else {
-    std::memcpy(show, work, sizeof(tagHistoryData) * static_cast<std::size_t>(count));
+  std::memcpy(work, source, sizeof(Bar) * static_cast<std::size_t>(count));
+  adjust(work, count);
+  if (!convert(work, count, showCount)) {
+    std::memcpy(show, work, sizeof(Bar) * static_cast<std::size_t>(count));
     showCount = count;
   }
   void* block = work;
@@ -127,35 +125,45 @@ int32_t vexoHistoryChart::SourceToShowData(const tagStockBaseIndex* instrument, 
   return 0;
 }
 
+}  // namespace
+
+int32_t vexoHistoryChart::SourceToShowData(const tagStockBaseIndex* instrument, const tagHistoryData* source,
+                                           tagHistoryData* show, int32_t sourceCount, int32_t& showCount) {
+  if (instrument == nullptr) sourceCount = 0;
+  const int32_t period = PeriodTable[std::clamp(m_periodIndex, 0, kPeriodRows - 1)];
+  const int32_t days = period == 101 ? 7 : period == 102 ? 30 : period == 103 ? 90 : period == 104 ? 365 : 0;
+  return source_to_show(
+      source, show, sourceCount, m_dayCapacity, showCount,
+      [&](tagHistoryData* work, int32_t count) { adjust_prices(instrument, work, count, false); },
+      [&](const tagHistoryData* work, int32_t count, int32_t& out) {
+        if (days == 0) return false;
+        uint32_t n = 0;
+        convert_daily_frequency(days, work, static_cast<uint32_t>(count), show, static_cast<uint32_t>(m_dayCapacity), &n);
+        out = static_cast<int32_t>(n);
+        return true;
+      });
+}
+
 int32_t vexoHistoryChart::SourceToShowData(const tagStockBaseIndex* instrument, const tagMinuteDataBase* source,
                                            tagMinuteDataBase* show, int32_t sourceCount, int32_t& showCount) {
-  std::memset(show, 0, sizeof(tagMinuteDataBase) * static_cast<std::size_t>(m_minCapacity));
-  showCount = 0;
-  if (sourceCount < 1 || instrument == nullptr) return 1;
-  const int32_t count = std::min(sourceCount, m_minCapacity);
-  auto* work = reinterpret_cast<tagMinuteDataBase*>(
-      vexo_memory_malloc(m_minCapacity * static_cast<int32_t>(sizeof(tagMinuteDataBase)), nullptr));
-  if (work == nullptr) return 1;
-  std::memcpy(work, source, sizeof(tagMinuteDataBase) * static_cast<std::size_t>(count));
-  adjust_prices(instrument, work, count, true);
+  if (instrument == nullptr) sourceCount = 0;
   const int32_t period = PeriodTable[std::clamp(m_periodIndex, 0, kPeriodRows - 1)];
-  if (is_minute_period(period) && period != 1) {
-    uint32_t out = 0;
-    bool firstBar = true;
-    convert_minute_frequency(instrument->market(), static_cast<uint32_t>(period), work, count, show,
-                             static_cast<uint32_t>(m_minCapacity), &out, &firstBar, true);
-    showCount = static_cast<int32_t>(out);
-    if (period == 3 && showCount > 0 && show[showCount - 1].time == 0) {
-      dump_times(std::u16string(__main_home__) + u"log\\source.txt", work, count);
-      dump_times(std::u16string(__main_home__) + u"log\\show.txt", show, showCount);
-    }
-  } else {
-    std::memcpy(show, work, sizeof(tagMinuteDataBase) * static_cast<std::size_t>(count));
-    showCount = count;
-  }
-  void* block = work;
-  vexo_memory_release(block);
-  return 0;
+  return source_to_show(
+      source, show, sourceCount, m_minCapacity, showCount,
+      [&](tagMinuteDataBase* work, int32_t count) { adjust_prices(instrument, work, count, true); },
+      [&](const tagMinuteDataBase* work, int32_t count, int32_t& out) {
+        if (!is_minute_period(period) || period == 1) return false;
+        uint32_t n = 0;
+        bool firstBar = true;
+        convert_minute_frequency(instrument->market(), static_cast<uint32_t>(period), work, count, show,
+                                 static_cast<uint32_t>(m_minCapacity), &n, &firstBar, true);
+        out = static_cast<int32_t>(n);
+        if (period == 3 && out > 0 && show[out - 1].time == 0) {
+          dump_times(std::u16string(__main_home__) + u"log\\source.txt", work, count);
+          dump_times(std::u16string(__main_home__) + u"log\\show.txt", show, out);
+        }
+        return true;
+      });
 }
 
 int32_t vexoHistoryChart::getNextpos(const tagHistoryData* a, const tagHistoryData* b, int32_t& i, int32_t& j,

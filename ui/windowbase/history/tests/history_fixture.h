@@ -42,6 +42,16 @@ inline int record_request(HWND window, uint32_t command, const void* body, uint3
   return 1;
 }
 
+// The bytes of a recorded body as hex text, for a Python peer to read.
+inline std::string hex_of(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
+}
+
 // Weekdays from `from` to `to` (YYYYMMDD).
 inline std::vector<int32_t> weekdays(int32_t from, int32_t to) {
   std::vector<int32_t> out;

@@ -12,14 +12,12 @@ namespace {
 
 // The (market, code, first date, last date) of a recorded cmd_historydata body, read by Python.
 std::string request_fields(const Sent& s) {
-  std::string hex;
-  for (unsigned char c : s.body) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
   return wb_test::python(
       "import struct,sys\n"
       "b=bytes.fromhex(sys.argv[1])\n"
       "m,code,first,last=struct.unpack('<i15sii',b)\n"
       "print(len(b),m,code.rstrip(b'\\0').decode(),first,last)\n",
-      {hex});
+      {hex_of(s.body)});
 }
 
 // Daily bars on the trading days from `from` to `to`.

@@ -49,15 +49,13 @@ class MinuteLoading : public HistoryTest {
 
   // The dates and count of a recorded cmd_period_minutedata body, read by Python.
   std::string request_fields(const Sent& s) {
-    std::string hex;
-    for (unsigned char c : s.body) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
     return wb_test::python(
         "import struct,sys\n"
         "b=bytes.fromhex(sys.argv[1])\n"
         "m,code,*rest=struct.unpack('<B15s8iiBB',b)\n"
         "dates,n,one,zero=rest[:8],rest[8],rest[9],rest[10]\n"
         "print(len(b),m,code.rstrip(b'\\0').decode(),n,one,zero,' '.join(map(str,dates)))\n",
-        {hex});
+        {hex_of(s.body)});
   }
 
   std::string dates_text(const std::vector<int32_t>& dates) {

@@ -30,6 +30,32 @@ TEST(HistoryAdjustPrice, TruncatesAfterAllowingForRepresentationError) {
   }
 }
 
+// Five days of one-minute bars of market 0 (09:30 to 11:30 and 13:00 to 15:00).
+std::vector<tagMinuteDataBase> minute_days(const std::vector<int32_t>& days) {
+  std::vector<tagMinuteDataBase> out;
+  int n = 0;
+  for (int32_t day : days) {
+    for (int m = 0; m < 240; ++m) {
+      const int minute = m < 120 ? 9 * 60 + 31 + m : 13 * 60 + 1 + (m - 120);
+      tagMinuteDataBase b{};
+      b.day_kind = 2;
+      b.time = minute * 600;
+      b.trade_date = day;
+      const int32_t mid = 1000 + static_cast<int32_t>(60 * std::sin(n / 17.0)) + n / 30;
+      b.open = mid - 2;
+      b.high = mid + 5 + n % 3;
+      b.low = mid - 6 - n % 4;
+      b.close = mid + 1;
+      b.ref_price = 1000;
+      b.volume = 100 + n % 50;
+      b.amount = b.volume * mid;
+      out.push_back(b);
+      ++n;
+    }
+  }
+  return out;
+}
+
 class ShownSeries : public HistoryTest {
  protected:
   void SetUp() override {
@@ -73,6 +99,8 @@ class ShownSeries : public HistoryTest {
     out.resize(static_cast<size_t>(n));
     return out;
   }
+
+  std::vector<tagMinuteDataBase> load_five_minutes(const std::vector<int32_t>& days);
 
   vexoHistoryChart* chart_ = nullptr;
   std::vector<tagHistoryData> source_;
@@ -279,35 +307,9 @@ TEST_F(ShownSeries, MinuteSeriesAlignmentEndsOnADayTheMarketDoesNotTrade) {
   EXPECT_EQ(j, 2);
 }
 
-// Five days of one-minute bars of market 0 (09:30 to 11:30 and 13:00 to 15:00).
-std::vector<tagMinuteDataBase> minute_days(const std::vector<int32_t>& days) {
-  std::vector<tagMinuteDataBase> out;
-  int n = 0;
-  for (int32_t day : days) {
-    for (int m = 0; m < 240; ++m) {
-      const int minute = m < 120 ? 9 * 60 + 31 + m : 13 * 60 + 1 + (m - 120);
-      tagMinuteDataBase b{};
-      b.day_kind = 2;
-      b.time = minute * 600;
-      b.trade_date = day;
-      const int32_t mid = 1000 + static_cast<int32_t>(60 * std::sin(n / 17.0)) + n / 30;
-      b.open = mid - 2;
-      b.high = mid + 5 + n % 3;
-      b.low = mid - 6 - n % 4;
-      b.close = mid + 1;
-      b.ref_price = 1000;
-      b.volume = 100 + n % 50;
-      b.amount = b.volume * mid;
-      out.push_back(b);
-      ++n;
-    }
-  }
-  return out;
-}
-
-TEST_F(ShownSeries, FiveMinutePaneLinesAreTheMinuteFormulasOverTheShownSeries) {
-  const std::vector<int32_t> days(calendar_.end() - 300, calendar_.end() - 295);
-  const std::vector<tagMinuteDataBase> bars = minute_days(days);
+// The chart in the five-minute period over the one-minute bars of `days`, all of them loaded.
+std::vector<tagMinuteDataBase> ShownSeries::load_five_minutes(const std::vector<int32_t>& days) {
+  std::vector<tagMinuteDataBase> bars = minute_days(days);
   std::copy(bars.begin(), bars.end(), chart_->m_minSrc);
   chart_->m_minSrcCount = static_cast<int32_t>(bars.size());
   chart_->m_minuteMode = 1;
@@ -317,6 +319,12 @@ TEST_F(ShownSeries, FiveMinutePaneLinesAreTheMinuteFormulasOverTheShownSeries) {
   chart_->m_minOldestDate = days.front();
   chart_->m_minDateLimit = days.front();
   chart_->OnSize(1200, 800);
+  return bars;
+}
+
+TEST_F(ShownSeries, FiveMinutePaneLinesAreTheMinuteFormulasOverTheShownSeries) {
+  const std::vector<int32_t> days(calendar_.end() - 300, calendar_.end() - 295);
+  const std::vector<tagMinuteDataBase> bars = load_five_minutes(days);
   chart_->m_firstShown = -1;
   chart_->ResetData(1, 0);
   std::vector<tagMinuteDataBase> shownBars(static_cast<size_t>(chart_->m_minCapacity));
@@ -332,16 +340,7 @@ TEST_F(ShownSeries, FiveMinutePaneLinesAreTheMinuteFormulasOverTheShownSeries) {
 
 TEST_F(ShownSeries, AJumpInAFiveMinutePeriodFindsTheShownBarOfTheMinute) {
   const std::vector<int32_t> days(calendar_.end() - 300, calendar_.end() - 290);
-  const std::vector<tagMinuteDataBase> bars = minute_days(days);
-  std::copy(bars.begin(), bars.end(), chart_->m_minSrc);
-  chart_->m_minSrcCount = static_cast<int32_t>(bars.size());
-  chart_->m_minuteMode = 1;
-  chart_->m_periodIndex = 8;
-  chart_->m_minuteMultiple = 5;
-  chart_->m_minFirstDate = days.front();
-  chart_->m_minOldestDate = days.front();
-  chart_->m_minDateLimit = days.front();
-  chart_->OnSize(1200, 800);
+  const std::vector<tagMinuteDataBase> bars = load_five_minutes(days);
   struct Case {
     int32_t date;
     int32_t time;
