@@ -98,8 +98,12 @@ class HistoryTest : public wb_test::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     sent().clear();
+    savedQuote_ = _dataQuote;
+    savedFinance_ = _dataFinance;
     quote_ = std::make_unique<vexoQuoteData>();
     _dataQuote = quote_.get();
+    std::memcpy(savedHome_, __main_home__, sizeof savedHome_);
+    std::memcpy(savedIni_, __iniUserConfig__, sizeof savedIni_);
     const std::u16string home = *vexo::utf8_to_u16(home_.path() + "/");
     std::memset(__main_home__, 0, sizeof __main_home__);
     std::memcpy(__main_home__, home.data(), home.size() * sizeof(char16_t));
@@ -126,10 +130,10 @@ class HistoryTest : public wb_test::ScreenTest {
 
   void TearDown() override {
     ScreenTest::TearDown();
-    _dataQuote = nullptr;
-    _dataFinance = nullptr;
-    __main_home__[0] = 0;
-    __iniUserConfig__[0] = 0;
+    _dataQuote = savedQuote_;
+    _dataFinance = savedFinance_;
+    std::memcpy(__main_home__, savedHome_, sizeof savedHome_);
+    std::memcpy(__iniUserConfig__, savedIni_, sizeof savedIni_);
   }
 
   static vexoModuleWnd* make_chart(LPCWSTR) { return new vexoHistoryChart(); }
@@ -194,6 +198,10 @@ class HistoryTest : public wb_test::ScreenTest {
     return out;
   }
 
+  vexoQuoteData* savedQuote_ = nullptr;
+  vexoFinanceData* savedFinance_ = nullptr;
+  WCHAR savedHome_[MAX_PATH] = {};  // the process's folders, put back after the test
+  WCHAR savedIni_[MAX_PATH] = {};
   vexo::testing::TempDir home_;
   std::unique_ptr<vexoQuoteData> quote_;
   std::vector<int32_t> calendar_;
