@@ -1,6 +1,8 @@
 // A full repaint of the history chart: ResetData(1, 1) (shown series, MA, VOL and RSI over ten
-// years of daily bars, window, ranges and labels) and DrawAllChart of its three panes at
-// 1200 x 800, against a plain Cairo fill of the same area; reported with its ratio to the fill.
+// years of daily bars, window, ranges and labels) and the paint of its three panes at 1200 x 800
+// with all the bars on the screen (above zoom level 22 DrawAllChart invalidates the panes, so
+// each iteration lets them paint), against a plain Cairo fill of the same area; reported with
+// its ratio to the fill.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "platform/testing/testing.h"
+#include "platform/user/paint.h"
 #include "platform/window/window.h"
 #include "shared/civil_date.h"
 #include "shared/record_io.h"
@@ -55,8 +58,9 @@ struct Screen {
       ++n;
     }
     chart->m_daySrcCount = n;
-    chart->OnSize(kWidth, kHeight);
+    chart->m_zoomLevel = 27;  // all ten years on the screen
     chart->m_firstShown = 0;
+    chart->OnSize(kWidth, kHeight);
   }
   vexoQuoteData quote;
   vexoHistoryChart* chart = nullptr;
@@ -69,7 +73,10 @@ Screen& screen() {
 
 void BM_HistoryFullRepaint(benchmark::State& state) {
   Screen& s = screen();
-  for (auto _ : state) s.chart->ResetData(1, 1);
+  for (auto _ : state) {
+    s.chart->ResetData(1, 1);
+    for (int i = 0; i < s.chart->m_paneCount; ++i) UpdateWindow(s.chart->m_panes[i].GetSafeHwnd());
+  }
   state.counters["bars"] = s.chart->m_visibleCount;
   state.SetItemsProcessed(state.iterations());
 }
