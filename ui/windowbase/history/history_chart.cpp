@@ -175,7 +175,7 @@ void vexoHistoryChart::create_panes() {
     vexoChartBase& pane = m_panes[i];
     const DWORD style = WS_CHILD | (i < m_paneCount ? WS_VISIBLE : 0);
     if (pane.GetSafeHwnd() == nullptr) {
-      pane.CreateEx(0, nullptr, u"", style, 1, 25, m_width - 2, m_height - 52, m_hWnd,
+      pane.CreateEx(0, nullptr, u"", style, 1, 25, std::max(m_width - 2, 0), std::max(m_height - 52, 0), m_hWnd,
                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(kPaneIdBase + i)));
     }
     pane.m_ownerWnd = m_hWnd;
