@@ -79,7 +79,7 @@ void BM_GridPriceUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPriceUpdate)->Unit(benchmark::kMillisecond);
 
-void BM_CairoFill(benchmark::State& state) { vexo::bench::run_cairo_fill(state, kWidth, kHeight); }
+void BM_CairoFill(benchmark::State& state) { vexo::bench::cairo_fill_loop(state, kWidth, kHeight, 0.01); }
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -82,7 +82,7 @@ void BM_HistoryFullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryFullRepaint)->Unit(benchmark::kMillisecond);
 
-void BM_CairoFill(benchmark::State& state) { vexo::bench::run_cairo_fill(state, kWidth, kHeight); }
+void BM_CairoFill(benchmark::State& state) { vexo::bench::cairo_fill_loop(state, kWidth, kHeight, 0.01); }
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
