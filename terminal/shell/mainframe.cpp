@@ -30,7 +30,7 @@ CMainFrame::~CMainFrame() {
   if (window_library_exit_) window_library_exit_();
   // Workers that outlive their bounded stop keep the queues and events they share; nothing of
   // theirs is freed here, nor anything they may read.
-  const bool workers_ended = StopWorkers();
+  const bool workers_ended = StopWorkers() && !m_workerOutlived;
   vexo_deleteSubscribeLocks();
   if (!workers_ended) {
     write_log(u"main frame teardown: a worker is still running, the caches stay");
@@ -56,7 +56,11 @@ void CMainFrame::DeleteCaches() {
 
 bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd, vexo::shell::default_pump_io()); }
 
-bool CMainFrame::StopWorkers() { return m_workers->Stop(); }
+bool CMainFrame::StopWorkers() {
+  const bool ended = m_workers->Stop();
+  if (!ended) m_workerOutlived = true;
+  return ended;
+}
 
 BOOL CMainFrame::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {

@@ -243,6 +243,8 @@ class CMainFrame : public CFrameWnd {
   FrameElements* elements_ = nullptr;
   RequestSink request_sink_;
   std::function<void()> window_library_exit_;
+  // A stop of the workers gave up on a thread that still runs: the teardown then keeps the caches.
+  bool m_workerOutlived = false;
   FramePanels* panels_ = nullptr;
   std::unique_ptr<WorkerSet> m_workers;
   // Seeds and dividends being received after a heartbeat asked for them.

@@ -138,6 +138,7 @@ TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveADroppedLink) {
   ASSERT_NE(server.port(), 0);
   point_at(server.port());
   ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
+  lstrcpynW(__user_name__, u"test", MAX_PATH);  // as the login window does once the login succeeded
   make_frame();
   ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
   ASSERT_TRUE(frame_->StartWorkers());
@@ -148,7 +149,7 @@ TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveADroppedLink) {
   ASSERT_TRUE(pump_until([&] {
     return position_of(*frame_, "600028") != nullptr && !frame_->m_bannedCodePatterns.empty() &&
            frame_->m_orderReturnBase != 0;
-  }));
+  })) << testing::PrintToString(prompts_.texts());
   EXPECT_EQ(vexo::text_field(frame_->m_accountInfo.account_id), "A001");
   EXPECT_EQ(vexo::text_field(frame_->m_agentInfo.agent_code), "SIM");
   EXPECT_EQ(frame_->m_bannedCodePatterns, (std::vector<std::u16string>{u"688*", u"300*"}));

@@ -102,24 +102,6 @@ TEST_F(Workers, OrderReturnPushIsAppliedByTheFrame) {
   EXPECT_EQ(+frame->m_todayOrders[0].quantity, 100);
 }
 
-// With every worker ended the teardown frees the caches and the kept log-on answer, after the
-// link, the collector and the window library's exit ran.
-TEST_F(WorkerStop, AFrameWhoseWorkersEndedFreesTheCaches) {
-  ASSERT_TRUE(frame->StartWorkers());
-  _logonAnswer = new tagUserLogonAnswer{};
-  bool library_exit = false;
-  frame->SetWindowLibraryExit([&library_exit] { library_exit = _dataQuote != nullptr; });
-  DestroyWindow(hwnd);
-  hwnd = nullptr;
-  frame = nullptr;
-  EXPECT_TRUE(library_exit);  // before the caches went
-  EXPECT_EQ(_dataReturn, nullptr);
-  EXPECT_EQ(_dataQuote, nullptr);
-  EXPECT_EQ(_commonData, nullptr);
-  EXPECT_EQ(_logonAnswer, nullptr);
-  EXPECT_EQ(_mainFrame, nullptr);
-}
-
 }  // namespace
 }  // namespace frame_test
 

@@ -15,6 +15,7 @@
 #include "tools/simserver/sim_account_book.h"
 #include "tools/simserver/sim_account_handlers.h"
 #include "tools/simserver/sim_bar_handlers.h"
+#include "tools/simserver/sim_market_data.h"
 #include "tools/simserver/sim_serial_handlers.h"
 #include "tools/simserver/tests/in_process_server.h"
 #include "tools/simserver/tests/sim_client.h"
@@ -71,7 +72,7 @@ std::vector<std::string> returns_of(const std::string& body) {
 TEST(SimAccountBook, DemoDayHasAscendingVersionsAndRecordsOfTheirKindsLength) {
   const sim::AccountBook book = demo_book();
   EXPECT_EQ(vexo::text_field(book.account.account_id), "A001");
-  EXPECT_EQ(vexo::text_field(book.account.holder_name), vexo::u16_to_gbk(u"张三").value());
+  EXPECT_EQ(vexo::text_field(book.account.holder_name), sim::convert("GBK", "UTF-8", "张三").value());
   EXPECT_EQ(vexo::text_field(book.product.code_rules), "688*,300*");
   ASSERT_FALSE(book.day.empty());
   for (size_t i = 0; i < book.day.size(); ++i) {
@@ -87,7 +88,7 @@ TEST(SimAccountBook, DemoDayHasAscendingVersionsAndRecordsOfTheirKindsLength) {
   }
   // The refused buy carries its reason at body byte 226.
   const std::string& refused = book.day[10];
-  EXPECT_EQ(std::string(refused.data() + 49 + 226), vexo::u16_to_gbk(u"资金不足").value());
+  EXPECT_EQ(std::string(refused.data() + 49 + 226), sim::convert("GBK", "UTF-8", "资金不足").value());
 }
 
 TEST(SimAccountBook, MalformedLinesAreRefusedWithTheirLine) {
