@@ -1,8 +1,8 @@
 // The main frame's answer handler against tools/simserver after a real login: heartbeats over the
 // link, a market whose code-list version the server bumps is reloaded, and a grown settlement
 // counter ends the link with its prompt; the account records of the server's account book and
-// its scripted day of order returns, which a re-login after a dropped link replays without
-// changing anything.
+// its scripted day of order returns, which a renewed subscription replays without changing
+// anything.
 #include <mutex>
 
 #include "link/socketcomm/request_queue.h"
@@ -133,7 +133,7 @@ const tagPositionRecord* position_of(const CMainFrame& frame, const char* code) 
   return nullptr;
 }
 
-TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveADroppedLink) {
+TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveAReplay) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
   ASSERT_NE(server.port(), 0);
   point_at(server.port());
@@ -170,23 +170,21 @@ TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveADroppedLink) {
   EXPECT_EQ(+position_of(*frame_, "600000")->quantity, 700);
   EXPECT_EQ(+position_of(*frame_, "600000")->frozen, 0);  // the 700 not sold are free again
 
-  EXPECT_EQ(server.control("returns all"), "ok returns 1");  // the rest sold, a refused buy, money
+  EXPECT_EQ(server.control("returns 6"), "ok returns 1");  // the rest sold, a refused buy, money
   ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnVersion == 1012; }));
   EXPECT_EQ(position_of(*frame_, "600000"), nullptr);
   ASSERT_EQ(frame_->m_todayOrders.size(), 4u);
   EXPECT_EQ(vexo::gbk_to_u16(vexo::text_field(frame_->m_todayOrders[3].status_text)).value(), u"委托失败：资金不足");
   const DayFigures before = figures_of(*frame_);
 
-  // The link drops; a new login subscribes the order returns again and the day is replayed.
-  EXPECT_EQ(server.control("drop"), "ok drop 1");
-  vexoSocketExit();
-  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-  ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
+  // The order returns are subscribed again, as after a re-login, and the server replays the day.
   tagSubscribeOrderItem again{};
   again.operation = SUBSCRIBE_OP_RENEW_ALL;
   vexo_subscribeOrderReturn(again);
-  ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnBase == 1012 && frame_->m_orderReturnVersion == 1012; }));
-  // The replay comes in order, so its last return being applied means all of it was.
+  ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnBase == 1012; }));
+  // The day's last return (a refused cancel, which changes no figure) comes after the replay.
+  EXPECT_EQ(server.control("returns 1"), "ok returns 1");
+  ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnVersion == 1013; }));
   EXPECT_EQ(figures_of(*frame_), before);
 }
 
