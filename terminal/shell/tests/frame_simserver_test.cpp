@@ -169,6 +169,8 @@ TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveAReplay) {
   ASSERT_TRUE(pump_until([&] { return frame_->m_todayTrades.size() == 2; }));
   EXPECT_EQ(+position_of(*frame_, "600000")->quantity, 700);
   EXPECT_EQ(+position_of(*frame_, "600000")->frozen, 0);  // the 700 not sold are free again
+  ASSERT_EQ(frame_->m_todayOrders.size(), 2u);
+  EXPECT_EQ(vexo::gbk_to_u16(vexo::text_field(frame_->m_todayOrders[1].status_text)).value(), u"部成已撤");
 
   EXPECT_EQ(server.control("returns 6"), "ok returns 1");  // the rest sold, a refused buy, money
   ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnVersion == 1012; }));
