@@ -18,11 +18,19 @@
 #include "tools/simserver/sim_market_data.h"
 #include "tools/simserver/sim_serial_handlers.h"
 #include "tools/simserver/tests/in_process_server.h"
-#include "tools/simserver/tests/sim_client.h"
+#include "tools/simserver/tests/frame_client.h"
 
 namespace {
 
 constexpr int32_t kDate = 20240105;
+
+// The next frame of the command, skipping others (heartbeats, pushes).
+std::optional<sim::Frame> next_of(sim::FrameClient& client, uint32_t command) {
+  for (;;) {
+    std::optional<sim::Frame> frame = client.next_frame();
+    if (!frame || frame->command == command) return frame;
+  }
+}
 
 std::string demo_book_path() { return vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"; }
 
@@ -126,9 +134,9 @@ class AccountDesk : public ::testing::Test {
     ASSERT_TRUE(served_.start());
   }
   std::string control(const std::string& line) { return sim::account_control(served_.server(), *desk_, line); }
-  sim::Frame ask(sim::SimClient& client, uint32_t command, const std::string& body) {
-    client.send(command, body);
-    std::optional<sim::Frame> answer = client.next_of(command);
+  sim::Frame ask(sim::FrameClient& client, uint32_t command, const std::string& body) {
+    client.send_frame(command, body, 0);
+    std::optional<sim::Frame> answer = next_of(client, command);
     EXPECT_TRUE(answer);
     return answer.value_or(sim::Frame{});
   }
@@ -146,8 +154,8 @@ class AccountDesk : public ::testing::Test {
 };
 
 TEST_F(AccountDesk, AnswersCarryTheBookOfTheLoggedOnUserOnly) {
-  sim::SimClient client(served_.port());
-  ASSERT_TRUE(client.ok());
+  sim::FrameClient client;
+  ASSERT_TRUE(client.log_on(served_.port()));
   const sim::Frame info = ask(client, cmd_trade_accountinfo, account_request("test"));
   EXPECT_EQ(info.body, std::string(4, '\0') + bytes_of(book_.account));
 
@@ -183,8 +191,8 @@ TEST_F(AccountDesk, AnswersCarryTheBookOfTheLoggedOnUserOnly) {
 }
 
 TEST_F(AccountDesk, HistoryQueriesGiveTheRowsOfTheDates) {
-  sim::SimClient client(served_.port());
-  ASSERT_TRUE(client.ok());
+  sim::FrameClient client;
+  ASSERT_TRUE(client.log_on(served_.port()));
   struct Case {
     int32_t kind, from, to;
     size_t rows, row_bytes;
@@ -209,26 +217,26 @@ TEST_F(AccountDesk, HistoryQueriesGiveTheRowsOfTheDates) {
 }
 
 TEST_F(AccountDesk, ReleasedReturnsArePushedAndReplayedToANewSubscription) {
-  sim::SimClient first(served_.port());
-  ASSERT_TRUE(first.ok());
+  sim::FrameClient first;
+  ASSERT_TRUE(first.log_on(served_.port()));
   sim::Frame answer = ask(first, cmd_trade_orderreturn_subscribe, subscribe("test", SUBSCRIBE_OP_ADD));
   EXPECT_EQ(at<int32_t>(answer.body, 0), 0);
   EXPECT_EQ(at<int32_t>(answer.body, 4), 1);
   EXPECT_EQ(at<int32_t>(answer.body, 25), sim::kFirstReturnVersion);  // nothing released yet
 
   EXPECT_EQ(control("returns 3"), "ok returns 1");
-  std::optional<sim::Frame> push = first.next_of(cmd_trade_orderreturn_push);
+  std::optional<sim::Frame> push = next_of(first, cmd_trade_orderreturn_push);
   ASSERT_TRUE(push);
   const std::vector<std::string> day = returns_of(push->body);
   ASSERT_EQ(day.size(), 3u);
   for (size_t i = 0; i < day.size(); ++i) EXPECT_EQ(day[i], book_.day[i]);
 
   // After a re-login the subscription replays the day so far, the newest version as its base.
-  sim::SimClient second(served_.port());
-  ASSERT_TRUE(second.ok());
+  sim::FrameClient second;
+  ASSERT_TRUE(second.log_on(served_.port()));
   answer = ask(second, cmd_trade_orderreturn_subscribe, subscribe("test", SUBSCRIBE_OP_ADD));
   EXPECT_EQ(at<int32_t>(answer.body, 25), sim::kFirstReturnVersion + 2);
-  push = second.next_of(cmd_trade_orderreturn_push);
+  push = next_of(second, cmd_trade_orderreturn_push);
   ASSERT_TRUE(push);
   EXPECT_EQ(returns_of(push->body), day);
 
@@ -236,7 +244,7 @@ TEST_F(AccountDesk, ReleasedReturnsArePushedAndReplayedToANewSubscription) {
   answer = ask(first, cmd_trade_orderreturn_subscribe, subscribe("test", SUBSCRIBE_OP_REMOVE));
   EXPECT_EQ(at<int32_t>(answer.body, 8), 1);
   EXPECT_EQ(control("returns 1"), "ok returns 1");
-  push = second.next_of(cmd_trade_orderreturn_push);
+  push = next_of(second, cmd_trade_orderreturn_push);
   ASSERT_TRUE(push);
   EXPECT_EQ(returns_of(push->body), std::vector<std::string>{book_.day[3]});
 
@@ -249,8 +257,8 @@ TEST_F(AccountDesk, ReleasedReturnsArePushedAndReplayedToANewSubscription) {
 }
 
 TEST_F(AccountDesk, NoticesByControlCarryTheirKindsPayload) {
-  sim::SimClient client(served_.port());
-  ASSERT_TRUE(client.ok());
+  sim::FrameClient client;
+  ASSERT_TRUE(client.log_on(served_.port()));
   struct Case {
     std::string line;
     uint8_t kind;
@@ -264,7 +272,7 @@ TEST_F(AccountDesk, NoticesByControlCarryTheirKindsPayload) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(control(c.line), "ok notice 1");
-    std::optional<sim::Frame> notice = client.next_of(0x10000035);
+    std::optional<sim::Frame> notice = next_of(client, 0x10000035);
     ASSERT_TRUE(notice);
     EXPECT_EQ(static_cast<uint8_t>(notice->body[0]), c.kind);
     EXPECT_EQ(static_cast<size_t>(at<int32_t>(notice->body, 1)), c.payload);
@@ -290,8 +298,8 @@ class SerialAnswers : public ::testing::Test {
 };
 
 TEST_F(SerialAnswers, TickSeriesChunksDecodeToTheDaysTicks) {
-  sim::SimClient client(served_.port());
-  ASSERT_TRUE(client.ok());
+  sim::FrameClient client;
+  ASSERT_TRUE(client.log_on(served_.port()));
   tagStockBaseIndex ins{};
   ins.key = vexo::make_stock_key(0, 1, 2);
   ins.multiplier = 1;
@@ -301,11 +309,11 @@ TEST_F(SerialAnswers, TickSeriesChunksDecodeToTheDaysTicks) {
     request[0] = 0;
     std::memcpy(request.data() + 1, "600004", 6);
     std::memcpy(request.data() + 16, &serial, 4);
-    client.send(cmd_marketserial, request);
+    client.send_frame(cmd_marketserial, request, 0);
     std::string stream;
     tagMARKETDATABase snapshot{};
     for (;;) {
-      std::optional<sim::Frame> chunk = client.next_of(cmd_marketserial);
+      std::optional<sim::Frame> chunk = next_of(client, cmd_marketserial);
       ASSERT_TRUE(chunk);
       ASSERT_GE(chunk->body.size(), 722u);
       EXPECT_EQ(chunk->body.substr(0, 224), request);
@@ -339,14 +347,14 @@ TEST_F(SerialAnswers, TickSeriesChunksDecodeToTheDaysTicks) {
 }
 
 TEST_F(SerialAnswers, MinuteSeriesGivesTheBarsFromTheWantedSlot) {
-  sim::SimClient client(served_.port());
-  ASSERT_TRUE(client.ok());
+  sim::FrameClient client;
+  ASSERT_TRUE(client.log_on(served_.port()));
   std::string request(226, '\0');
   std::memcpy(request.data() + 1, "600000", 6);
   const int32_t first = 250;
   std::memcpy(request.data() + 16, &first, 4);
-  client.send(cmd_minuteserial, request);
-  std::optional<sim::Frame> answer = client.next_of(cmd_minuteserial);
+  client.send_frame(cmd_minuteserial, request, 0);
+  std::optional<sim::Frame> answer = next_of(client, cmd_minuteserial);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body.substr(0, 226), request);
   EXPECT_EQ(at<int32_t>(answer->body, 226), 3);
@@ -370,8 +378,8 @@ TEST_F(SerialAnswers, MinuteSeriesGivesTheBarsFromTheWantedSlot) {
   market30[0] = 30;
   std::string unknown = request;
   std::memcpy(unknown.data() + 1, "999999", 6);
-  for (const std::string& bad : {request.substr(0, 100), market30, unknown}) client.send(cmd_minuteserial, bad);
-  client.send(cmd_activeping, std::string(4, '\0'));
+  for (const std::string& bad : {request.substr(0, 100), market30, unknown}) client.send_frame(cmd_minuteserial, bad, 0);
+  client.send_frame(cmd_activeping, std::string(4, '\0'), 0);
   std::optional<sim::Frame> next = client.next_frame();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->command, static_cast<uint32_t>(cmd_activeping));

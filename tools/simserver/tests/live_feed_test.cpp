@@ -29,8 +29,8 @@
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/frame_client.h"
 #include "tools/simserver/tests/in_process_server.h"
-#include "tools/simserver/tests/sim_client.h"
 
 namespace {
 
@@ -173,13 +173,11 @@ class LiveFeedServer : public ::testing::Test {
     ASSERT_TRUE(served_.start());
     server_ = &served_.server();
 
-    client_ = std::make_unique<sim::SimClient>(served_.port());
-    ASSERT_TRUE(client_->ok());
+    ASSERT_TRUE(client_.log_on(served_.port()));
   }
 
-  void send_frame(uint32_t command, const std::string& body, uint32_t window) { client_->send(command, body, window); }
-  // The next whole frame (nothing when none comes within the test patience).
-  std::optional<sim::Frame> next_frame() { return client_->next_frame(); }
+  void send_frame(uint32_t command, const std::string& body, uint32_t window) { client_.send_frame(command, body, window); }
+  std::optional<sim::Frame> next_frame() { return client_.next_frame(); }
   // The next frame of the command, skipping others (heartbeats, pushes of the other kind); the
   // commands of the frames skipped go to `skipped` when given.
   std::optional<sim::Frame> next_of(uint32_t command, std::vector<uint32_t>* skipped = nullptr) {
@@ -256,7 +254,7 @@ class LiveFeedServer : public ::testing::Test {
   sim::InProcessServer served_;
   sim::SimServer* server_ = nullptr;
   std::shared_ptr<sim::LiveFeed> feed_;
-  std::unique_ptr<sim::SimClient> client_;
+  sim::FrameClient client_;
 };
 
 TEST_F(LiveFeedServer, TickSubscriptionAnswersSnapshotsPushesChangesAndStopsOnRemoval) {
