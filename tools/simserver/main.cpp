@@ -36,6 +36,7 @@
 #include "tools/simserver/sim_password_handlers.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
+#include "tools/simserver/sim_minute_feed.h"
 #include "tools/simserver/sim_server.h"
 #include "tools/simserver/sim_upgrade_handlers.h"
 
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
+  sim::add_minute_feed_handler(server, bar_options, feed);
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
   std::shared_ptr<sim::PasswordState> passwords = sim::add_password_handlers(server);
