@@ -28,9 +28,9 @@ def add(m):
     def label(name, text, **where):
         return E("static", name, text=text, style="text_left_dim", **where)
 
-    def window(name, width, height, children):
-        return E("vexowindow", name, children, style="dialog_back", captionheight=32, x=-1, y=-1, width=width,
-                 height=height)
+    def window(name, width, height, children, caption=""):
+        return E("vexowindow", name, children, text=caption, style="dialog_back", captionheight=32, x=-1, y=-1,
+                 width=width, height=height)
 
     def close(name):
         return E("button", name, style="sysbtn_close", **box(-32, 4, 28, 24))
@@ -54,7 +54,7 @@ def add(m):
             E("staticex", "static_about_us_dlg_text_2", style="text_multi", font="font12", textcolor=rgb(m.TEXT),
               **box(100, 80, 244, 60)),
             E("button", "btn_about_us_dlg_close_window", text="关闭", style="btn_plain", **box(264, 156, 80, 30)),
-        ])
+        ], "关于我们")
 
     def change_pwd_dlg():
         rows = [("old", "旧密码", "edit_old_password"), ("new", "新密码", "edit_new_password"),
@@ -67,7 +67,7 @@ def add(m):
             E("button", "btn_change_pwd_dlg_OK", text="确定", style="btn_primary", **box(150, 172, 80, 30)),
             E("button", "btn_change_pwd_dlg_cancle", text="取消", style="btn_plain", **box(250, 172, 80, 30)),
         ]
-        return window("change_pwd_dlg", 360, 220, children)
+        return window("change_pwd_dlg", 360, 220, children, "修改密码")
 
     def dlg_close_mainfrm_wnd():
         return window("dlg_close_mainfrm_wnd", 330, 170, [
@@ -79,7 +79,7 @@ def add(m):
               **box(40, 98, 200, 22)),
             E("button", "btn_close_tip_dlg_ok", text="确定", style="btn_primary", **box(130, 128, 80, 30)),
             E("button", "btn_close_tip_dlg_cancel", text="取消", style="btn_plain", **box(230, 128, 80, 30)),
-        ])
+        ], "关闭提示")
 
     def lock_set_dlg():
         return window("lock_set_dlg", 330, 150, [
@@ -89,7 +89,7 @@ def add(m):
             label("static_lock_set_dlg_unit", "分钟", **box(256, 46, 50, 28)),
             E("button", "btn_lock_set_dlg_OK", text="确定", style="btn_primary", **box(130, 106, 80, 30)),
             E("button", "btn_lock_set_dlg_exit", text="取消", style="btn_plain", **box(230, 106, 80, 30)),
-        ])
+        ], "锁屏设置")
 
     def login_setting_dlg():
         children = [
@@ -110,7 +110,7 @@ def add(m):
             E("button", "btn_setting_dlg_OK", text="确定", style="btn_primary", **box(150, 254, 80, 30)),
             E("button", "btn_setting_dlg_cancle", text="取消", style="btn_plain", **box(250, 254, 80, 30)),
         ]
-        return window("login_setting_dlg", 360, 300, children)
+        return window("login_setting_dlg", 360, 300, children, "网络设置")
 
     def main_frame_lock():
         return window("main_frame_lock", 360, 210, [
@@ -122,7 +122,7 @@ def add(m):
             edit("edit_lock_dlg_password", True, taborder=1, **box(90, 110, 240, 28)),
             E("button", "btn_lock_dlg_bottom_ok", text="解锁", style="btn_primary", **box(150, 162, 80, 30)),
             E("button", "btn_lock_dlg_bottom_cancel", text="退出", style="btn_plain", **box(250, 162, 80, 30)),
-        ])
+        ], "锁定")
 
     m.STYLES.append(("about_icon", '<image picfile="about_us_dlg_icon" paintmode="normal" left="0" top="0" '
                      'width="64" height="64"/>'))
