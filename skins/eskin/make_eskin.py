@@ -509,6 +509,11 @@ def top_popup_menu_wnd():
 
 WINDOWS = [login_dlg, mainframe, top_popup_menu_wnd]
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import panel_windows  # noqa: E402  (the dialogs of the trading panels)
+
+panel_windows.add(sys.modules[__name__])
+
 # ------------------------------------------------------------------------------------------------
 
 

@@ -18,6 +18,7 @@
 #include "platform/user/input.h"
 #include "shared/messages.h"
 #include "terminal/shell/dlg_login.h"
+#include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/prompt.h"
 #include "terminal/shell/terminal_globals.h"
 #include "terminal/shell/trader_app.h"
@@ -183,7 +184,11 @@ int CDlgLoginWindow::OnBtnClose(duPlugin*, intptr_t, intptr_t) {
 }
 
 int CDlgLoginWindow::OnBtnProxySet(duPlugin*, intptr_t, intptr_t) {
-  write_log(u"login dialog: the proxy settings dialog is not part of this build");
+  if (const auto open = GetPanelHooks().proxySettings) {
+    open(m_hWnd);
+  } else {
+    write_log(u"login dialog: the proxy settings dialog is not installed");
+  }
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // The terminal's prompts: every message and yes/no question of the shell goes through
-// ShowPrompt, a modal box captioned "系统提示". Until the skinned prompt box exists it is the
-// platform's message box (headless: the test hook answers, or the text is logged and the default
-// answer returned). Any thread may prompt; the caller waits for the answer.
+// ShowPrompt, a modal box captioned "系统提示". With the trading panels installed
+// (panel_hooks.h) it is their skinned prompt box; without them it is the platform's message box
+// (headless: the test hook answers, or the text is logged and the default answer returned). Any
+// thread may prompt; the caller waits for the answer.
 #pragma once
 
 #include <string>
@@ -12,5 +13,6 @@
 inline constexpr char16_t kPromptCaption[] = u"系统提示";
 
 // Shows `text` with an OK button, or with OK and Cancel when `question`; returns 1 for OK and 2
-// for Cancel or a closed box. `owner` may be null.
-int ShowPrompt(HWND owner, const std::u16string& text, bool question = false);
+// for Cancel or a closed box. `owner` may be null. `showAlways`: the box shows even while the
+// main frame's screen is locked.
+int ShowPrompt(HWND owner, const std::u16string& text, bool question = false, bool showAlways = false);

@@ -38,6 +38,7 @@
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_cache_handlers.h"
 #include "tools/simserver/sim_control.h"
+#include "tools/simserver/sim_password_handlers.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_minute_feed.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<sim::AccountDesk> desk = sim::add_account_handlers(server, std::move(books));
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
+  std::shared_ptr<sim::PasswordState> passwords = sim::add_password_handlers(server);
   if (!server.listen(static_cast<uint16_t>(port))) {
     sim::log_line("cannot listen on 127.0.0.1:" + port_text);
     return 1;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server, feed, cache, desk] {
+  std::thread([&server, feed, cache, desk, passwords] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -191,12 +193,11 @@ int main(int argc, char** argv) {
         server.stop();
         break;
       }
-      const std::string cache_answer = sim::cache_control(server, *cache, line);
-      const std::string account_answer = cache_answer.empty() ? sim::account_control(server, *desk, line) : "";
-      if (!cache_answer.empty()) {
-        std::cout << cache_answer << std::endl;
-      } else if (!account_answer.empty()) {
-        std::cout << account_answer << std::endl;
+      std::string control_answer = sim::cache_control(server, *cache, line);
+      if (control_answer.empty()) control_answer = sim::account_control(server, *desk, line);
+      if (control_answer.empty()) control_answer = sim::password_control(*passwords, line);
+      if (!control_answer.empty()) {
+        std::cout << control_answer << std::endl;
       } else if (line.rfind("feed", 0) == 0) {
         std::cout << sim::live_control(server, *feed, line) << std::endl;
       } else {

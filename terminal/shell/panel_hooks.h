@@ -1,0 +1,24 @@
+// What the shell opens of the trading panels (terminal/panels). The panels library links the
+// shell, so the shell reaches its windows through these hooks, which the program (and the tests
+// of the panels) set once at start, before any window exists. A hook left null keeps the shell's
+// own fallback: prompts go to the platform's message box (whose test hook then answers), the
+// login dialog's proxy button only logs.
+//
+// Threads: set before other threads start; read from any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+struct PanelHooks {
+  // Shows the terminal's prompt box: `text`, OK (and "取消" when `question`), on the locked
+  // screen only when `showAlways`. Returns 1 for OK, 2 otherwise. Any thread may call it.
+  int (*promptBox)(HWND owner, const std::u16string& text, bool question, bool showAlways) = nullptr;
+  // Runs the proxy settings dialog modally over `owner`; returns its DoModal result.
+  INT_PTR (*proxySettings)(HWND owner) = nullptr;
+};
+
+// Replaces the hooks (all of them).
+void SetPanelHooks(const PanelHooks& hooks);
+const PanelHooks& GetPanelHooks();
