@@ -187,9 +187,11 @@ TEST_F(LoginWindow, EnterMovesToThePasswordThenLogsInAndEscapeDoesNothing) {
   EXPECT_TRUE(is_folder(home_ + kDemoUser + "/config"));
   EXPECT_EQ(vexoSocketInit(&_mySocket), 0) << "the link's thread runs";
   // Shown empty, before the worker's first step, then its steps (connect, log-on, cache objects,
-  // the five cache files, the minute snapshots); 100 ends the loop.
-  const std::vector<std::string> steps = {"", "完成：0%", "完成：10%", "完成：15%", "完成：20%", "完成：25%",
-                                          "完成：30%", "完成：35%", "完成：40%", "完成：45%", "完成：65%"};
+  // the five cache files, the minute snapshots); 100 ends the loop, and a pass of the loop may
+  // still show it when the worker set it but had not yet returned (a loaded machine).
+  const std::vector<std::string> steps = {"",          "完成：0%",  "完成：10%", "完成：15%",
+                                          "完成：20%", "完成：25%", "完成：30%", "完成：35%",
+                                          "完成：40%", "完成：45%", "完成：65%", "完成：100%"};
   ASSERT_FALSE(shown.empty()) << "the loop showed the percent";
   size_t next = 0;
   for (const std::string& value : shown) {
