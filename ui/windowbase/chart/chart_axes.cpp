@@ -207,6 +207,13 @@ void draw_tags(vexoChartBase& pane, HDC dc) {
 void vexoChartBase::DrawAxes(HDC dc) {
   const PaneGeometry g(*this);
   const bool slots = slot_positions(*this);
+  if (m_fillLine) {
+    if (m_paneKind == kCloseLinePane) {
+      if (m_lineCount >= 0 && m_lineCount < kMaxLines) DrawAreaFill(dc, m_lineValues[m_lineCount], 0);
+    } else if (m_fillLineIndex >= 0 && m_fillLineIndex < m_lineCount && m_fillLineIndex < kMaxLines) {
+      DrawAreaFill(dc, m_lineValues[m_fillLineIndex], 0);
+    }
+  }
   {
     PenScope grid(dc, m_gridPen);
     draw_vertical_grid(*this, dc, g, slots);

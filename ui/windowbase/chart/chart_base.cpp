@@ -6,8 +6,12 @@
 
 #include "base/calculation/vexo_calc_primitives.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/icon.h"
+#include "platform/user/frame.h"
 #include "ui/windowbase/chart/internal/pane_math.h"
 #include "ui/windowbase/chart/internal/pane_memory.h"
+#include "ui/windowbase/chart/internal/signal_icons.h"
+#include "ui/windowbase/modules/library_start.h"
 
 IMPLEMENT_DYNAMIC(vexoChartBase, CWnd)
 
@@ -53,6 +57,7 @@ HFONT make_label_font(int escapement) {
 void free_slot(tagLineSlot& slot) {
   delete[] slot.hitPoints;
   slot.hitPoints = nullptr;
+  slot.hitCapacity = 0;
   delete_gdi(slot.hitRegion);
 }
 
@@ -72,6 +77,14 @@ vexoChartBase::vexoChartBase() {
   m_toolPenDash = CreatePen(PS_DASH, 1, 0x00FFFF);
   m_font = make_label_font(0);
   m_fontVertical = make_label_font(2700);
+  m_drawings = new DrawGDIList;
+  vexo::chart::acquire_signal_icons();
+  const int icon_size = GetSystemMetrics(SM_CXICON);
+  const UINT tool_icons[4] = {6005, 6171, 6006, 6172};
+  for (int i = 0; i < 4; ++i) {
+    m_toolIcons[i] = static_cast<HICON>(LoadImageW(vexoWindowBaseInstance(), MAKEINTRESOURCEW(tool_icons[i]), IMAGE_ICON,
+                                                   icon_size, icon_size, 0));
+  }
 }
 
 vexoChartBase::~vexoChartBase() {
@@ -106,6 +119,17 @@ vexoChartBase::~vexoChartBase() {
     pane_free(m_overlayDaily[k]);
     pane_free(m_overlayMinute[k]);
   }
+  delete m_drawings;
+  m_drawings = nullptr;
+  vexo::chart::release_signal_icons();
+  {
+    vexo::CriticalSectionLock lock(m_lock);
+    m_signalPoints.Clear();
+  }
+  for (HICON& icon : m_toolIcons) {
+    if (icon) DestroyIcon(icon);
+    icon = nullptr;
+  }
   DeleteCriticalSection(&m_lock);
 }
 
@@ -115,6 +139,10 @@ void vexoChartBase::ClearData() {
   m_baseValue = 0.0;
   _numData = 0;
   m_lineCount = 0;
+  {
+    vexo::CriticalSectionLock lock(m_lock);
+    m_signalPoints.Clear();
+  }
   m_selectedLine = -1;
 }
 
@@ -211,6 +239,17 @@ int vexoChartBase::AllocLineValues(int lineCount, int dataCount, int overlayCoun
   m_lineCount = lineCount;
   m_dataCount = dataCount;
   m_overlayCount = overlayCount;
+  // Lines drawn as polylines and the overlays in use can be picked: their hit buffers follow the
+  // new position count.
+  for (int i = 0; i < lineCount; ++i) {
+    if (m_drawTypes[i] != 0 && m_drawTypes[i] != 20) continue;
+    m_lineSlots[i].hitTest = 1;
+    AllocLineSlot(i, false);
+  }
+  for (int k = 0; k < overlayCount; ++k) {
+    m_overlaySlots[k].hitTest = 1;
+    AllocLineSlot(k, true);
+  }
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/framework/wnd.h"
 #include "platform/gdi/dc.h"
@@ -26,6 +27,9 @@
 #include "shared/export.h"
 #include "shared/market_records.h"
 #include "ui/windowbase/chart/chart_records.h"
+#include "ui/windowbase/chart/draw_gdi.h"
+#include "ui/windowbase/chart/signal_points.h"
+#include "ui/windowbase/chart/vexo_tooltip.h"
 
 class VEXO_EXPORT vexoChartBase : public CWnd {
   DECLARE_DYNAMIC(vexoChartBase);
@@ -108,11 +112,81 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   // The corners of the selection rectangle, drawn while m_showSelectRect is set.
   void SetSelectRect(int x1, int y1, int x2, int y2);
 
+  // --- Drawing tools -----------------------------------------------------------------------------
+  // Draws every tool of m_drawings of the pane's period (any period in kind 204) onto `dc` and
+  // rebuilds their hit regions; a pen colour of 0 becomes 0x00FFFF in the record.
+  void DrawDrawingTools(HDC dc);
+  // Pixel anchors of every tool from its bar positions and prices.
+  void UpdateDrawGDIPoints();
+  // The x of an absolute bar position: the centre of its slot (the slot's left edge in kind 204).
+  int getx_from_data(double position) const;
+  // The price of a line tool (types 1 to 4) at column x, 0 outside its drawn extent.
+  void GetLinePriceAt(double x, tagDrawGDI* tool, double* price) const;
+  // The higher and lower price of a channel's two lines at column x.
+  void GetChannelPriceAt(double x, tagDrawGDI* tool, double* high, double* low) const;
+  // Index of the first tool whose hit region (or second region) holds pt, which becomes the
+  // tool's grab point; -1 when none.
+  int HitTestTool(POINT pt);
+  // The anchor handle of tool `index` under pt: 1, 2, 3 (channels only) or -1.
+  int HitTestAnchor(POINT pt, int index) const;
+  // Carries tool `index` by the mouse's distance from its grab point (from m_grabbedTool).
+  void MoveTool(int index, POINT mouse);
+  // Leaves every tool mode and disarms the shared tool state.
+  void CancelDrawing();
+  // Where the ray from a through b leaves the plot (with `clip` also its top and bottom).
+  POINT ExtendForward(POINT a, POINT b, bool clip) const;
+  // Where the ray from a away from b leaves the plot.
+  POINT ExtendBackward(POINT a, POINT b, bool clip) const;
+  // Cuts the segment p1-p2 to the plot: an end beyond the border becomes the border crossing.
+  void ClipToPlot(POINT* p1, POINT* p2) const;
+  // The 20-pixel band along p-q (caller owns it); null when the region cannot be made.
+  static HRGN MakeHitBand(POINT p, POINT q);
+
+  // --- Signal points and marks, label column, area fill -----------------------------------------
+  // Copies the point into m_signalPoints under m_lock; any thread.
+  void AddSignalPoint(const tagSignalPoint* point);
+  // Appends a shown mark; each text is cut to its field (terminator included). UI thread.
+  void AddSignMark(int barIndex, double price, int type, const char16_t* title, const char16_t* label,
+                   const char16_t* text);
+  // Marks of types 1 to 3 as badges, each registered as a tip of m_tipDialog.
+  void DrawSignMarks(HDC dc);
+  // The time labels written downwards, one character under the other, below each bar.
+  void DrawLabelColumn(HDC dc, const double* values);
+  // Fills the area between the line of `values` and the plot bottom in m_fillColor.
+  void DrawAreaFill(HDC dc, const double* values, int percentMode);
+  // Shared signal icon 0 .. 12 (null when not loaded).
+  static HICON SignalIcon(int index);
+
+  // --- Tooltips ----------------------------------------------------------------------------------
+  // Makes the tip dialog's window once (no parent; destroyed with the pane's window).
+  void CreateTipDialog();
+  // Make m_toolTip and m_barToolTip, children of the pane: width 600, initial delay 10 ms,
+  // inactive, light yellow with black text.
+  void CreateToolTipCtrl();
+  void CreateBarToolTipCtrl();
+
+  // --- Value-line hit regions and selection -----------------------------------------------------
+  // Makes the hit-point buffer of a value slot (0 .. 14) or overlay slot (0 .. 4) for m_dataCount
+  // bars (12 points a bar for value lines, 2 for overlays); 0 for another index or a failed
+  // allocation.
+  int AllocLineSlot(int index, bool overlay);
+  void SetLineHitTest(int index, int value, bool overlay);
+  // Drops the selection of a slot.
+  void ResetLineSlot(int index, bool overlay);
+  // Rebuilds the hit points and region of value line `index` and dots it when selected.
+  void BuildLinePoints(int index, HDC dc, const double* values, int percentMode);
+  // The click selection of lines: 1 when a line was hit.
+  int SelectLineAt(POINT pt);
+  // The hover test of lines: 1 over a shown line.
+  int HoverLineAt(POINT pt);
+
   // --- Framework ---------------------------------------------------------------------------------
   // Keys of the key table and the focus on a mouse press (see the input handlers).
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // --- Fields: window, owner and geometry -------------------------------------------------------
+  CVexoToolTip m_tipDialog;          // the bubble tip of the signal marks
+  std::vector<tagSignMark> m_signMarks;
   int32_t m_toolsEnabled = 0;      // drawing tools may be made here
   int32_t m_drawingMode = 0;       // a tool is being made or an anchor dragged
   int32_t m_zoomLevel = -1;        // row of the zoom table
@@ -192,12 +266,15 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   int32_t m_dataCount = 253;       // x positions the arrays stand for
   int32_t m_capacity = 0;          // elements per array
   double* m_lineValues[kMaxLines] = {};  // m_capacity doubles each, the pane's
+  SignalPointStore m_signalPoints;  // under m_lock
   CRITICAL_SECTION m_lock;         // guards the signal points
   int32_t m_selectedLine = -1;     // kept for the charts
   int32_t m_showSignalPoints = 1;
   int32_t m_drawTypes[kMaxLines] = {};
   int32_t m_barMarks[kBarMarkSlots] = {};  // draw type 7: >= 1 up, <= -1 down, 0 neutral
   int32_t m_kInfoIndex = -1;
+  CToolTipControlEx m_toolTip;
+  CToolTipControlEx m_barToolTip;  // the bar under the cursor, filled by the charts
   int32_t m_timeLabelCount = 0;
   uint8_t m_verticalTimeLabels = 0;
   uint8_t m_clipTimeLabels = 1;
@@ -206,7 +283,8 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   int32_t m_priceLabelRows = 0;
   tagPriceLabel m_priceLabels[kPriceLabelSlots] = {};
 
-  // --- Drawing-tool state (the tools themselves are not built yet: a pane is always idle) -------
+  // --- Drawing tools ---------------------------------------------------------------------------
+  DrawGDIList* m_drawings = nullptr;  // owned
   uint8_t m_toolFlag = 0;
   int32_t m_movingTool = -1;
   int32_t m_selectedTool = -1;
@@ -221,6 +299,8 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   int32_t m_nShowXOffset = 0;      // data index of the first shown bar
   HFONT m_font = nullptr;          // "宋体" 12 px
   HFONT m_fontVertical = nullptr;  // the same, running downwards
+  HICON m_toolIcons[4] = {};       // up, up framed, down, down framed (owned)
+  tagDrawGDI m_grabbedTool;        // the tool as it was when picked up for a move
 
   // --- Memory bitmap and the rest ----------------------------------------------------------------
   HBITMAP m_memBitmap = nullptr;
@@ -244,6 +324,7 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnDestroy() override;
 
  private:
   // Releases the memory DC and bitmap of the last paint.
@@ -254,4 +335,22 @@ class VEXO_EXPORT vexoChartBase : public CWnd {
   static bool tool_armed();
   // The key table: posts the key's notice; true when the key is consumed.
   bool handle_key(UINT key);
+  // Sends the clamp request for a bar position to the owner.
+  void clamp_bar(double* position) const;
+  // (pt, clamped bar position, price) of a tool anchor.
+  void anchor_at(POINT pt, POINT* pixel, double* position, double* price) const;
+  // The tool logic of a left click; true when the click is consumed (text_tool: a text tool was
+  // placed, so the click is not reported).
+  bool tool_click(POINT pt, bool* text_tool);
+  // The tool logic of a mouse move: 0 passed on, 1 consumed, 2 reported after the default
+  // handling.
+  int tool_move(UINT flags, POINT pt);
+  // Removes the selected tool (Delete key).
+  void delete_selected_tool();
+  // The signal points (paint step), under m_lock.
+  void draw_signal_points(HDC dc);
+  // Relays a mouse message to the tooltip controls that have windows.
+  void relay_to_tooltips(UINT flags, POINT point);
+  // Draws one tool; selected: with its handles.
+  void draw_tool(HDC dc, int index, tagDrawGDI& tool, bool selected);
 };

@@ -63,6 +63,7 @@ void draw_line_type(Line& l) {
     line(l.dc, l.g.left, y, l.g.right, y);
   }
   if (l.shown()) draw_polyline(l.pane, l.dc, l.values, l.n, zero_breaks(l.pane));
+  if (l.shown() && l.pane.m_lineSlots[l.index].hitTest) l.pane.BuildLinePoints(l.index, l.dc, l.values, 0);
 }
 
 void draw_dots(Line& l) {
@@ -378,8 +379,11 @@ int draw_value_line(vexoChartBase& pane, HDC dc, int index) {
     case 11: draw_solid_columns(l, false); break;
     case 12: draw_solid_columns(l, true); break;
     case 13: draw_area_above(l); break;
-    case 14:
-    case 17: draw_stacked(l, 4); break;
+    case 14: draw_stacked(l, 4); break;
+    case 17:
+      draw_stacked(l, 4);
+      pane.DrawLabelColumn(dc, l.values);
+      break;
     case 15: draw_grouped(l, 4); break;
     case 16: draw_tick_bars(l); break;
     case 18: draw_pair_sticks(l); break;

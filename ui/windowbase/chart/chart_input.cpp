@@ -2,8 +2,8 @@
 // input: it keeps the focus on the pane clicked, sets the arrow cursor and posts one notice per
 // event to its owner (shared/messages.h), which decides what the event means.
 //
-// The pane has no drawing tools of its own here, so it is always in the idle tool state: every
-// move is reported, every click goes on to the owner.
+// The drawing tools (chart_tools_input.cpp) see the clicks and moves first and consume those that
+// create, carry or reshape a tool; the rest go on to the owner.
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
 #include "platform/user/input.h"
@@ -46,8 +46,14 @@ bool vexoChartBase::handle_key(UINT key) {
       return true;
     case 33:  // Page Up
     case 34:  // Page Down
-    case 46:  // Delete: no drawing tool can be selected, so the key goes to the owner
       notify(WM_VEXO_CHILD_KEYDOWN, key, reinterpret_cast<LPARAM>(m_hWnd));
+      return false;
+    case 46:  // Delete: removes the selected drawing tool, else goes to the owner
+      if (m_selectedTool >= 0) {
+        delete_selected_tool();
+      } else {
+        notify(WM_VEXO_CHILD_KEYDOWN, key, reinterpret_cast<LPARAM>(m_hWnd));
+      }
       return false;
     default:
       return false;
@@ -100,9 +106,19 @@ BOOL vexoChartBase::OnMouseWheel(UINT, short delta, POINT) {
 
 void vexoChartBase::OnMouseMove(UINT flags, POINT point) {
   if (point.x >= 0 && point.y >= 0 && point.x < m_width && point.y < m_height) set_arrow_cursor();
+  relay_to_tooltips(flags, point);
+  if (m_tipDialog.m_hWnd) ::PostMessageW(m_tipDialog.m_hWnd, WM_VEXO_TIP_MOUSEMOVE, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
+  const int tools = tool_move(flags, point);
+  if (tools == 1) return;
   // Every reported move is the pane's latest mouse position, also the moves passed straight on:
   // the charts' cross-hair follows it.
   m_mousePoint = point;
+  if (m_hoverTool < 0 && tools == 0) HoverLineAt(point);
+  if (tools == 2) {
+    notify(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
+    Default();
+    return;
+  }
   notify(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
   // While a button is held in a close-line pane the move is passed on to the default handling.
   if (m_paneKind == kCloseLinePane && (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) Default();
@@ -114,13 +130,12 @@ void vexoChartBase::OnRButtonDown(UINT, POINT point) {
   Default();
 }
 
-void vexoChartBase::OnLButtonDown(UINT, POINT point) {
-  // Idle tool state: the tool selection is cleared (and the owner told) before the click goes on.
-  const bool hadSelection = m_selectedTool >= 0;
-  m_selectedTool = -1;
-  notify(WM_VEXO_PANE_TOOL_SELECTED, static_cast<WPARAM>(static_cast<LONG_PTR>(-1)), 0);
-  if (hadSelection) Invalidate(FALSE);
-  notify(WM_VEXO_CHILD_LBUTTONDOWN, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
+void vexoChartBase::OnLButtonDown(UINT flags, POINT point) {
+  if (!m_drawingMode && m_movingTool < 0) relay_to_tooltips(flags, point);
+  bool text_tool = false;
+  if (tool_click(point, &text_tool)) return;
+  SelectLineAt(point);
+  if (!text_tool) notify(WM_VEXO_CHILD_LBUTTONDOWN, reinterpret_cast<WPARAM>(m_hWnd), pack_point(point));
 }
 
 void vexoChartBase::OnLButtonUp(UINT, POINT point) {

@@ -61,7 +61,10 @@ void vexoChartBase::DrawPane(HDC target) {
   }
   const int lines = std::clamp(m_lineCount, 0, kMaxLines);
   for (int i = 0; i < lines;) i += vexo::chart::draw_value_line(*this, m_memDC, i);
+  DrawDrawingTools(m_memDC);
+  if (m_showSignalPoints) draw_signal_points(m_memDC);
   if (m_showSelectRect) draw_select_rect(*this, m_memDC);
+  DrawSignMarks(m_memDC);
 
   if (m_ownerWnd) ::SendMessageW(m_ownerWnd, WM_VEXO_CHILD_PAINT_END, reinterpret_cast<WPARAM>(m_hWnd),
                                  reinterpret_cast<LPARAM>(m_memDC));

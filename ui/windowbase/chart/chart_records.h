@@ -57,6 +57,7 @@ struct tagPriceLabel {
 // last value is marked with a line and a tag.
 struct tagLineSlot {
   POINT* hitPoints = nullptr;  // owned by the pane
+  int32_t hitCapacity = 0;     // points hitPoints holds
   HRGN hitRegion = nullptr;    // owned by the pane
   int32_t hitTest = 0;
   int32_t selected = 0;

@@ -92,6 +92,42 @@ def cell_marker(kind):
     return image
 
 
+def save_ico_sizes(number, images):
+    """An ICO file of one 32-bit PNG entry per image, in the order given."""
+    blobs = []
+    for image in images:
+        png = io.BytesIO()
+        image.convert("RGBA").save(png, format="PNG")
+        blobs.append((image.size, png.getvalue()))
+    header = struct.pack("<HHH", 0, 1, len(blobs))
+    offset = 6 + 16 * len(blobs)
+    entries = b""
+    for (w, h), data in blobs:
+        entries += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(os.path.join(HERE, "%d.ico" % number), "wb") as f:
+        f.write(header + entries + b"".join(data for _, data in blobs))
+
+
+def arrow_mark(size, up, framed):
+    """The chart's up (red) or down (green) arrow mark; framed: with a white frame (selected)."""
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    s = size / 16.0
+    colour = (230, 30, 30, 255) if up else (30, 190, 60, 255)
+    if up:
+        head = [(8 * s, 1 * s), (14 * s, 8 * s), (2 * s, 8 * s)]
+        shaft = (5 * s, 8 * s, 11 * s - 1, 15 * s - 1)
+    else:
+        head = [(8 * s, 15 * s - 1), (14 * s, 8 * s), (2 * s, 8 * s)]
+        shaft = (5 * s, 1 * s, 11 * s - 1, 8 * s)
+    draw.polygon(head, fill=colour)
+    draw.rectangle(shaft, fill=colour)
+    if framed:
+        draw.rectangle((0, 0, size - 1, size - 1), outline=(255, 255, 255, 255))
+    return image
+
+
 def signal_badge(colour):
     image = Image.new("RGBA", (23, 23), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
@@ -186,6 +222,8 @@ def main():
     save_ico(6176, signal_badge((40, 170, 70)))
     save_ico(6180, signal_badge((140, 140, 140)))
     save_ico(6044, check_mark())
+    for number, up, framed in ((6005, True, False), (6171, True, True), (6006, False, False), (6172, False, True)):
+        save_ico_sizes(number, [arrow_mark(16, up, framed), arrow_mark(32, up, framed)])
     for number, (colour, glyph) in COMMAND_ICONS.items():
         save_ico(number, command_icon(colour, glyph))
 

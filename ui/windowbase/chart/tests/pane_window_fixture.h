@@ -3,6 +3,7 @@
 // offers every message to the framework's PreTranslateMessage as the program's loop does.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/framework/wnd.h"
@@ -32,10 +33,15 @@ class PaneWindowTest : public wb_test::ScreenTest {
   static inline std::vector<Notice> log_;
   static inline std::vector<PaintSeen> paints_;
   static inline std::vector<UINT> taken_;  // messages a PreTranslateMessage took
+  static inline int bar_count_ = 0;        // > 0: the owner clamps bar positions to 0 .. bar_count_ - 1
 
   static LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if ((msg >= 0x9D00 && msg <= 0x9DFF) || msg == WM_VEXO_PANE_CLAMP_BAR) {
       log_.push_back({msg, w, l});
+      if (msg == WM_VEXO_PANE_CLAMP_BAR && bar_count_ > 0) {
+        double* position = reinterpret_cast<double*>(w);
+        *position = std::clamp(*position, 0.0, bar_count_ - 1.0);
+      }
       if (msg == WM_VEXO_CHILD_PAINT_BEGIN || msg == WM_VEXO_CHILD_PAINT_END) {
         BITMAP bm{};
         GetObjectW(GetCurrentObject(reinterpret_cast<HDC>(l), OBJ_BITMAP), sizeof bm, &bm);
@@ -51,6 +57,7 @@ class PaneWindowTest : public wb_test::ScreenTest {
     log_.clear();
     paints_.clear();
     taken_.clear();
+    bar_count_ = 0;
     static const bool registered = [] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = owner_proc;

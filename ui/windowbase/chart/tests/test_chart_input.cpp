@@ -68,7 +68,9 @@ TEST_F(ChartInput, MouseNotices) {
   settle();
   vexo::testing::inject_mouse(vexo::testing::Mouse::kMove, 150, 160);
   pump();
-  EXPECT_EQ(log_, (std::vector<Notice>{{WM_VEXO_CHILD_MOUSEMOVE, pane_w(), packed(50, 60)}}));
+  // No drawing tool under the mouse: the tool hover is cleared before the move is reported.
+  EXPECT_EQ(log_, (std::vector<Notice>{{WM_VEXO_PANE_TOOL_SELECTED, static_cast<WPARAM>(-1), 0},
+                                       {WM_VEXO_CHILD_MOUSEMOVE, pane_w(), packed(50, 60)}}));
   EXPECT_EQ(pane_.m_mousePoint.x, 50);
   EXPECT_EQ(pane_.m_mousePoint.y, 60);
   settle();
@@ -106,17 +108,22 @@ TEST_F(ChartInput, MouseNotices) {
   EXPECT_NE(std::find(log_.begin(), log_.end(), Notice{WM_VEXO_CHILD_DBLCLK, pane_w(), packed(50, 60)}), log_.end());
   vexo::testing::inject_mouse(vexo::testing::Mouse::kLeftUp, 150, 160);
   settle();
-  // With a drawing tool armed in the process's shared drawing state, the release does not
-  // invalidate the pane: no paint follows.
+  // A tool armed in the process's shared drawing state cannot be made in a pane without tools:
+  // the press disarms it and goes on as an ordinary click.
   vexo::testing::advance_and_run(clock_, 1000);
   settle();
   vexoCommonData common;
   _commonData = &common;
   common.m_drawArmed = 1;
-  vexo::testing::inject_click(150, 160);
+  common.m_drawType = DRAW_SEGMENT;
+  vexo::testing::inject_mouse(vexo::testing::Mouse::kLeftDown, 150, 160);
   pump();
   _commonData = nullptr;
-  EXPECT_EQ(log_, click);
+  EXPECT_EQ(log_, std::vector<Notice>(click.begin(), click.begin() + 2));
+  EXPECT_EQ(common.m_drawArmed, 0);
+  EXPECT_EQ(pane_.m_drawings->GetCount(), 0);
+  vexo::testing::inject_mouse(vexo::testing::Mouse::kLeftUp, 150, 160);
+  settle();
 }
 
 TEST_F(ChartInput, AClickFocusesAnUnfocusedPaneFirst) {

@@ -1,0 +1,162 @@
+// vexoChartBase: the hit points and hit regions of the value lines and overlays, the selection
+// dots of a picked line, and the click and hover tests that pick lines.
+#include <algorithm>
+#include <new>
+
+#include "base/calculation/vexo_calc_primitives.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/region.h"
+#include "platform/user/input.h"
+#include "shared/messages.h"
+#include "ui/windowbase/chart/chart_base.h"
+#include "ui/windowbase/chart/internal/pane_geometry.h"
+#include "ui/windowbase/modules/library_start.h"
+
+using vexo::chart::PaneGeometry;
+using vexo::chart::to_pixel;
+
+namespace {
+
+tagLineSlot* slot_of(vexoChartBase& pane, int index, bool overlay) {
+  if (overlay) return index >= 0 && index < vexoChartBase::kMaxOverlays ? &pane.m_overlaySlots[index] : nullptr;
+  return index >= 0 && index < vexoChartBase::kMaxLines ? &pane.m_lineSlots[index] : nullptr;
+}
+
+// Makes room for `count` points, keeping none of the old ones; false when there is none.
+bool reserve_points(tagLineSlot& slot, int64_t count) {
+  if (count <= slot.hitCapacity) return true;
+  if (count > INT32_MAX) return false;
+  POINT* points = new (std::nothrow) POINT[static_cast<size_t>(count)]();
+  if (!points) return false;
+  delete[] slot.hitPoints;
+  slot.hitPoints = points;
+  slot.hitCapacity = static_cast<int32_t>(count);
+  return true;
+}
+
+void set_cursor(HCURSOR cursor) {
+  if (cursor) SetCursor(cursor);
+}
+
+bool in_region(const tagLineSlot& slot, POINT pt) {
+  return slot.hitRegion && slot.shown && PtInRegion(slot.hitRegion, pt.x, pt.y);
+}
+
+}  // namespace
+
+int vexoChartBase::AllocLineSlot(int index, bool overlay) {
+  tagLineSlot* slot = slot_of(*this, index, overlay);
+  if (!slot) return 0;
+  delete[] slot->hitPoints;
+  slot->hitPoints = nullptr;
+  slot->hitCapacity = 0;
+  if (m_dataCount <= 0) return 1;
+  return reserve_points(*slot, static_cast<int64_t>(m_dataCount) * (overlay ? 2 : 12)) ? 1 : 0;
+}
+
+void vexoChartBase::SetLineHitTest(int index, int value, bool overlay) {
+  if (tagLineSlot* slot = slot_of(*this, index, overlay)) slot->hitTest = value;
+}
+
+void vexoChartBase::ResetLineSlot(int index, bool overlay) {
+  if (tagLineSlot* slot = slot_of(*this, index, overlay)) slot->selected = 0;
+}
+
+void vexoChartBase::BuildLinePoints(int index, HDC dc, const double* values, int percentMode) {
+  tagLineSlot* slot = slot_of(*this, index, false);
+  if (!slot || !slot->hitPoints || !values) return;
+  if (slot->hitRegion) DeleteObject(slot->hitRegion);
+  slot->hitRegion = nullptr;
+  const PaneGeometry g(*this);
+  const int n = vexo::chart::drawable_values(*this);
+  int first = 0;
+  while (first < n && vexoCalc_invalid(values[first])) ++first;
+  if (first >= n) return;
+  const int mode = m_slotMode ? 0 : percentMode;
+  auto x_of = [&](int i) {
+    if (m_slotMode) return to_pixel(g.centre(i));
+    const double divisor = m_dataCount > 1 ? m_dataCount - 1 : 1;
+    return to_pixel(m_marginLeft + m_barWidth + (g.width - m_barWidth) * i / divisor);
+  };
+  // One point a bar from the first valid one: the buffer grows when the bars outnumber it.
+  if (!reserve_points(*slot, std::max(2, n - first))) return;
+  POINT* points = slot->hitPoints;
+  points[0] = POINT{x_of(first), ValueToPixel(values[first], mode, 1)};
+  if (first == n - 1) {
+    points[1] = POINT{points[0].x + 5, points[0].y + 5};
+    slot->hitRegion = MakeHitBand(points[0], points[1]);
+    return;
+  }
+  slot->hitRegion = CreateRectRgn(0, 0, 0, 0);
+  int stored = 1;
+  for (int i = first + 1; i < n; ++i, ++stored) {
+    points[stored] = POINT{x_of(i), ValueToPixel(values[i], mode, 1)};
+    HRGN band = MakeHitBand(points[stored - 1], points[stored]);
+    if (band && slot->hitRegion) CombineRgn(slot->hitRegion, slot->hitRegion, band, RGN_OR);
+    if (band) DeleteObject(band);
+  }
+  if (!slot->selected || !dc) return;
+  const int count = _numData;
+  const int step = count / 10;
+  HGDIOBJ oldPen = m_toolPenWide ? SelectObject(dc, m_toolPenWide) : nullptr;
+  int dots = 0;
+  for (int j = 0; j < count - 11 && j < stored && dots < 11; ++j) {
+    if (!((step != 0 && j % step == 1) || j == stored - 1)) continue;
+    ++dots;
+    if (points[j].y >= m_height - 1) continue;
+    vexo::chart::line(dc, points[j].x, points[j].y, points[j].x, points[j].y);
+  }
+  if (oldPen) SelectObject(dc, oldPen);
+}
+
+int vexoChartBase::SelectLineAt(POINT pt) {
+  const WPARAM self = reinterpret_cast<WPARAM>(m_hWnd);
+  int before = -1;
+  for (int i = 0; i < kMaxLines; ++i) {
+    if (!m_lineSlots[i].hitPoints) continue;
+    if (m_lineSlots[i].selected && before < 0) before = i;
+    m_lineSlots[i].selected = 0;
+  }
+  for (int i = 0; i < kMaxLines; ++i) {
+    if (!in_region(m_lineSlots[i], pt)) continue;
+    m_lineSlots[i].selected = 1;
+    set_cursor(SharedCursors.hand);
+    if (m_hWnd) Invalidate(FALSE);
+    if (i != before) notify(WM_VEXO_PANE_LINE_HOVER, self, i);
+    return 1;
+  }
+  if (before >= 0) notify(WM_VEXO_PANE_LINE_HOVER, self, -1);
+
+  int overlayBefore = -1;
+  for (int k = 0; k < kMaxOverlays; ++k) {
+    if (m_overlaySlots[k].selected && overlayBefore < 0) overlayBefore = k;
+    m_overlaySlots[k].selected = 0;
+  }
+  for (int k = 0; k < kMaxOverlays; ++k) {
+    if (!in_region(m_overlaySlots[k], pt)) continue;
+    m_overlaySlots[k].selected = 1;
+    set_cursor(SharedCursors.hand);
+    if (m_hWnd) Invalidate(FALSE);
+    if (k != overlayBefore) notify(WM_VEXO_PANE_LINE2_HOVER, self, k);
+    return 1;
+  }
+  if (overlayBefore >= 0) notify(WM_VEXO_PANE_LINE2_HOVER, self, -1);
+  return 0;
+}
+
+int vexoChartBase::HoverLineAt(POINT pt) {
+  for (const tagLineSlot& slot : m_lineSlots) {
+    if (in_region(slot, pt)) {
+      set_cursor(SharedCursors.hand);
+      return 1;
+    }
+  }
+  for (const tagLineSlot& slot : m_overlaySlots) {
+    if (in_region(slot, pt)) {
+      set_cursor(SharedCursors.hand);
+      return 1;
+    }
+  }
+  set_cursor(SharedCursors.arrow);
+  return 0;
+}
