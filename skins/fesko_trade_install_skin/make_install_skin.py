@@ -50,11 +50,13 @@ PRODUCT = "Mervane金融交易终端"
 def banner():
     # The band below the title: the accent fading to its dark tone, with a rising line chart.
     im = gradient((WIDTH, TITLE_HEIGHT + BANNER_HEIGHT), ACCENT, ACCENT_DARK)
-    draw = ImageDraw.Draw(im)
+    bars = Image.new("RGBA", im.size, (0, 0, 0, 0))
     points = [(300, 160), (340, 140), (370, 150), (410, 110), (440, 122), (480, 80), (520, 60)]
     for x, y in points:
-        draw.line([x, y, x, TITLE_HEIGHT + BANNER_HEIGHT], fill=(255, 255, 255, 40), width=14)
-    draw.line(points, fill=(255, 255, 255, 200), width=3)
+        ImageDraw.Draw(bars).line([x, y, x, TITLE_HEIGHT + BANNER_HEIGHT], fill=(255, 255, 255, 48), width=14)
+    im = Image.alpha_composite(im, bars)
+    draw = ImageDraw.Draw(im)
+    draw.line(points, fill=(255, 255, 255, 255), width=3)
     for x, y in points:
         draw.ellipse([x - 4, y - 4, x + 4, y + 4], fill=(255, 255, 255, 255))
     return im
