@@ -1,7 +1,7 @@
 # The deployment programs' skin "fesko_trade_install_skin", written by make_install_skin.py into
 # the program folder (bin/fesko_trade_install_skin) at build time; nothing generated is kept in
 # the source tree. Included by every program that shows it (once).
-set(VEXO_INSTALL_SKIN_DIR ${CMAKE_BINARY_DIR}/bin/fesko_trade_install_skin)
+set(VEXO_INSTALL_SKIN_DIR ${CMAKE_BINARY_DIR}/bin/fesko_trade_install_skin CACHE INTERNAL "Folder of the built installer skin")
 if(NOT TARGET vexo_install_skin)
   add_custom_command(OUTPUT ${VEXO_INSTALL_SKIN_DIR}/config.xml
     COMMAND ${VEXO_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/make_install_skin.py ${VEXO_INSTALL_SKIN_DIR}
