@@ -47,6 +47,14 @@ std::string TempDir::file(const std::string& name) const { return path_ + "/" + 
 std::string source_dir() { return env_or("VEXO_SOURCE_DIR", VEXO_SOURCE_DIR_DEFAULT); }
 std::string binary_dir() { return env_or("VEXO_BINARY_DIR", VEXO_BINARY_DIR_DEFAULT); }
 std::string bin_dir() { return binary_dir() + "/bin"; }
+
+std::string xvfb_display() {
+  const char* dir = std::getenv("VEXO_XVFB_DIR");
+  std::string name = dir ? read_file(std::string(dir) + "/display") : "";
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
 std::string python() { return env_or("VEXO_PYTHON", VEXO_PYTHON_DEFAULT); }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {

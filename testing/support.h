@@ -34,6 +34,9 @@ std::string source_dir();
 std::string binary_dir();
 // Folder of the built programs and libraries (binary_dir() + "/bin").
 std::string bin_dir();
+// The display of the shared Xvfb server the ctest fixture started (read from
+// $VEXO_XVFB_DIR/display), or "" outside that fixture.
+std::string xvfb_display();
 // Debian's python3 ($VEXO_PYTHON when set, else the build's VEXO_PYTHON, /usr/bin/python3).
 std::string python();
 

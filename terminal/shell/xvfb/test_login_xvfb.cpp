@@ -22,14 +22,6 @@ using vexo::testing::read_file;
 using vexo::testing::run;
 using vexo::testing::write_file;
 
-// The Xvfb display the ctest fixture started, or "".
-std::string xvfb_display() {
-  const char* dir = std::getenv("VEXO_XVFB_DIR");
-  std::string name = dir ? read_file(std::string(dir) + "/display") : "";
-  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-  return name;
-}
-
 // Window-relative centres of the login dialog's buttons in the skin eskin (the dialog is the
 // skin window "login_dlg", 420 x 320).
 constexpr int kForgetPwdX = 40 + 130 + 40, kForgetPwdY = 62 + 116 + 11;
@@ -38,7 +30,7 @@ constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 class LoginXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = xvfb_display();
+    display_ = vexo::testing::xvfb_display();
     ASSERT_FALSE(display_.empty()) << "no Xvfb server: run through ctest -L xvfb";
     home_ = dir_.path() + "/";
     const std::string bin = vexo::testing::bin_dir();
