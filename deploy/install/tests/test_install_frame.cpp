@@ -183,6 +183,36 @@ TEST_F(InstallFrame, OneKeyInstallShowsItsProgressStartsTheTerminalAndTheNextSta
   EXPECT_TRUE(vexo::testing::wait_until([&] { return std::filesystem::exists(home_.file("terminal.json")); }));
 }
 
+TEST_F(InstallFrame, EveryElementTheInstallerAndTheUninstallerUseIsInTheSkin) {
+  ASSERT_NE(Start(), nullptr);
+  const char16_t* const names[] = {
+      // The installer's.
+      kCloseButton, u"checkbox_install_wnd_accept_agreement", u"btn_install_wnd_user_agreement",
+      u"btn_install_one_key_install", u"btn_install_wnd_custom", u"btn_install_path_change",
+      u"btn_install_begin_create", u"btn_install_return", u"btn_install_one_key_reinstall",
+      u"btn_install_one_key_break_install", u"checkbox_install_wnd_create_shortcut", u"edit_install_wnd_path",
+      kProgressBar, kProgressPercent, kProgressType,
+      // The uninstaller's, on the same window.
+      u"checkbox_clear_user_data", u"btn_install_uninstall_config", u"btn_install_uninstall_cancle",
+      u"btn_install_finish_uninstall",
+  };
+  for (const char16_t* name : names) EXPECT_NE(Element(name), nullptr) << narrow(name);
+  for (const char16_t* page : kInstallPages) EXPECT_NE(Element(page), nullptr) << narrow(page);
+  const struct {
+    const char16_t* name;
+    const char16_t* type;
+  } types[] = {
+      {u"edit_install_wnd_path", u"duEdit"},   {kProgressBar, u"duProgress"},
+      {kCloseButton, u"duButton"},             {u"checkbox_install_wnd_accept_agreement", u"duCheckBox"},
+      {u"checkbox_clear_user_data", u"duCheckBox"},
+  };
+  for (const auto& t : types) {
+    duPlugin* plugin = Element(t.name);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(narrow(plugin->GetType()), narrow(t.type)) << narrow(t.name);
+  }
+}
+
 TEST_F(InstallFrame, ProgressMovesInStepsOfTenUpToEachTarget) {
   ASSERT_NE(Start(), nullptr);
   const struct {
@@ -248,6 +278,7 @@ TEST_F(InstallFrame, TheCustomPageTakesAChosenFolderAndRefusesTextsAndFoldersTha
 
 TEST_F(InstallFrame, TheAgreementBoxEnablesBothInstallButtonsAndTheAgreementShowsInItsDialog) {
   ASSERT_NE(Start(), nullptr);
+  Save("page0_accepted");
   for (const bool accepted : {false, true, false}) {
     Click(u"checkbox_install_wnd_accept_agreement");
     for (const char16_t* name : kAgreementButtons) EXPECT_EQ(Disabled(name), !accepted) << narrow(name);
@@ -256,6 +287,16 @@ TEST_F(InstallFrame, TheAgreementBoxEnablesBothInstallButtonsAndTheAgreementShow
     }
   }
   Save("page0_not_accepted");
+  // The disabled button is drawn in its grey state, the enabled one in the accent.
+  const char* probe = R"PY(
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    print(Image.open(path).convert('RGB').getpixel((190, 238)))
+)PY";
+  const std::string png = vexo::testing::binary_dir() + "/install_png/";
+  EXPECT_EQ(vexo::testing::run_python(probe, {png + "page0_accepted.png", png + "page0_not_accepted.png"}).out,
+            "(24, 112, 214)\n(190, 196, 206)\n");
   Click(u"btn_install_one_key_install");
   EXPECT_EQ(ShownPages(), std::vector<int>{kPageFirst}) << "a disabled button does nothing";
 
