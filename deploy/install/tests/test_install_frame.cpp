@@ -40,12 +40,8 @@ constexpr const char16_t* kAgreementButtons[] = {u"btn_install_one_key_install",
 class InstallFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home_.file(".local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", home_.file(".config").c_str(), 1);
-    ::setenv("VEXO_REGISTRY_DIR", home_.file("registry").c_str(), 1);
+    vexo::testing::use_home(home_);
     ::setenv("VEXO_STUB_RECORD", home_.file("terminal.json").c_str(), 1);
-    std::filesystem::create_directories(home_.file("Desktop"));
     ASSERT_TRUE(vexo::testing::set_screen(1280, 800));
     vexo::set_clock(&clock_);
     vexo::set_message_box_hook([this](HWND, const std::u16string& text, const std::u16string&, UINT) {

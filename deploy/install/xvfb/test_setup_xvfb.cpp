@@ -34,11 +34,7 @@ class SetupXvfb : public ::testing::Test {
     ASSERT_FALSE(display_.empty()) << "no Xvfb server: run through ctest -L xvfb";
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("VEXO_DISPLAY", "sdl", 1);
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", home_.file(".local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home_.file(".config").c_str(), 1);
-    setenv("VEXO_REGISTRY_DIR", home_.file("registry").c_str(), 1);
-    std::filesystem::create_directories(home_.file("Desktop"));
+    vexo::testing::use_home(home_);
     std::filesystem::create_directories(home_.file("download"));
     std::filesystem::create_directories(vexo::testing::binary_dir() + "/install_png");
   }
