@@ -125,8 +125,10 @@ void CInstallWindow::SetProgress(int percent) {
   SetElementText(kProgressPercent, vexo::format(u"完成：%d%%", percent));
 }
 
+std::u16string CInstallWindow::RunningProgram() const { return RunningProductProgram(); }
+
 bool CInstallWindow::StopForRunningProgram(const char16_t* message) {
-  if (RunningProductProgram().empty()) return false;
+  if (RunningProgram().empty()) return false;
   MessageBoxW(m_hWnd, message, AfxGetApp() != nullptr ? AfxGetApp()->m_pszAppName : u"", MB_OK);
   PostQuitMessage(0);
   return true;

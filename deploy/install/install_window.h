@@ -78,6 +78,9 @@ class CInstallWindow : public CFrameWnd {
   virtual int OnSkinEvent(duPlugin* plugin, const duNotifyInfo* info) = 0;
   // The text of "static_install_wnd_build_process_type" on the process page.
   virtual const char16_t* ProcessTypeText() const = 0;
+  // The first program of the product that runs, or empty (RunningProductProgram; tests narrow
+  // it to the programs they start).
+  virtual std::u16string RunningProgram() const;
 
   duWindowManager* m_style;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deploy/install/dlg_agreement.h"
@@ -37,6 +38,37 @@ std::string narrow(const std::u16string& s) { return *vexo::u16_to_utf8(s); }
 
 constexpr const char16_t* kAgreementButtons[] = {u"btn_install_one_key_install", u"btn_install_wnd_custom"};
 
+// The installer whose running-program check sees only programs below one folder: other tests
+// and programs of this machine run terminals of their own at the same time.
+class TestFrame : public CMainFrame {
+ public:
+  TestFrame(duWindowManager* style, std::string folder) : CMainFrame(style), folder_(std::move(folder)) {}
+
+ protected:
+  std::u16string RunningProgram() const override {
+    for (const char16_t* name : {u"vexoTrader", u"vexoDataDownload"}) {
+      for (const vexo::ProcessEntry& process : vexo::find_processes_by_name(name)) {
+        if (narrow(process.exe_path).rfind(folder_ + "/", 0) == 0) return name;
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::string folder_;
+};
+
+class TestApp : public CvexoFeskoTradeInstallApp {
+ public:
+  explicit TestApp(std::string folder) : folder_(std::move(folder)) {}
+
+ protected:
+  CInstallWindow* NewFrame() override { return new TestFrame(GetStyle(), folder_); }
+
+ private:
+  std::string folder_;
+};
+
 class InstallFrame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +91,7 @@ class InstallFrame : public ::testing::Test {
 
   // Starts the installer as its program does; the frame it shows.
   CMainFrame* Start() {
-    app_ = std::make_unique<CvexoFeskoTradeInstallApp>();
+    app_ = std::make_unique<TestApp>(home_.path());
     EXPECT_TRUE(app_->InitInstance());
     EXPECT_NE(app_->GetStyle(), nullptr) << "the build writes the skin beside the test program";
     vexo::testing::run_until_idle();
@@ -321,10 +353,10 @@ for path in sys.argv[1:]:
 }
 
 TEST_F(InstallFrame, ARunningTerminalStopsTheInstaller) {
-  vexo::testing::TempDir dir;
-  std::filesystem::copy_file("/bin/sleep", dir.file("vexoTrader"));
-  std::filesystem::permissions(dir.file("vexoTrader"), std::filesystem::perms::owner_all);
-  const pid_t pid = vexo::start_process(wide(dir.file("vexoTrader")), {u"60"});
+  std::filesystem::create_directories(home_.file("bin"));
+  std::filesystem::copy_file("/bin/sleep", home_.file("bin/vexoTrader"));
+  std::filesystem::permissions(home_.file("bin/vexoTrader"), std::filesystem::perms::owner_all);
+  const pid_t pid = vexo::start_process(wide(home_.file("bin/vexoTrader")), {u"60"});
   ASSERT_NE(pid, 0);
   ASSERT_TRUE(vexo::testing::wait_until([] { return RunningProductProgram() == u"vexoTrader"; }));
   ASSERT_NE(Start(), nullptr);
