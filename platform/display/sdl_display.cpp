@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
+#include "platform/display/clipboard_watch.h"
 #include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
 #include "platform/user/activation.h"
@@ -61,6 +63,8 @@ std::shared_ptr<SdlDisplay> SdlDisplay::open() {
   std::shared_ptr<SdlDisplay> display(new SdlDisplay);
   SDL_StartTextInput();
   display->update_monitors();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string_view(driver) == "x11") display->clipboard_watch_ = ClipboardWatch::open();
   return display;
 }
 

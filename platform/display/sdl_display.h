@@ -25,8 +25,15 @@
 #include <vector>
 
 #include "platform/display/headless.h"
+#include "shared/export.h"
 
 namespace vexo::display {
+
+class ClipboardWatch;
+
+// How many times the SDL2 displays of the process have asked the desktop for its clipboard text
+// (each ask is a round trip to the program holding the clipboard). For tests.
+VEXO_EXPORT uint64_t desktop_clipboard_reads();
 
 // Gives an SDL window on X11 the shape of a mask of w x h (1 = shows; empty: the whole window),
 // for drawing and for the pointer. False when the window is not an X11 window.
@@ -88,6 +95,9 @@ class SdlDisplay : public Backend {
   void apply_cursor(HCURSOR cursor);
   // Puts text on the desktop's clipboard. UI thread only.
   void apply_clipboard(const std::string& utf8);
+  // Whether the desktop's clipboard may hold other text than when it was last asked (and marks
+  // it asked). UI thread only.
+  bool desktop_clipboard_changed();
   void update_monitors();
 
   // Turns one SDL event into input of the window manager. UI thread only.
@@ -119,6 +129,11 @@ class SdlDisplay : public Backend {
   POINT pointer_{-1, -1};
   std::map<int, SDL_Cursor*> system_cursors_;
   SDL_Cursor* colour_cursor_ = nullptr;
+  // Asking the desktop for its clipboard text is an X round trip and waits for the program that
+  // holds it (up to a second for one that does not answer): it is asked on the first use, and
+  // again only once SDL (SDL_CLIPBOARDUPDATE) or the watch reports a change.
+  bool clipboard_unread_ = true;
+  std::unique_ptr<ClipboardWatch> clipboard_watch_;  // null: changes cannot be seen, ask each time
 };
 
 }  // namespace vexo::display

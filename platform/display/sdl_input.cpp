@@ -113,6 +113,9 @@ void SdlDisplay::handle(const SDL_Event& e) {
     case SDL_DISPLAYEVENT:
       update_monitors();
       return;
+    case SDL_CLIPBOARDUPDATE:
+      clipboard_unread_ = true;
+      return;
     case SDL_WINDOWEVENT:
       break;
     default:

@@ -1,9 +1,18 @@
 #include "terminal/shell/mainframe.h"
 
+#include "base/memoryfactory/vexo_log.h"
+#include "data/datacache/common_data.h"
+#include "data/datacache/datacache_globals.h"
+#include "data/datacache/finance_data.h"
+#include "data/datacache/quote_data.h"
+#include "data/datacache/return_data.h"
+#include "data/dataengine/collector_queue.h"
 #include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
+#include "terminal/shell/logon_answer.h"
 #include "terminal/shell/workers.h"
 
 CMainFrame* _mainFrame = nullptr;
@@ -16,14 +25,42 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  vexoSocketExit();
+  vexoDataCollecterExit();
+  if (window_library_exit_) window_library_exit_();
   // Workers that outlive their bounded stop keep the queues and events they share; nothing of
-  // theirs is freed here.
-  StopWorkers();
+  // theirs is freed here, nor anything they may read.
+  const bool workers_ended = StopWorkers() && !m_workerOutlived;
+  vexo_deleteSubscribeLocks();
+  if (!workers_ended) {
+    write_log(u"main frame teardown: a worker is still running, the caches stay");
+  } else {
+    DeleteCaches();
+  }
+  delete _logonAnswer;
+  _logonAnswer = nullptr;
+  if (_mainFrame == this) _mainFrame = nullptr;
+}
+
+// The four cache singletons, in the order their users need them gone.
+void CMainFrame::DeleteCaches() {
+  delete _dataReturn;
+  _dataReturn = nullptr;
+  delete _dataQuote;
+  _dataQuote = nullptr;
+  delete _dataFinance;
+  _dataFinance = nullptr;
+  delete _commonData;
+  _commonData = nullptr;
 }
 
 bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd, vexo::shell::default_pump_io()); }
 
-bool CMainFrame::StopWorkers() { return m_workers->Stop(); }
+bool CMainFrame::StopWorkers() {
+  const bool ended = m_workers->Stop();
+  if (!ended) m_workerOutlived = true;
+  return ended;
+}
 
 BOOL CMainFrame::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {

@@ -73,8 +73,11 @@ class CMainFrame : public CFrameWnd {
   // Initialises the five subscription locks of the server link, then the worker set (whose lock
   // is the push lock). Requires nothing of the window: the window is made later.
   CMainFrame();
-  // Stops the workers (bounded; a worker that stays keeps its shared state) and frees the kept
-  // money record.
+  // Tears down in this order: the server link's thread, the data engine's collector thread, the
+  // window library's shared objects (SetWindowLibraryExit), the eight workers, then the four
+  // cache singletons (_dataReturn, _dataQuote, _dataFinance, _commonData) and the kept log-on
+  // answer. The caches are freed only when every worker ended within its bounded wait: a worker
+  // still running may read them, so they are then left alive (logged).
   ~CMainFrame() override;
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -89,6 +92,18 @@ class CMainFrame : public CFrameWnd {
   // 0 unless a test replaces it.
   using RequestSink = std::function<void(uint32_t command, const void* body, uint32_t length)>;
   void SetRequestSink(RequestSink sink) { request_sink_ = std::move(sink); }
+
+  // What the teardown runs to free the window library's shared drawing objects; set by whoever
+  // started the library for this frame (none: nothing to free).
+  void SetWindowLibraryExit(std::function<void()> exit) { window_library_exit_ = std::move(exit); }
+
+  // The account requests of the frame's start: account information (0x10000051, 26 bytes),
+  // agent information (0x10000054, the agent code in 13 bytes) and positions and money
+  // (0x10000052, 26 bytes), each answered to the frame.
+  void RequestAccountRecords();
+  // Queues the order-return subscription of the logged-on user (key = the user name in GBK,
+  // operation 1) for the frame's window.
+  void SubscribeOrderReturns();
 
   // --- Workers (workers.h) -------------------------------------------------------------------
   // Starts the eight worker threads for the frame's window. False when one cannot be made
@@ -223,9 +238,13 @@ class CMainFrame : public CFrameWnd {
   void RemovePositionAt(size_t index);
 
   void Request(uint32_t command, const void* body, uint32_t length);
+  void DeleteCaches();
 
   FrameElements* elements_ = nullptr;
   RequestSink request_sink_;
+  std::function<void()> window_library_exit_;
+  // A stop of the workers gave up on a thread that still runs: the teardown then keeps the caches.
+  bool m_workerOutlived = false;
   FramePanels* panels_ = nullptr;
   std::unique_ptr<WorkerSet> m_workers;
   // Seeds and dividends being received after a heartbeat asked for them.

@@ -10,6 +10,7 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/subscribe_queues.h"
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/config/profile.h"
 #include "platform/text/text.h"
@@ -98,6 +99,22 @@ void CMainFrame::QueueAccountRequest(uint32_t command) {
   }
   vexo::set_text_field(request.user_name, gbk_text(__user_name__));
   Request(command, &request, sizeof(request));
+}
+
+void CMainFrame::RequestAccountRecords() {
+  QueueAccountRequest(kCmdAccountInfo);
+  char agent[13] = {};
+  if (_logonAnswer != nullptr) std::memcpy(agent, _logonAnswer->trade_id_prefix, sizeof(agent) - 1);
+  Request(kCmdAgentInfo, agent, sizeof(agent));
+  QueueAccountRequest(kCmdMoney);
+}
+
+void CMainFrame::SubscribeOrderReturns() {
+  tagSubscribeOrderItem item{};
+  vexo::set_text_field(item.key, gbk_text(__user_name__));
+  item.operation = SUBSCRIBE_OP_ADD;
+  item.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
+  vexo_subscribeOrderReturn(item);
 }
 
 void CMainFrame::OnAccountInfoAnswer(const uint8_t* body, int32_t length) {

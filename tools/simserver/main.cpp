@@ -4,7 +4,7 @@
 //   simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]
 //             [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD]
 //             [--codes FILE] [--feed-rate N] [--packages DIR] [--chunk-size N]
-//             [--packet-records N] PORT
+//             [--packet-records N] [--book FILE] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
@@ -18,7 +18,11 @@
 // cache and upgrade answers (sim_cache_handlers.h). --history-from and --last-trade-date bound the generated bar
 // history (sim_bar_handlers.h). --codes names the code list the live feed learns list positions
 // from and --feed-rate the records per second it pushes per subscribed code (sim_live_handlers.h;
-// "feed <N>" and "feed off" on standard input change the rate).
+// "feed <N>" and "feed off" on standard input change the rate). --book names the account book
+// (sim_account_book.h; --demo reads simserver_demo/book.txt unless it names one) that answers the
+// account requests and scripts the day's order returns; "notice ..." and "returns ..." on
+// standard input push account notices and release order returns (sim_account_handlers.h). The
+// series requests of the pumps are answered from the generated day (sim_serial_handlers.h).
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,11 +34,14 @@
 #include <string>
 #include <thread>
 
+#include "tools/simserver/sim_account_handlers.h"
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_cache_handlers.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
+#include "tools/simserver/sim_minute_feed.h"
+#include "tools/simserver/sim_serial_handlers.h"
 #include "tools/simserver/sim_server.h"
 #include "tools/simserver/sim_upgrade_handlers.h"
 
@@ -44,7 +51,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]"
                " [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD] [--codes FILE]"
-               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] PORT\n");
+               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] [--book FILE] PORT\n");
   return 2;
 }
 
@@ -74,6 +81,7 @@ int main(int argc, char** argv) {
   sim::Options options;
   sim::BarOptions bar_options;
   std::string codes_path;
+  std::string book_path;
   long feed_rate = 0;
   bool version_given = false;
   sim::UpgradeOptions upgrade_options;
@@ -105,6 +113,8 @@ int main(int argc, char** argv) {
       bar_options.history_from = std::atoi(argv[++i]);
     } else if (arg == "--last-trade-date" && i + 1 < argc) {
       bar_options.last_trade_date = std::atoi(argv[++i]);
+    } else if (arg == "--book" && i + 1 < argc) {
+      book_path = argv[++i];
     } else if (arg == "--codes" && i + 1 < argc) {
       codes_path = argv[++i];
     } else if (arg == "--feed-rate" && i + 1 < argc) {
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
   }
   if (demo && codes_path.empty()) codes_path = program_folder() + "/simserver_demo/codes.txt";
   if (demo && !version_given) options.server_version = 270;
+  if (demo && book_path.empty()) book_path = program_folder() + "/simserver_demo/book.txt";
   std::string error;
   auto accounts = sim::load_accounts(accounts_path, error);
   if (!accounts) {
@@ -133,6 +144,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   options.accounts = std::move(*accounts);
+  sim::AccountBooks books;
+  if (!book_path.empty()) {
+    auto loaded = sim::load_account_books(book_path, error);
+    if (!loaded) {
+      sim::log_line(error);
+      return 1;
+    }
+    books = std::move(*loaded);
+  }
   sim::LiveOptions live_options;
   live_options.last_trade_date = bar_options.last_trade_date;
   live_options.feed_rate = static_cast<int32_t>(feed_rate);
@@ -150,7 +170,10 @@ int main(int argc, char** argv) {
   sim::SimServer server(std::move(options));
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
+  sim::add_serial_handlers(server, live_options.codes, bar_options.last_trade_date);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
+  sim::add_minute_feed_handler(server, bar_options, feed);
+  std::shared_ptr<sim::AccountDesk> desk = sim::add_account_handlers(server, std::move(books));
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
   if (!server.listen(static_cast<uint16_t>(port))) {
@@ -160,7 +183,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server, feed, cache] {
+  std::thread([&server, feed, cache, desk] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -169,8 +192,11 @@ int main(int argc, char** argv) {
         break;
       }
       const std::string cache_answer = sim::cache_control(server, *cache, line);
+      const std::string account_answer = cache_answer.empty() ? sim::account_control(server, *desk, line) : "";
       if (!cache_answer.empty()) {
         std::cout << cache_answer << std::endl;
+      } else if (!account_answer.empty()) {
+        std::cout << account_answer << std::endl;
       } else if (line.rfind("feed", 0) == 0) {
         std::cout << sim::live_control(server, *feed, line) << std::endl;
       } else {

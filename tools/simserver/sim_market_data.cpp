@@ -16,7 +16,8 @@ namespace {
 
 constexpr uint32_t kCodesPerMarket = 6000;
 
-// Converts text between two iconv encodings; nullopt when it does not convert.
+}  // namespace
+
 std::optional<std::string> convert(const char* to, const char* from, const std::string& text) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -31,6 +32,8 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
   out.resize(out.size() - out_left);
   return out;
 }
+
+namespace {
 
 std::u16string widen_gbk(const std::string& gbk) {
   const std::string bytes = convert("UTF-16LE", "GBK", gbk).value_or("");

@@ -42,6 +42,9 @@ struct CodeEntry {
 // market).
 std::optional<std::vector<CodeEntry>> load_code_entries(const std::string& path, std::string& error);
 
+// Converts text between two iconv encodings ("GBK", "UTF-8" ...); nullopt when it does not convert.
+std::optional<std::string> convert(const char* to, const char* from, const std::string& text);
+
 #pragma pack(push, 1)
 // Security master code, 127 bytes.
 struct SimMasterCode {

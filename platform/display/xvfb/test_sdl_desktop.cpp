@@ -1,7 +1,7 @@
 // What the SDL2 display shares with the desktop on a real X server: the pointer shape the X
 // server shows for each system cursor and for a colour cursor (read back with XFixes), the
-// clipboard in both directions (xclip as the other program), and a save dialog whose name is
-// typed with xdotool.
+// clipboard in both directions (xclip as the other program) and asked only after it changed,
+// and a save dialog whose name is typed with xdotool.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/display/sdl_display.h"
 #include "platform/display/xvfb/xvfb_session.h"
 #include "platform/gdi/icon.h"
 #include "platform/kernel/global_memory.h"
@@ -148,6 +149,19 @@ vexo::testing::RunResult run_pumping(const std::vector<std::string>& argv) {
   return result;
 }
 
+// Another program copies `text` (xclip stays behind to serve it until another program takes the
+// clipboard); returns once the desktop's clipboard holds it (xclip takes it once it has gone to
+// the background).
+bool desktop_copies(const std::string& text) {
+  const vexo::testing::RunResult copied = vexo::testing::run(
+      {"/bin/sh", "-c", "printf '%s' '" + text + "' | /usr/bin/xclip -i -selection clipboard >/dev/null 2>&1"});
+  if (copied.exit_code != 0) return false;
+  for (int i = 0; i < 100; ++i) {
+    if (run_pumping({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).out == text) return true;
+  }
+  return false;
+}
+
 TEST_F(SdlDesktop, ClipboardTextCrossesToAndFromTheDesktop) {
   HWND w = window(u"vexo clipboard", RECT{100, 100, 300, 250});
   vexo::xvfb::settle();
@@ -166,13 +180,7 @@ TEST_F(SdlDesktop, ClipboardTextCrossesToAndFromTheDesktop) {
   CloseClipboard();
 
   // The desktop's to us: text another program copied replaces ours when the clipboard opens.
-  // (xclip stays behind to serve its text until another program takes the clipboard.)
-  vexo::testing::RunResult copied = vexo::testing::run(
-      {"/bin/sh", "-c", "printf '%s' '行情 abc' | /usr/bin/xclip -i -selection clipboard >/dev/null 2>&1"});
-  ASSERT_EQ(copied.exit_code, 0);
-  // xclip takes the clipboard once it has gone to the background: wait until the desktop has it.
-  for (int i = 0; i < 100 && run_pumping({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).out != "行情 abc"; ++i) {
-  }
+  ASSERT_TRUE(desktop_copies("行情 abc"));
   ASSERT_TRUE(OpenClipboard(w));
   HANDLE block = GetClipboardData(CF_UNICODETEXT);
   EXPECT_EQ(vexo::global_text(block), u"行情 abc");
@@ -181,6 +189,44 @@ TEST_F(SdlDesktop, ClipboardTextCrossesToAndFromTheDesktop) {
   ASSERT_TRUE(OpenClipboard(w));
   EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), block) << "unchanged text is not taken again";
   // Taking the clipboard back ends the xclip left serving.
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, vexo::global_from_text(u"end"));
+  CloseClipboard();
+  vexo::xvfb::settle();
+}
+
+TEST_F(SdlDesktop, TheDesktopsClipboardIsAskedOnlyAfterItChanged) {
+  HWND w = window(u"vexo clipboard reads", RECT{100, 100, 300, 250});
+  vexo::xvfb::settle();
+  // Opening the clipboard, asking for a format and reading it, as an edit's paste does.
+  const auto read_often = [&](const std::u16string& want) {
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT)) << "read " << i;
+      ASSERT_TRUE(OpenClipboard(w));
+      const std::optional<std::u16string> text = vexo::global_text(GetClipboardData(CF_UNICODETEXT));
+      CloseClipboard();
+      ASSERT_EQ(text, want) << "read " << i;
+    }
+  };
+
+  // A change SDL reports: another program takes the clipboard from us.
+  ASSERT_TRUE(OpenClipboard(w));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, vexo::global_from_text(u"ours"));
+  CloseClipboard();
+  ASSERT_TRUE(desktop_copies("行情 one"));
+  uint64_t reads = vexo::display::desktop_clipboard_reads();
+  read_often(u"行情 one");
+  EXPECT_EQ(vexo::display::desktop_clipboard_reads(), reads + 1) << "asked once for the new text";
+
+  // A change SDL does not report: a program takes the clipboard from another program.
+  ASSERT_TRUE(desktop_copies("行情 two"));
+  reads = vexo::display::desktop_clipboard_reads();
+  read_often(u"行情 two");
+  EXPECT_EQ(vexo::display::desktop_clipboard_reads(), reads + 1) << "asked once for the new text";
+
+  // Taking the clipboard back ends the xclip left serving.
+  ASSERT_TRUE(OpenClipboard(w));
   EmptyClipboard();
   SetClipboardData(CF_UNICODETEXT, vexo::global_from_text(u"end"));
   CloseClipboard();

@@ -1,6 +1,7 @@
-// A scripted trading day applied through the order-return ring: orders placed, changed, filled,
-// cancelled and refused, trades, money changes, the replay of a re-subscription, and the figures
-// that follow.
+// Order returns applied through the order-return ring from built records: orders placed,
+// changed, filled and refused, trades, money changes and the figures that follow, records that
+// lie about their texts. The scripted day against the simulated server (a cancelled sell, the
+// replay of a renewed subscription) is in frame_simserver_test.cpp.
 #include "terminal/shell/tests/frame_fixture.h"
 
 namespace frame_test {
@@ -70,18 +71,6 @@ class OrderReturns : public FrameTest {
     deliver(kCmdMoney, money_answer(100000, 100000, {{0, "600000", 1000, 8.0}}));
     drain_queues();
   }
-  // Everything a re-login must not change.
-  struct Figures {
-    size_t orders, trades, positions;
-    int32_t quantity, frozen;
-    double cash, frozen_money, total;
-    bool operator==(const Figures&) const = default;
-  };
-  Figures figures() const {
-    const tagPositionRecord* p = frame->m_positions.empty() ? nullptr : &frame->m_positions[0];
-    return {frame->m_todayOrders.size(), frame->m_todayTrades.size(), frame->m_positions.size(),
-            p ? p->quantity : 0, p ? p->frozen : 0, frame->m_cash, frame->m_frozenMoney, frame->m_totalAssets};
-  }
 };
 
 TEST_F(OrderReturns, BuyOrderMovesItsCostFromCashToFrozen) {
@@ -94,14 +83,6 @@ TEST_F(OrderReturns, BuyOrderMovesItsCostFromCashToFrozen) {
   EXPECT_DOUBLE_EQ(frame->m_cash, 100000 - moved);
   EXPECT_DOUBLE_EQ(frame->m_frozenMoney, moved);
   EXPECT_DOUBLE_EQ(frame->m_totalAssets, total);
-}
-
-TEST_F(OrderReturns, CancelledSellWithPartFilledFreesTheRest) {
-  order_return(placed(1, 93000002, 2, 1000, 9.0, 3).bytes());
-  EXPECT_EQ(+frame->m_positions[0].frozen, 1000);
-  order_return(changed(2, 2, 2, 1000, 9.0, 6, 300, 9.0).bytes());
-  EXPECT_EQ(+frame->m_positions[0].frozen, 300);  // 700 shares free again
-  EXPECT_EQ(utf8(vexo::gbk_to_u16(vexo::text_field(frame->m_todayOrders[0].status_text)).value()), "部成已撤");
 }
 
 TEST_F(OrderReturns, SellingEverythingRemovesThePositionAndUnsubscribes) {
@@ -159,19 +140,6 @@ TEST_F(OrderReturns, ReturnsBelowTheBaseChangeRecordsButDoNotRefresh) {
   order_return(Return(5, 3).at<int32_t>(52, 1).at<uint32_t>(56, 0).at<int32_t>(60, 1).bytes());
   EXPECT_FALSE(panels.refills.empty());
   EXPECT_FALSE(elements.texts.empty());
-}
-
-TEST_F(OrderReturns, ReplayAfterAReloginChangesNothing) {
-  const std::vector<std::string> day = {
-      placed(1, 93000006, 1, 1000, 10.0, 3).bytes(), changed(2, 6, 1, 1000, 10.0, 5, 1000, 10.0).bytes(),
-      trade(3, 6, 1, 1000, 10000).bytes(), placed(4, 93000007, 2, 500, 11.0, 3).bytes(),
-      Return(5, 5).at<int32_t>(52, 1).at<uint32_t>(56, 300).at<int32_t>(60, 20990101).bytes()};
-  for (const std::string& r : day) order_return(r);
-  const Figures before = figures();
-  EXPECT_EQ(before.quantity, 2000);
-  // The server replays the whole day after the order returns are subscribed again.
-  for (const std::string& r : day) order_return(r);
-  EXPECT_EQ(figures(), before);
 }
 
 TEST_F(OrderReturns, AnUnreadableSlotIsLogged) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "link/zipunit/zip_snapshot.h"
+#include "terminal/shell/logon_answer.h"
 #include "terminal/shell/tests/frame_fixture.h"
 #include "terminal/shell/workers.h"
 #include "testing/wait_until.h"
@@ -188,9 +189,29 @@ TEST_F(WorkerStop, APumpHeldInItsSendOutlivesTheStopAndTheFrame) {
   hwnd = nullptr;
   frame = nullptr;
   EXPECT_FALSE(alive.expired());        // the pump keeps what it shares
+  EXPECT_NE(_dataReturn, nullptr);      // and the caches it may read stay
+  EXPECT_NE(_dataQuote, nullptr);
   deaf.release();
   EXPECT_TRUE(deaf.heard());
   EXPECT_TRUE(vexo::testing::wait_until([&] { return alive.expired(); }));  // it ended by itself
+}
+
+// With every worker ended the teardown frees the caches and the kept log-on answer, after the
+// link, the collector and the window library's exit ran.
+TEST_F(WorkerStop, AFrameWhoseWorkersEndedFreesTheCaches) {
+  ASSERT_TRUE(frame->StartWorkers());
+  _logonAnswer = new tagUserLogonAnswer{};
+  bool library_exit = false;
+  frame->SetWindowLibraryExit([&library_exit] { library_exit = _dataQuote != nullptr; });
+  DestroyWindow(hwnd);
+  hwnd = nullptr;
+  frame = nullptr;
+  EXPECT_TRUE(library_exit);  // before the caches went
+  EXPECT_EQ(_dataReturn, nullptr);
+  EXPECT_EQ(_dataQuote, nullptr);
+  EXPECT_EQ(_commonData, nullptr);
+  EXPECT_EQ(_logonAnswer, nullptr);
+  EXPECT_EQ(_mainFrame, nullptr);
 }
 
 }  // namespace

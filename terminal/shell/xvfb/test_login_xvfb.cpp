@@ -1,8 +1,10 @@
 // The real vexoTrader on the shared Xvfb server, started from a temporary program folder (the
 // program, its resources, the skin and its configuration copied there): the login dialog shows
-// as an SDL2 window titled with the edition's product, xdotool clicks its buttons, the
-// forgot-password button of edition 3 starts the address opener with [url] title_2 of the link
-// file, and the close button ends the program.
+// as an SDL2 window titled with the edition's product, xdotool clicks its buttons and types into
+// its edits. The forgot-password button of edition 3 starts the address opener with [url]
+// title_2 of the link file, and the close button ends the program. Against tools/simserver, a
+// wrong password leaves the failed display, whose screenshot (ImageMagick import) equals the
+// same state rendered headless in this process; the demo password then logs on.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -12,68 +14,140 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/testing.h"
+#include "platform/user/caret.h"
+#include "platform/user/input.h"
+#include "terminal/shell/dlg_login_window.h"
+#include "terminal/shell/tests/shell_fixture.h"
+#include "terminal/shell/tests/skin_fixture.h"
 #include "testing/peers.h"
 #include "testing/support.h"
 #include "testing/wait_until.h"
+#include "ui/guibase/core/exports.h"
 
 namespace {
 
+using shell_test::kDemoPassword;
+using shell_test::kDemoUser;
+using shell_test::wide;
 using vexo::testing::read_file;
 using vexo::testing::run;
 using vexo::testing::write_file;
+
+std::string first_line(std::string text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv).exit_code == 0;
+}
 
 // Window-relative centres of the login dialog's buttons in the skin eskin (the dialog is the
 // skin window "login_dlg", 420 x 320).
 constexpr int kForgetPwdX = 40 + 130 + 40, kForgetPwdY = 62 + 116 + 11;
 constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 
-class LoginXvfb : public ::testing::Test {
+// tools/simserver with the demo user and code list, its log (standard error) kept in a file.
+class LoggedSimServer {
+ public:
+  explicit LoggedSimServer(const vexo::testing::TempDir& dir) : log_(dir.path() + "/simserver.log") {
+    const std::string accounts = dir.path() + "/accounts.txt";
+    write_file(accounts, vexo::testing::demo_account_line());
+    process_.emplace(std::vector<std::string>{
+        "/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", log_, vexo::testing::bin_dir() + "/simserver", "--accounts",
+        accounts, "--codes", vexo::testing::source_dir() + "/tools/simserver/demo/codes.txt", "--server-version",
+        "270", "0"});
+    const std::optional<std::string> line = process_->read_line(static_cast<int>(vexo::testing::kPatienceMs));
+    const std::string prefix = "simserver listening on 127.0.0.1:";
+    if (line && line->rfind(prefix, 0) == 0) port_ = std::stoi(line->substr(prefix.size()));
+  }
+  int port() const { return port_; }
+  std::string log() const { return read_file(log_); }
+
+ private:
+  std::string log_;
+  std::optional<vexo::testing::ChildProcess> process_;
+  int port_ = 0;
+};
+
+// The test's home (shell_test::ShellHome: the shipped configuration, made the terminal's in this
+// process) and a program folder of its own for the real program.
+class LoginXvfb : public shell_test::ShellHome {
  protected:
   void SetUp() override {
+    ShellHome::SetUp();
     display_ = vexo::testing::xvfb_display();
     ASSERT_FALSE(display_.empty()) << "no Xvfb server: run through ctest -L xvfb";
-    home_ = dir_.path() + "/";
+    setenv("DISPLAY", display_.c_str(), 1);
+    folder_ = program_dir_.path() + "/";
     const std::string bin = vexo::testing::bin_dir();
-    for (const char* folder : {"config", "res"}) ASSERT_EQ(run({"/bin/mkdir", "-p", home_ + folder}).exit_code, 0);
-    ASSERT_EQ(run({"/bin/cp", bin + "/vexoTrader", home_}).exit_code, 0);
-    ASSERT_EQ(run({"/bin/cp", "-r", bin + "/res/vexoTrader", home_ + "res/"}).exit_code, 0);
-    ASSERT_EQ(run({"/bin/cp", "-r", bin + "/eskin", home_}).exit_code, 0);
+    for (const char* sub : {"config", "res"}) ASSERT_EQ(run({"/bin/mkdir", "-p", folder_ + sub}).exit_code, 0);
+    ASSERT_EQ(run({"/bin/cp", bin + "/vexoTrader", folder_}).exit_code, 0);
+    ASSERT_EQ(run({"/bin/cp", "-r", bin + "/res/vexoTrader", folder_ + "res/"}).exit_code, 0);
+    ASSERT_EQ(run({"/bin/cp", "-r", bin + "/eskin", folder_}).exit_code, 0);
+  }
+
+  // The program folder gets the configuration of the test's home as it stands.
+  void copy_home_configuration() {
+    ASSERT_EQ(run({"/bin/cp", "-r", home_ + "config", home_ + "update", folder_}).exit_code, 0);
   }
 
   // Starts the program with the SDL2 display on the Xvfb server and `opener` as the address
   // opener; returns the id of its login window, whose title matches `title` ("" when it did not
   // show). xdotool matches titles byte-wise without a UTF-8 locale: tests give an ASCII pattern.
-  std::string start(const std::string& title, const std::string& opener) {
-    setenv("DISPLAY", display_.c_str(), 1);
+  std::string start(const std::string& title, const std::string& opener = "") {
     setenv("VEXO_DISPLAY", "sdl", 1);
     setenv("VEXO_URL_OPENER", opener.c_str(), 1);
-    program_.emplace(std::vector<std::string>{home_ + "vexoTrader"});
+    program_.emplace(std::vector<std::string>{folder_ + "vexoTrader"});
     std::string window;
     vexo::testing::wait_until([&] {
-      window = run({"/usr/bin/xdotool", "search", "--name", title}).out;
+      window = first_line(run({"/usr/bin/xdotool", "search", "--name", title}).out);
       return !window.empty();
     });
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    return window.substr(0, window.find('\n'));
+    return window;
   }
 
   bool click(const std::string& window, int x, int y) {
-    return run({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"})
-               .exit_code == 0;
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   }
 
-  vexo::testing::TempDir dir_;
-  std::string home_, display_;
+  // The window that has the desktop's keyboard.
+  std::string focused() { return first_line(run({"/usr/bin/xdotool", "getwindowfocus"}).out); }
+
+  // The window's pixels as the X server shows them, saved as PNG.
+  bool screenshot(const std::string& window, const std::string& path) {
+    return run({"/usr/bin/import", "-window", window, path}).exit_code == 0;
+  }
+
+  // The number of pixels in which two pictures differ (ImageMagick compare), -1 when they
+  // cannot be compared (other sizes, a missing file).
+  static long difference(const std::string& a, const std::string& b) {
+    const vexo::testing::RunResult r =
+        run({"/bin/sh", "-c", "/usr/bin/compare -metric AE \"$0\" \"$1\" null: 2>&1", a, b});
+    if (r.exit_code != 0 && r.exit_code != 1) return -1;
+    try {
+      return std::stol(r.out);
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+
+  vexo::testing::TempDir program_dir_;
+  std::string folder_, display_;
   std::optional<vexo::testing::ChildProcess> program_;
 };
 
 TEST_F(LoginXvfb, EditionThreesForgotPasswordOpensItsAddressAndCloseEndsTheProgram) {
-  write_file(home_ + "config/vexotrader.conf",
+  write_file(folder_ + "config/vexotrader.conf",
              "[remote]\nusername=\nhttp_servernet=\nurl=127.0.0.1\nport=1\nusertype=3\n");
   const std::string address = "https://example.com/forgot?from=vexo";
-  write_file(home_ + "config/qorurl.conf", "[url]\ntitle_2=" + address + "\ntitle_3=https://example.com/reg\n");
-  const std::string opened = home_ + "opened.txt";
-  const std::string opener = home_ + "opener.sh";
+  write_file(folder_ + "config/qorurl.conf", "[url]\ntitle_2=" + address + "\ntitle_3=https://example.com/reg\n");
+  const std::string opened = folder_ + "opened.txt";
+  const std::string opener = folder_ + "opener.sh";
   write_file(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
   ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
 
@@ -88,6 +162,101 @@ TEST_F(LoginXvfb, EditionThreesForgotPasswordOpensItsAddressAndCloseEndsTheProgr
   EXPECT_TRUE(vexo::testing::wait_until([&] {
     return run({"/usr/bin/xdotool", "search", "--name", "^Kolder"}).out.empty();
   })) << "its window is gone";
+}
+
+// The failed display rendered headless in this process, on the test's home: the user name and
+// the wrong password typed as keys, Enter after each. Saves it with the caret of the password
+// edit shown (`with_caret`) and hidden (`without_caret`).
+void render_failed_display_headless(duWindowManager* skin, const std::string& with_caret,
+                                    const std::string& without_caret) {
+  ASSERT_TRUE(vexo::testing::set_screen(1280, 800));
+  CDlgLoginWindow dialog(skin);
+  ASSERT_TRUE(dialog.Create(CDlgLoginWindow::kTemplateId));
+  dialog.ShowWindow(SW_SHOW);
+  vexo::testing::run_until_idle();
+  vexo::testing::inject_text(u"test");
+  vexo::testing::inject_key(VK_RETURN, u"\r");
+  vexo::testing::inject_text(u"wrong");
+  vexo::testing::inject_key(VK_RETURN, u"\r");
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(dialog.Result(), -1) << "the dialog stays after the failure";
+  // Hidden, the caret is erased; shown again, it is drawn at once (and blinks anew).
+  ASSERT_TRUE(HideCaret(dialog.m_hWnd)) << "the password edit has the caret";
+  EXPECT_TRUE(vexo::testing::save_window_png(dialog.m_hWnd, wide(without_caret)));
+  ShowCaret(dialog.m_hWnd);
+  EXPECT_TRUE(vexo::testing::save_window_png(dialog.m_hWnd, wide(with_caret)));
+  dialog.DestroyWindow();
+  vexo::testing::run_until_idle();
+}
+
+TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
+  vexo::testing::TempDir server_dir;
+  LoggedSimServer server(server_dir);
+  ASSERT_NE(server.port(), 0);
+  set_config("remote", "username", "");
+  set_config("remote", "usertype", "");
+  set_config("remote", "servicephone", "400-820-0000");
+  point_at(server.port());
+  copy_home_configuration();
+  init();
+
+  // The failed display headless first, on the same configuration.
+  duWindowManager* skin = LoadStyleW(wide(skin_fixture::eskin_folder() + "config.xml").c_str());
+  ASSERT_NE(skin, nullptr);
+  const std::string shots = vexo::testing::binary_dir() + "/eskin_png/";
+  ASSERT_EQ(run({"/bin/mkdir", "-p", shots}).exit_code, 0);
+  const std::string with_caret = shots + "login_dlg_failed_typed_caret.png";
+  const std::string without_caret = shots + "login_dlg_failed_typed.png";
+  render_failed_display_headless(skin, with_caret, without_caret);
+  ReleaseStyle(skin);
+  ASSERT_EQ(prompts_.texts().size(), 1u);
+  EXPECT_EQ(prompts_.texts()[0].rfind("登录失败：", 0), 0u) << prompts_.texts()[0];
+  EXPECT_NE(server.log().find("refused with code"), std::string::npos) << server.log();
+
+  // The real program: the user name and the wrong password typed, Enter after each.
+  ASSERT_TRUE(xdotool({"mousemove", "0", "0"}));  // the pointer away from the dialog: nothing shows hot
+  const std::string window = start("^Solvik");
+  ASSERT_FALSE(window.empty()) << "the login dialog shows";
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return focused() == window; })) << "the dialog has the keyboard";
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", kDemoUser}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "wrong"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  // The worker's prompt takes the keyboard; Enter answers it.
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    const std::string now = focused();
+    return !now.empty() && now != window && run({"/usr/bin/xdotool", "getwindowname", now}).out == "系统提示\n";
+  })) << "the failure prompt shows";
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+
+  // The failed display: each screenshot shows the caret on or off, and both show in turn.
+  const std::string shot = shots + "login_dlg_failed_typed_xvfb.png";
+  bool seen_with = false, seen_without = false;
+  long last_with = -1, last_without = -1;
+  vexo::testing::wait_until([&] {
+    if (!screenshot(window, shot)) return false;
+    last_with = difference(shot, with_caret);
+    last_without = difference(shot, without_caret);
+    seen_with = seen_with || last_with == 0;
+    seen_without = seen_without || last_without == 0;
+    return seen_with && seen_without;
+  });
+  EXPECT_TRUE(seen_without) << "differing pixels: " << last_without << " (see " << shot << ")";
+  EXPECT_TRUE(seen_with) << "differing pixels: " << last_with << " (see " << shot << ")";
+
+  // The demo password, from a file, over the wrong one: the log-on, and the program ends.
+  const std::string password_file = program_dir_.path() + "/password.txt";
+  write_file(password_file, kDemoPassword);
+  ASSERT_TRUE(xdotool({"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "--file", password_file}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_EQ(program_->wait(), 0) << "without a main frame the program ends after the log-on";
+  EXPECT_NE(server.log().find("log-on of test accepted"), std::string::npos) << server.log();
+  WCHAR user[64] = {};
+  GetPrivateProfileStringW(u"remote", u"username", u"", user, 64, wide(folder_ + "config/vexotrader.conf").c_str());
+  EXPECT_EQ(shell_test::narrow(user), kDemoUser) << "the user is recorded";
+  struct stat st{};
+  EXPECT_EQ(stat((folder_ + kDemoUser + "/config").c_str(), &st), 0) << "the user's folder is made";
 }
 
 }  // namespace

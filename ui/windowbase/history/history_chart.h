@@ -1,0 +1,330 @@
+// vexoHistoryChart: the K-line (history) chart module. A module window ("@HistoryChart") that
+// embeds six chart panes stacked top to bottom (one to six visible; pane 0 the K-line pane, the
+// others one indicator formula each). It loads an instrument's daily or minute history from the
+// local bar files and the trading server, turns the loaded ("source") bars into the shown bars
+// (price adjustment, period conversion), runs each pane's formula and draws the panes with their
+// axis labels and cross-hair.
+//
+// Ownership: the object owns its panes, the two instrument records, the four bar buffers
+// (new[]), the ten formula buffers and the today-minutes buffer (pool blocks), the buffers of the
+// overlay maps and its cross-hair pen. The base module's brush and pen belong to the base alone.
+// Answer bodies handed to the answer operations stay the caller's (the message handling releases
+// them).
+//
+// Threads: everything runs on the UI thread that owns the chart's window. RefreshChart called
+// from another thread is posted to the window and runs there. m_showLock guards the shown bars
+// against the strategy bridge's readers; m_dataLock is held by ResetData and RefreshChart.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+#include "shared/export.h"
+#include "shared/market_records.h"
+#include "ui/windowbase/chart/chart_base.h"
+#include "ui/windowbase/chart/chart_cross_cursor.h"
+#include "ui/windowbase/modules/module_wnd.h"
+
+struct tagVexoCalcFormula;
+namespace vexo::history {
+struct RangeAccumulator;
+class TimeLabelWalk;
+}  // namespace vexo::history
+
+// Chart types of InitChartType; 2 gives the panes their dark backgrounds.
+enum eChartType : int32_t { eChartTypeDefault = 0, eChartTypeTrade = 1, eChartTypeTerminal = 2 };
+
+namespace vexo::history {
+
+inline constexpr int kPaneCount = 6;
+inline constexpr int kFormulaBuffers = 10;
+inline constexpr int kPeriodRows = 16;
+inline constexpr int kSectionCount = 19;
+inline constexpr int kTopStrip = 26;
+inline constexpr int32_t kDayCapacity = 9000;
+inline constexpr int32_t kMinCapacity = 41051;
+inline constexpr int32_t kTodayMinutesBytes = 326980;  // 1,440 minute bars and 100 spare bytes
+inline constexpr int32_t kDayMinutes = 1440;
+inline constexpr int32_t kPaneIdBase = 0x2000;
+inline constexpr uint16_t kUnresolvedPosition = 0xFFFF;
+
+// Period values by row of the period menu: 100..104 the daily periods, 0 a separator row.
+inline constexpr int32_t PeriodTable[kPeriodRows] = {100, 101, 102, 103, 104, 0,  1,   3,
+                                                     5,   15,  30,  60,  0,   120, 180, 240};
+// Lower pane edges in percent for one to six panes.
+inline constexpr int32_t PaneLayoutPresets[kPaneCount][kPaneCount] = {
+    {100}, {70, 100}, {60, 80, 100}, {50, 70, 85, 100}, {40, 55, 70, 85, 100}, {35, 50, 64, 78, 90, 100}};
+// Formula of each pane before the user chose one.
+inline constexpr const char16_t* DefaultPaneFormulas[kPaneCount] = {u"MA", u"VOL", u"RSI", u"KDJ", u"BIAS", u"VMACD"};
+// Ini section of each security type.
+inline constexpr const char16_t* HistorySections[kSectionCount] = {
+    u"stock_his",    u"index_his",  u"etf_his",  u"bond_his", u"zjfuture_his", u"sqfuture_his", u"dlfuture_his",
+    u"zzfuture_his", u"syfuture_his", u"sgsp_his", u"tgsp_his", u"ggsp_his",   u"shop_his",     u"zjop_his",
+    u"zzop_his",     u"szop_his",   u"ghsp_his", u"whsp_his", u"qzsp_his"};
+
+// The section of a security type; empty for a type outside the table (nothing is read or written
+// for it: the defaults hold).
+VEXO_EXPORT const char16_t* history_section(int32_t securityType);
+// Whether a period value is one of the minute periods (1, 3, 5, 15, 30, 60, 120, 180, 240).
+VEXO_EXPORT bool is_minute_period(int32_t value);
+
+}  // namespace vexo::history
+
+class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
+ public:
+  // One overlay instrument of m_overlayIndex.
+  struct tagHisStockIndex {
+    tagStockBaseIndex instrument;
+    int32_t daySrcCount;
+    int32_t dayShowCount;
+    int32_t dayFirstDate;
+    int32_t dayLastDate;
+    int32_t minSrcCount;
+    int32_t minShowCount;
+    int32_t minOldestDate;
+    int32_t minNewestDate;
+    int32_t minDateLimit;
+    int32_t todayMinuteCount;
+  };
+
+  // Buffers, panes (not yet created), locks and the six stop events; no window work.
+  vexoHistoryChart();
+  ~vexoHistoryChart() override;
+
+  // --- Module overrides ------------------------------------------------------------------------
+  void OnCreate() override;
+  // Remakes the cross-hair pen and the panes' pens from uwpEnv.
+  void OnEnvReset() override;
+  // Lays the panes out over width x height (m_panePercent, m_maximizedPane); rebuilds the shown
+  // data once InitHistoryChart ran.
+  void OnSize(LONG width, LONG height) override;
+  // Shown with m_reloadOnShow: posts WM_VEXO_SHOW_INSTRUMENT (m_stock, 2) to itself. Hidden: pane
+  // 0 stops drawing its selection rectangle.
+  void OnShowWindow(int shown) override;
+
+  // --- Configuration ---------------------------------------------------------------------------
+  // Stores the type; type 2 gives all six panes the dark background 0x29292A.
+  void InitChartType(eChartType type);
+  // Stores the options, picks the formulas and pane positions and creates the six pane windows.
+  // Call once, after the chart's window exists.
+  void InitHistoryChart(int32_t initMode, int32_t saveFormulas, int32_t singlePane, int32_t incomePane);
+  // Reads the stored settings of the current instrument kind and posts the pane-count,
+  // adjustment and period commands to itself.
+  void OnStockChanage();
+
+  // --- Searches --------------------------------------------------------------------------------
+  // Index of `date` in `count` bars sorted by date (daily records when minute is 0, else minute
+  // records): exact hit, else the last bar before (atOrBefore) or the first after; in a minute
+  // period moved to the last (atOrBefore) or first bar of the found date. 0 for count <= 0;
+  // always within 0 .. count - 1.
+  int32_t GetIndexFromDate_min(int32_t count, int32_t date, const void* records, int32_t atOrBefore,
+                               int32_t minute) const;
+
+  // --- Daily loading ---------------------------------------------------------------------------
+  // Loads the daily bars of the current instrument or an overlay from its file, and asks the
+  // server for what the file lacks. -1: rejected, or a request went out; 0: neither current nor
+  // overlay, or the file was enough; 1: an overlay without a bar buffer.
+  int32_t GetHistoryData(const tagStockBaseIndex* instrument);
+  // Today's bar from the instrument's latest snapshot: 1 when built, 0 when there is none (out
+  // zeroed).
+  int32_t get_today_historyData(tagHistoryData& out, tagStockBaseIndex instrument);
+  // Merges one cmd_historydata answer packet (`length` bytes) into `bars` (capacity m_dayCapacity,
+  // *count valid) and appends it to the instrument's daily file. 1 when more packets follow.
+  int32_t OnRecvHistoryData(const char* answer, uint32_t length, tagHistoryData* bars, int32_t* count,
+                            int32_t isOverlay);
+  // Empties all bars of the current instrument; always 0.
+  int32_t ResetSelfData();
+  // Subscribes (flag 1) or cancels (0) the instrument's ticks for this window; -1 for null.
+  int32_t QuerySubscribeHQTick(const tagStockBaseIndex* instrument, int32_t flag);
+  // Cancels the ticks of the current instrument and every overlay; true.
+  bool CancelAllSubscribe();
+  // Whether the key ("%I64d_%s") names the current instrument or an overlay.
+  bool IsSelfReciveData(const char* key) const;
+  // Ends the current instrument; 0.
+  int32_t OnLeaveCurrentWnd();
+
+  // --- Minute loading ------------------------------------------------------------------------
+  // Walks the days from `date` towards the past for the current instrument or an overlay,
+  // prepending each day file and asking the server for missing days. -1: rejected or the date
+  // was handled already; 0: a request went out, or the instrument is neither current nor an
+  // overlay; 1: the walk ended with the data in memory (the chart was rebuilt).
+  int32_t GetMinuteData_history(const tagStockBaseIndex* instrument, int32_t date);
+  // Continues the walk after an answer's days were stored. -1: no instrument; 1: an unknown
+  // overlay key or the walk ended at a limit; 0 otherwise.
+  int32_t insert_local_minutedata(const tagStockBaseIndex* instrument, int32_t date, int32_t isOverlay,
+                                  const std::string& key);
+  // The deferred first load: 0 nothing yet (the instrument remembered), 1 loaded now, -1 done.
+  int32_t GetDelayMinuteData();
+
+  // --- Source to shown -------------------------------------------------------------------------
+  // Adjusts and converts `sourceCount` source bars into `show` (cleared over its capacity first).
+  // 0 on success; 1 (showCount 0) for a source count below 1.
+  int32_t SourceToShowData(const tagStockBaseIndex* instrument, const tagHistoryData* source,
+                           tagHistoryData* show, int32_t sourceCount, int32_t& showCount);
+  int32_t SourceToShowData(const tagStockBaseIndex* instrument, const tagMinuteDataBase* source,
+                           tagMinuteDataBase* show, int32_t sourceCount, int32_t& showCount);
+  // The market's trading day before / after date; -1 when the calendar has none.
+  int32_t getPreTradeDate(int32_t market, int32_t date) const;
+  int32_t getNextTradeDate(int32_t market, int32_t date) const;
+  // Moves i and j to the next pair of bars of the two series that belong together; returns the
+  // larger position.
+  int32_t getNextpos(const tagHistoryData* a, const tagHistoryData* b, int32_t& i, int32_t& j, int32_t countA,
+                     int32_t countB, bool unused) const;
+  int32_t getNextpos(const tagMinuteDataBase* a, const tagMinuteDataBase* b, int32_t& i, int32_t& j,
+                     int32_t countA, int32_t countB, bool unused) const;
+
+  // --- Fields, in order ------------------------------------------------------------------------
+  int32_t m_singlePane = 0;
+  int32_t m_incomePane = 0;
+  int32_t m_initMode = -1;
+  int32_t m_saveFormulas = 0;
+  char16_t m_iniSection[20] = {};
+  vexoChartBase m_panes[vexo::history::kPaneCount];
+  int32_t m_paneCount = 0;
+  int32_t m_panePercent[vexo::history::kPaneCount] = {};
+  POINT m_crossPoint[vexo::history::kPaneCount] = {};
+  const tagVexoCalcFormula* m_paneFormula[vexo::history::kPaneCount] = {};
+  double* m_formulaOut[vexo::history::kFormulaBuffers] = {};
+  int32_t m_maximizedPane = -1;
+  int32_t m_periodIndex = 0;
+  tagStockBaseIndex* m_stock = nullptr;
+  tagHistoryData* m_daySrc = nullptr;
+  tagMinuteDataBase* m_minSrc = nullptr;
+  tagHistoryData* m_dayShow = nullptr;
+  tagMinuteDataBase* m_minShow = nullptr;
+  std::map<std::string, tagHistoryData*> m_overlayDaySrc;
+  std::map<std::string, tagHistoryData*> m_overlayDayShow;
+  std::map<std::string, tagMinuteDataBase*> m_overlayMinSrc;
+  std::map<std::string, tagMinuteDataBase*> m_overlayMinShow;
+  int32_t m_daySrcCount = 0;
+  int32_t m_showCount = 0;
+  int32_t m_lastShowCount = 0;
+  int32_t m_lastPeriodValue = 0;
+  int32_t m_dayCapacity = vexo::history::kDayCapacity;
+  int32_t m_minCapacity = vexo::history::kMinCapacity;
+  int32_t m_firstShown = 0;
+  int32_t m_firstShownShift = 0;
+  int32_t m_zoomLevel = 15;
+  int32_t m_cursorIndex = -1;
+  int32_t m_activePane = -1;
+  HPEN m_crossPen = nullptr;
+  int32_t m_fuquanMode = 0;
+  int32_t m_cursorMode = 0;
+  int32_t m_barsFit = 0;
+  std::map<std::string, tagHisStockIndex> m_overlayIndex;
+  ChartCorssCursor m_crossCursor[vexo::history::kPaneCount];
+  int32_t m_paneCursorDirty[vexo::history::kPaneCount] = {};
+  int32_t m_chartType = 0;
+  int32_t m_minOldestDate = 0;
+  int32_t m_minNewestDate = 0;
+  tagMinuteDataBase* m_todayMinutes = nullptr;
+  int32_t m_minuteMode = 0;
+  int32_t m_minSrcCount = 0;
+  int32_t m_minTodayStart = -1;
+  std::list<tagMARKETDATABase> m_pendingTicks;
+  int32_t m_minDateLimit = 0;
+  int32_t m_lastTradeDate = 0;
+  int32_t m_minFirstDate = 0;
+  std::map<std::string, std::list<tagMARKETDATABase>> m_overlayPendingTicks;
+  int32_t m_minuteMultiple = 1;
+  int32_t m_reloadOnShow = 0;
+  int32_t m_overlaySelected = -1;
+  int32_t m_selectedDrawing = -1;
+  int32_t m_paramPane = -1;
+  int32_t m_secType = 0;
+  std::map<std::string, int32_t> m_historyState;
+  int32_t m_overlaySeq = 0;
+  tagStockBaseIndex* m_delayStock = nullptr;
+  uint8_t m_delayDone = 0;
+  int32_t m_dragX = 0, m_dragY = 0, m_dragStartX = 0, m_dragStartY = 0;
+  int32_t m_dragging = 0;
+  int32_t m_dragStartFirst = 0, m_dragLastFirst = 0;
+  int32_t m_keyCursor = 0;
+  int32_t m_visibleCount = 0;
+  void* m_serialBuffer = nullptr;
+  int32_t m_serialLength = 0;
+  int32_t m_rangeFirst = 0, m_rangeLast = 0;
+  int32_t m_lineSelectable = 1;
+  // Per pane: the 8-bit formula name and whether it is an outside indicator.
+  struct tagPaneFormulaName {
+    char name[50];
+    uint8_t isOutside;
+  };
+  tagPaneFormulaName m_paneFormulaName[vexo::history::kPaneCount] = {};
+  void* m_callbackContext = nullptr;
+  std::map<int32_t, HANDLE> m_postStopEvents;
+  int32_t m_postRuns = 0;
+  uint8_t m_historyPosting = 0;
+  int32_t m_indicatorsRestored = 0;
+  CRITICAL_SECTION m_showLock;
+  CRITICAL_SECTION m_dataLock;
+  int32_t m_busyNoticeSent = 0;
+  int32_t m_jumpDate = 0, m_jumpTime = 0;
+  uint8_t m_jumpPending = 0;
+  int32_t m_strategyMode = 0, m_strategyStartDate = 0;
+
+  // Where requests to the server go: the link's queue (tests record them instead).
+  using RequestSender = int (*)(HWND window, uint32_t command, const void* body, uint32_t length, int32_t flags);
+  RequestSender m_requestSender;
+  std::size_t m_requestCount = 0;  // requests sent through m_requestSender
+
+  // Overlay lookup by instrument key ("%I64d_%s"): the set key whose part after the first '_'
+  // equals it, or empty. The overlay issue fills the set; none is found until then.
+  std::string findInMap(const std::string& instrumentKey) const;
+  // The instrument key ("%I64d_%s") of a record.
+  static std::string stock_key(const tagStockBaseIndex& instrument);
+
+  // --- Shown series and drawing ----------------------------------------------------------------
+  // Rebuilds what the panes show: the shown series from the source bars first when reSource is
+  // set, then the window, each pane's formula lines, range and axis labels; paints every pane
+  // (withCross: the cross-hair after painting). Nothing without a current instrument.
+  void ResetData(int32_t reSource, int32_t withCross);
+  // Recomputes one pane's formula lines, range and value labels and invalidates it. From a thread
+  // other than the window's, the call is posted to the window and runs there.
+  void RefreshChart(int pane);
+  // Paints every visible pane (invalidates them above zoom level 22); withCross draws the
+  // cross-hair over each painted pane.
+  void DrawAllChart(int withCross);
+  // Draws the cross-hair of every pane, or restores their clean pictures when it is off.
+  void DrawAllCorssCursor();
+  // Draws one pane's cross-hair: the vertical line at the cursor bar's centre, the horizontal at
+  // point.y (in keyboard mode in the main pane: at the cursor bar's close).
+  void DrawCorssCursor(vexoChartBase* pane, ChartCorssCursor* cursor, int isMainPane, POINT& point);
+  // The chart's private message: RefreshChart(wParam) posted from another thread.
+  static constexpr UINT kRefreshChartMessage = 0x8000 + 0x0938;
+  // The refresh message; every other message goes to the base (the message handling adds its own).
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  double price_power() const;
+  int32_t period_value() const;
+  void run_formula(int pane);
+  void place_window();
+  int32_t first_close() const;
+  void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
+  void main_range(vexo::history::RangeAccumulator& range);
+  // At the left edge of a minute window: asks for the trading day before m_minDateLimit (the
+  // current instrument and the overlays that lack it). True when a request went out.
+  bool ask_older_minutes(bool checkOverlays = true);
+  // A pending jump to m_jumpDate and m_jumpTime: moves the window and cursor to the target bar.
+  // False when the rebuild must stop before drawing (daily mode, no minutes yet, or older
+  // minutes were asked for).
+  bool jump_to_date(int32_t& withCross);
+  // m_visibleCount for the current m_firstShown, never negative.
+  void place_visible();
+  void set_pane_formula(int pane, const char16_t* name);
+  bool read_pane_positions();
+  void create_panes();
+  int32_t load_daily_file(const std::u16string& path, tagHistoryData* bars, int32_t previousDay,
+                          int32_t* lastFileDate, bool* reached);
+  // Reads one day file (at most one day of whole records), trims its leading records and
+  // prepends them to `bars`. The number prepended; -1 when the day does not fit.
+  int32_t prepend_day_file(const tagStockBaseIndex& instrument, int32_t date, tagMinuteDataBase* bars,
+                           int32_t& count);
+  // Asks for the missing days from `date` back (at most eight, newest first).
+  void request_minute_days(const tagStockBaseIndex& instrument, tagHisStockIndex* overlay, int32_t date);
+  void adjust_prices(const tagStockBaseIndex* instrument, void* bars, int32_t count, bool minute) const;
+};
