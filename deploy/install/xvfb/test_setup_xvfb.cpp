@@ -101,6 +101,15 @@ TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalle
   EXPECT_TRUE(screenshot_shows(window, "xvfb_page0", kOneKeyX - 90, kOneKeyY, "24,112,214"))
       << "the first page shows the one-key button in the skin's accent";
 
+  // The installer refuses to run beside any terminal of this user: other tests on this machine
+  // may run one for a while.
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [] {
+        return vexo::find_processes_by_name(u"vexoTrader").empty() &&
+               vexo::find_processes_by_name(u"vexoDataDownload").empty();
+      },
+      kPatienceMs))
+      << "no terminal runs";
   ASSERT_EQ(run({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(kOneKeyX),
                  std::to_string(kOneKeyY), "click", "1"})
                 .exit_code,
