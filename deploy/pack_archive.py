@@ -17,10 +17,13 @@ def add(z, name, path):
     with open(path, 'rb') as f:
         z.writestr(info, f.read())
 
-output = sys.argv[1]
-temp = output + '.tmp'
-with zipfile.ZipFile(temp, 'w') as z:
-    for pair in sys.argv[2:]:
-        name, path = pair.split('=', 1)
-        add(z, name, path)
-os.replace(temp, output)
+def pack(output, entries):
+    """Writes `output` (through a temporary file) with the (name, path) pairs in order."""
+    temp = output + '.tmp'
+    with zipfile.ZipFile(temp, 'w') as z:
+        for name, path in entries:
+            add(z, name, path)
+    os.replace(temp, output)
+
+if __name__ == '__main__':
+    pack(sys.argv[1], [pair.split('=', 1) for pair in sys.argv[2:]])

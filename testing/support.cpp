@@ -47,6 +47,22 @@ std::string TempDir::file(const std::string& name) const { return path_ + "/" + 
 std::string source_dir() { return env_or("VEXO_SOURCE_DIR", VEXO_SOURCE_DIR_DEFAULT); }
 std::string binary_dir() { return env_or("VEXO_BINARY_DIR", VEXO_BINARY_DIR_DEFAULT); }
 std::string bin_dir() { return binary_dir() + "/bin"; }
+
+void use_home(const TempDir& home) {
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", home.file(".local/share").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", home.file(".config").c_str(), 1);
+  ::setenv("VEXO_REGISTRY_DIR", home.file("registry").c_str(), 1);
+  std::filesystem::create_directories(home.file("Desktop"));
+}
+
+std::string xvfb_display() {
+  const char* dir = std::getenv("VEXO_XVFB_DIR");
+  std::string name = dir ? read_file(std::string(dir) + "/display") : "";
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
 std::string python() { return env_or("VEXO_PYTHON", VEXO_PYTHON_DEFAULT); }
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {

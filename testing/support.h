@@ -34,6 +34,13 @@ std::string source_dir();
 std::string binary_dir();
 // Folder of the built programs and libraries (binary_dir() + "/bin").
 std::string bin_dir();
+// Points the user's folders into `home` for this process and the programs it starts: HOME,
+// XDG_DATA_HOME (.local/share), XDG_CONFIG_HOME (.config) and the registry store
+// VEXO_REGISTRY_DIR (registry); makes the desktop folder (Desktop).
+void use_home(const TempDir& home);
+// The display of the shared Xvfb server the ctest fixture started (read from
+// $VEXO_XVFB_DIR/display), or "" outside that fixture.
+std::string xvfb_display();
 // Debian's python3 ($VEXO_PYTHON when set, else the build's VEXO_PYTHON, /usr/bin/python3).
 std::string python();
 

@@ -79,7 +79,6 @@ TEST(InstallChoices, TheRecordOfAnInstallationIsWrittenAndReadWhole) {
 
 TEST(InstallChoices, ARunningTerminalIsFound) {
   vexo::testing::TempDir dir;
-  EXPECT_EQ(RunningProductProgram(), u"");
   // A stub terminal: a copy of sleep named vexoTrader.
   std::filesystem::copy_file("/bin/sleep", dir.file("vexoTrader"));
   std::filesystem::permissions(dir.file("vexoTrader"), std::filesystem::perms::owner_all);

@@ -28,11 +28,7 @@ std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
 class InstallThread : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home_.file(".local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", home_.file(".config").c_str(), 1);
-    ::setenv("VEXO_REGISTRY_DIR", home_.file("registry").c_str(), 1);
-    std::filesystem::create_directories(home_.file("Desktop"));
+    vexo::testing::use_home(home_);
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"InstallThreadTest";

@@ -27,8 +27,7 @@ std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
 class SetupSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", home_.file(".local/share").c_str(), 1);
+    vexo::testing::use_home(home_);
     ::setenv("VEXO_STUB_RECORD", home_.file("stub.json").c_str(), 1);
     vexo::set_clock(&clock_);
     work_ = SetupWorkFolder();

@@ -34,14 +34,6 @@ using vexo::testing::read_file;
 using vexo::testing::run;
 using vexo::testing::write_file;
 
-// The Xvfb display the ctest fixture started, or "".
-std::string xvfb_display() {
-  const char* dir = std::getenv("VEXO_XVFB_DIR");
-  std::string name = dir ? read_file(std::string(dir) + "/display") : "";
-  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-  return name;
-}
-
 std::string first_line(std::string text) {
   text = text.substr(0, text.find('\n'));
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -88,7 +80,7 @@ class LoginXvfb : public shell_test::ShellHome {
  protected:
   void SetUp() override {
     ShellHome::SetUp();
-    display_ = xvfb_display();
+    display_ = vexo::testing::xvfb_display();
     ASSERT_FALSE(display_.empty()) << "no Xvfb server: run through ctest -L xvfb";
     setenv("DISPLAY", display_.c_str(), 1);
     folder_ = program_dir_.path() + "/";
