@@ -222,12 +222,14 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   ASSERT_TRUE(xdotool({"key", "Return"}));
   ASSERT_TRUE(xdotool({"type", "--delay", "20", "wrong"}));
   ASSERT_TRUE(xdotool({"key", "Return"}));
-  // The worker's prompt takes the keyboard; Enter answers it.
+  // The worker's prompt takes the keyboard; Escape answers it.
   ASSERT_TRUE(vexo::testing::wait_until([&] {
     const std::string now = focused();
     return !now.empty() && now != window && run({"/usr/bin/xdotool", "getwindowname", now}).out == "系统提示\n";
   })) << "the failure prompt shows";
-  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  // Keys typed before the dialog has the keyboard again would go to the closing prompt.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return focused() == window; })) << "the dialog has the keyboard again";
 
   // The failed display: each screenshot shows the caret on or off, and both show in turn.
   const std::string shot = shots + "login_dlg_failed_typed_xvfb.png";
@@ -250,8 +252,11 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   ASSERT_TRUE(xdotool({"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}));
   ASSERT_TRUE(xdotool({"type", "--delay", "20", "--file", password_file}));
   ASSERT_TRUE(xdotool({"key", "Return"}));
+  // Bounded: a log-on that never comes fails here and the program is ended with the fixture.
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return server.log().find("log-on of test accepted") != std::string::npos; }))
+      << server.log();
   EXPECT_EQ(program_->wait(), 0) << "without a main frame the program ends after the log-on";
-  EXPECT_NE(server.log().find("log-on of test accepted"), std::string::npos) << server.log();
   WCHAR user[64] = {};
   GetPrivateProfileStringW(u"remote", u"username", u"", user, 64, wide(folder_ + "config/vexotrader.conf").c_str());
   EXPECT_EQ(shell_test::narrow(user), kDemoUser) << "the user is recorded";
