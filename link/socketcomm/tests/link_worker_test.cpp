@@ -234,15 +234,25 @@ std::string frame(uint32_t command, const std::string& body, uint32_t reply_hwnd
   return bytes + body;
 }
 
+// A heartbeat whose send failed (the thread was stopped while the link was down, or right after
+// a re-log-on) goes back to the head of the library-wide queue, as every failed request does, and
+// the next case's link thread would send it first. The replace flag removes the queued heartbeats
+// (window 0); the refused body (null with a length) keeps the call from queuing a new one.
+void drop_queued_heartbeats() {
+  EXPECT_EQ(vexoSocketRequest(nullptr, cmd_activeping, nullptr, 1, kSocketRequestReplace), 0);
+}
+
 class LinkWorker : public ::testing::Test {
  protected:
   void SetUp() override {
+    drop_queued_heartbeats();
     vexo::set_link_retry_delay(kRetryMs);
     vexoMainFrameSocketComm(main_.hwnd());
     g_watched = &socket_;
   }
   void TearDown() override {
     vexoSocketExit();
+    drop_queued_heartbeats();
     // Notices posted meanwhile carry pool blocks: let the window release them.
     vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(nullptr);

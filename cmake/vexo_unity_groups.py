@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Plans the batches of a unity build: which source files of a target share a translation unit.
+
+cmake/Vexo.cmake hands over every target that builds with UNITY_BUILD and its C++ sources, one
+line each: "<target>\t<source>\t<source>...". For each target the files are put in groups of at
+most --batch files such that no two files of a group define the same name at file scope (helpers
+in anonymous namespaces, static functions and constants, file-level using-declarations and
+aliases), so that a new file or a new helper never breaks the build by meeting a namesake in its
+batch: it only lands in another group. A file that defines a macro, or that a later file could
+change the meaning of, compiles on its own. The output is a CMake script that sets UNITY_GROUP on
+the grouped files; a file in no group compiles on its own.
+
+The names are found the way this code base is written: every declaration at file scope starts in
+column 0 (namespaces do not indent). The reading is deliberately generous: a name it takes for a
+definition that is not one only keeps two files apart.
+"""
+import argparse
+import re
+import sys
+
+SKIP_WORDS = {
+    "return", "else", "case", "default", "if", "for", "while", "switch", "do", "template", "public",
+    "private", "protected", "friend", "extern", "namespace", "operator", "static_assert",
+    "TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "TYPED_TEST_SUITE", "INSTANTIATE_TEST_SUITE_P",
+    "REGISTER_TYPED_TEST_SUITE_P", "TYPED_TEST_SUITE_P", "MOCK_METHOD", "asm", "alignas", "decltype",
+    "sizeof", "noexcept", "override", "const", "constexpr", "static", "inline", "struct", "class", "enum",
+    "union", "using", "typedef", "unsigned", "signed", "int", "char", "bool", "void", "long", "short",
+    "double", "float", "auto", "thread_local", "volatile", "mutable", "explicit", "virtual", "final",
+}
+IDENT = re.compile(r"[A-Za-z_]\w*")
+TYPE_NAME = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)")
+ALIAS = re.compile(r"^(?:using|namespace)\s+([A-Za-z_]\w*)\s*=")
+USING_DECL = re.compile(r"^using\s+(?!namespace\b)(?:typename\s+)?[\w:]*::([A-Za-z_]\w*)\s*;")
+TYPEDEF = re.compile(r"^typedef\b.*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?;")
+MACRO = re.compile(r"^\s*#\s*define\s+([A-Za-z_]\w*)")
+UNDEF = re.compile(r"^\s*#\s*undef\s+([A-Za-z_]\w*)")
+
+
+def strip_angles(text):
+    """The text without template argument lists (nested angle brackets)."""
+    out, depth = [], 0
+    for i, ch in enumerate(text):
+        if ch == "<" and not text[i:i + 2] == "<<" and not (i and text[i - 1] == "<"):
+            depth += 1
+            continue
+        if ch == ">" and depth and not text[i:i + 2] == ">=":
+            depth -= 1
+            continue
+        if depth == 0:
+            out.append(ch)
+    return "".join(out)
+
+
+def declared_names(line):
+    """The unqualified names a column-0 declaration defines (a type and a function returning it)."""
+    names = set()
+    m = TYPE_NAME.match(line) or ALIAS.match(line) or USING_DECL.match(line) or TYPEDEF.match(line)
+    if m:
+        names.add(m.group(1))
+    name = declared_name(line)
+    if name:
+        names.add(name)
+    return names
+
+
+def declared_name(line):
+    """The unqualified name the declarator of a column-0 declaration defines, or None."""
+    text = strip_angles(line.split("//", 1)[0])
+    text = re.sub(r"__attribute__\s*\(\(.*?\)\)", " ", text)
+    text = re.sub(r"\[\[[^\]]*\]\]", " ", text)
+    cut = re.search(r"[(=\[{;]", text)
+    if not cut:
+        return None
+    head = text[:cut.start()].rstrip()
+    m = re.search(r"(::\s*)?(~?[A-Za-z_]\w*)\s*$", head)
+    if not m or m.group(1) or m.group(2).startswith("~"):
+        return None  # a member defined outside its class, a destructor: never a clash
+    words = IDENT.findall(head)
+    if len(words) < 2 and cut.group(0) == "(":
+        return None  # a macro call or a call at file scope (TEST_F(...), MOCK_...)
+    name = m.group(2)
+    return None if name in SKIP_WORDS else name
+
+
+def file_names(path):
+    """(names defined at file scope, defines a macro that stays defined)."""
+    names, macros = set(), set()
+    try:
+        lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
+    except OSError:
+        return names, True
+    in_comment = False
+    raw_end = None
+    for line in lines:
+        if raw_end is not None:  # inside a raw string literal (Python peers, tables)
+            if raw_end in line:
+                raw_end = None
+            continue
+        if in_comment:
+            if "*/" in line:
+                in_comment = False
+            continue
+        raw = re.search(r'R"([^(\s]*)\(', line)
+        if raw and (")" + raw.group(1) + '"') not in line[raw.end():]:
+            raw_end = ")" + raw.group(1) + '"'
+        m = MACRO.match(line)
+        if m:
+            macros.add(m.group(1))
+            continue
+        m = UNDEF.match(line)
+        if m:
+            macros.discard(m.group(1))
+            continue
+        if not line or line[0] in " \t#}{)*/\"'":
+            if line.startswith("/*") and "*/" not in line:
+                in_comment = True
+            continue
+        names |= declared_names(line)
+    return names, bool(macros)
+
+
+def plan(sources, batch):
+    """[[source...]] groups of at least two files; the files not in a group compile alone."""
+    groups = []  # (files, names)
+    for src in sources:
+        names, alone = file_names(src)
+        if alone:
+            continue
+        for files, taken in groups:
+            if len(files) < batch and not (names & taken):
+                files.append(src)
+                taken |= names
+                break
+        else:
+            groups.append(([src], set(names)))
+    return [files for files, _ in groups if len(files) > 1]
+
+
+def cmake_quote(text):
+    return "[==[" + text + "]==]"
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--targets", required=True, help="file of lines <target>\\t<source>...")
+    p.add_argument("--out", required=True)
+    p.add_argument("--batch", type=int, required=True)
+    a = p.parse_args()
+    lines = ["# Written by cmake/vexo_unity_groups.py: the batches of the unity build."]
+    with open(a.targets, encoding="utf-8") as f:
+        for row in f.read().splitlines():
+            if not row.strip():
+                continue
+            target, *sources = row.split("\t")
+            for n, files in enumerate(plan(sources, max(a.batch, 1))):
+                lines.append("set_source_files_properties(%s TARGET_DIRECTORY %s PROPERTIES UNITY_GROUP %s)"
+                             % (" ".join(cmake_quote(s) for s in files), cmake_quote(target),
+                                cmake_quote("%s_%d" % (target, n))))
+            lines.append("set_target_properties(%s PROPERTIES UNITY_BUILD_MODE GROUP)" % cmake_quote(target))
+    with open(a.out, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
