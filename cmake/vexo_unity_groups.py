@@ -63,6 +63,24 @@ def declared_names(line):
     return names
 
 
+def file_scope_names(line):
+    """{name: what} for a column-0 line: a using-declaration gives its qualified name (the same
+    using-declaration in two files is no clash), any other definition gives None."""
+    if re.match(r"^(?:inline\s+)?namespace\b(?!\s+\w+\s*=)", line):
+        return {}
+    m = re.match(r"^using\s+(?!namespace\b)(?:typename\s+)?([\w:]*::([A-Za-z_]\w*))\s*;", line)
+    if m:
+        return {m.group(2): m.group(1).lstrip(":")}
+    return {name: None for name in declared_names(line)}
+
+
+def clash(a, b):
+    """True when two {name: what} maps cannot share a translation unit."""
+    if len(a) > len(b):
+        a, b = b, a
+    return any(n in b and (what is None or b[n] != what) for n, what in a.items())
+
+
 def declared_name(line):
     """The unqualified name the declarator of a column-0 declaration defines, or None."""
     text = strip_angles(line.split("//", 1)[0])
@@ -83,12 +101,12 @@ def declared_name(line):
 
 
 def file_names(path):
-    """(names defined at file scope, defines a macro that stays defined)."""
-    names, macros = set(), set()
+    """({name: what} defined at file scope, defines a macro that stays defined)."""
+    names, macros = {}, set()
     try:
         lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
     except OSError:
-        return names, True
+        return {}, True
     in_comment = False
     raw_end = None
     for line in lines:
@@ -115,25 +133,42 @@ def file_names(path):
             if line.startswith("/*") and "*/" not in line:
                 in_comment = True
             continue
-        names |= declared_names(line)
+        names.update(file_scope_names(line))
     return names, bool(macros)
 
 
 def plan(sources, batch):
-    """[[source...]] groups of at least two files; the files not in a group compile alone."""
-    groups = []  # (files, names)
+    """[[source...]] groups of at least two files; the files not in a group compile alone.
+
+    The files are spread over as few groups as the batch size allows, each file into the
+    smallest group where none of its names is taken (a new group when there is none); then the
+    files left alone join any group they fit in."""
+    named = []
     for src in sources:
         names, alone = file_names(src)
-        if alone:
-            continue
-        for files, taken in groups:
-            if len(files) < batch and not (names & taken):
-                files.append(src)
-                taken |= names
-                break
+        if not alone:
+            named.append((src, names))
+    groups = [([], {}) for _ in range((len(named) + batch - 1) // batch)]
+
+    def place(src, names, groups, allow_new):
+        fits = [g for g in groups if len(g[0]) < batch and not clash(names, g[1])]
+        if fits:
+            files, taken = min(fits, key=lambda g: len(g[0]))
+            files.append(src)
+            taken.update(names)
+        elif allow_new:
+            groups.append(([src], dict(names)))
         else:
-            groups.append(([src], set(names)))
-    return [files for files, _ in groups if len(files) > 1]
+            return False
+        return True
+
+    for src, names in named:
+        place(src, names, groups, True)
+    singles = [g for g in groups if len(g[0]) == 1]
+    groups = [g for g in groups if len(g[0]) > 1]
+    for files, names in singles:
+        place(files[0], names, groups, True)
+    return [sorted(files) for files, _ in groups if len(files) > 1]
 
 
 def cmake_quote(text):
