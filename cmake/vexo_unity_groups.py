@@ -6,8 +6,8 @@ line each: "<target>\t<source>\t<source>...". For each target the files are put 
 most --batch files such that no two files of a group define the same name at file scope (helpers
 in anonymous namespaces, static functions and constants, file-level using-declarations and
 aliases), so that a new file or a new helper never breaks the build by meeting a namesake in its
-batch: it only lands in another group. A file that defines a macro, or that a later file could
-change the meaning of, compiles on its own. The output is a CMake script that sets UNITY_GROUP on
+batch: it only lands in another group. A file that defines a macro, or includes a system header
+that defines macros with everyday names (X11), compiles on its own. The output is a CMake script that sets UNITY_GROUP on
 the grouped files; a file in no group compiles on its own.
 
 The names are found the way this code base is written: every declaration at file scope starts in
@@ -34,6 +34,9 @@ USING_DECL = re.compile(r"^using\s+(?!namespace\b)(?:typename\s+)?[\w:]*::([A-Za
 TYPEDEF = re.compile(r"^typedef\b.*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?;")
 MACRO = re.compile(r"^\s*#\s*define\s+([A-Za-z_]\w*)")
 UNDEF = re.compile(r"^\s*#\s*undef\s+([A-Za-z_]\w*)")
+# System headers that define macros with everyday names (X11: None, Bool, Status, CursorShape ...):
+# a file that includes one compiles alone.
+MACRO_HEADER = re.compile(r"^\s*#\s*include\s*<(X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h)")
 
 
 def strip_angles(text):
@@ -121,6 +124,8 @@ def file_names(path):
         raw = re.search(r'R"([^(\s]*)\(', line)
         if raw and (")" + raw.group(1) + '"') not in line[raw.end():]:
             raw_end = ")" + raw.group(1) + '"'
+        if MACRO_HEADER.match(line):
+            return {}, True
         m = MACRO.match(line)
         if m:
             macros.add(m.group(1))
