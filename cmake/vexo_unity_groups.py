@@ -7,8 +7,8 @@ most --batch files such that no two files of a group define the same name at fil
 in anonymous namespaces, static functions and constants, file-level using-declarations and
 aliases), so that a new file or a new helper never breaks the build by meeting a namesake in its
 batch: it only lands in another group. A file that defines a macro, or includes a system header
-that defines macros with everyday names (X11), compiles on its own. The output is a CMake script that sets UNITY_GROUP on
-the grouped files; a file in no group compiles on its own.
+that defines macros with everyday names (X11), compiles on its own. The output is a CMake script
+that sets UNITY_GROUP on the grouped files; a file in no group compiles on its own.
 
 The names are found the way this code base is written: every declaration at file scope starts in
 column 0 (namespaces do not indent). The reading is deliberately generous: a name it takes for a
