@@ -103,13 +103,17 @@ def declared_name(line):
     return None if name in SKIP_WORDS else name
 
 
+USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
+
+
 def file_names(path):
-    """({name: what} defined at file scope, defines a macro that stays defined)."""
-    names, macros = {}, set()
+    """({name: what} defined at file scope, defines a macro that stays defined, the namespaces
+    its file-scope using-directives open)."""
+    names, macros, opened = {}, set(), set()
     try:
         lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
     except OSError:
-        return {}, True
+        return {}, True, frozenset()
     in_comment = False
     raw_end = None
     for line in lines:
@@ -125,7 +129,11 @@ def file_names(path):
         if raw and (")" + raw.group(1) + '"') not in line[raw.end():]:
             raw_end = ")" + raw.group(1) + '"'
         if MACRO_HEADER.match(line):
-            return {}, True
+            return {}, True, frozenset()
+        m = USING_NAMESPACE.match(line)
+        if m:
+            opened.add(m.group(1).lstrip(":"))
+            continue
         m = MACRO.match(line)
         if m:
             macros.add(m.group(1))
@@ -139,40 +147,45 @@ def file_names(path):
                 in_comment = True
             continue
         names.update(file_scope_names(line))
-    return names, bool(macros)
+    return names, bool(macros), frozenset(opened)
 
 
 def plan(sources, batch):
     """[[source...]] groups of at least two files; the files not in a group compile alone.
 
-    The files are spread over as few groups as the batch size allows, each file into the
-    smallest group where none of its names is taken (a new group when there is none); then the
-    files left alone join any group they fit in."""
-    named = []
+    A using-directive at file scope reaches the files after it in a batch, so only files that
+    open the same namespaces share one. Within that, the files are spread over as few groups as
+    the batch size allows, each file into the smallest group where none of its names is taken (a
+    new group when there is none); then the files left alone join any group they fit in."""
+    by_directives = {}
     for src in sources:
-        names, alone = file_names(src)
+        names, alone, opened = file_names(src)
         if not alone:
-            named.append((src, names))
+            by_directives.setdefault(opened, []).append((src, names))
+    out = []
+    for named in by_directives.values():
+        out += plan_names(named, batch)
+    return out
+
+
+def plan_names(named, batch):
     groups = [([], {}) for _ in range((len(named) + batch - 1) // batch)]
 
-    def place(src, names, groups, allow_new):
+    def place(src, names, groups):
         fits = [g for g in groups if len(g[0]) < batch and not clash(names, g[1])]
         if fits:
             files, taken = min(fits, key=lambda g: len(g[0]))
             files.append(src)
             taken.update(names)
-        elif allow_new:
-            groups.append(([src], dict(names)))
         else:
-            return False
-        return True
+            groups.append(([src], dict(names)))
 
     for src, names in named:
-        place(src, names, groups, True)
+        place(src, names, groups)
     singles = [g for g in groups if len(g[0]) == 1]
     groups = [g for g in groups if len(g[0]) > 1]
     for files, names in singles:
-        place(files[0], names, groups, True)
+        place(files[0], names, groups)
     return [sorted(files) for files, _ in groups if len(files) > 1]
 
 
