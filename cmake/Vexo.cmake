@@ -42,8 +42,8 @@ set(VEXO_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, used by tests
 # batches: files that define the same name at file scope (a helper in an anonymous namespace, a
 # static constant, a file-level using-declaration) never share one, only files with the same
 # file-scope using-directives share one, and a file that defines a macro (or includes X11's
-# headers, which define everyday names) compiles alone. New files and new helpers therefore need nothing here. Should a file still
-# fail in a batch, keep it out in its folder's CMakeLists.txt:
+# headers, which define everyday names) compiles alone. New files and new helpers therefore need
+# nothing here. Should a file still fail in a batch, keep it out in its folder's CMakeLists.txt:
 #   set_source_files_properties(tests/test_foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # or a whole target: set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
 option(VEXO_UNITY_BUILD "Compile the sources of each target in batches (unity build)" OFF)
