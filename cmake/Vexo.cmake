@@ -50,6 +50,12 @@ option(VEXO_UNITY_BUILD "Compile the sources of each target in batches (unity bu
 set(VEXO_UNITY_BATCH 16 CACHE STRING "Most source files in one batch of a unity build")
 if(VEXO_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
+  # g++ warns of a class whose member's type lives in an anonymous namespace when the class is
+  # defined in an included file, as a header's class would be defined once per including file.
+  # A batch includes its .cpp files, which are still defined once: the warning does not apply.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 
 # The targets of `dir` and of the folders below it.
