@@ -5,7 +5,7 @@ cmake/Vexo.cmake hands over every target that builds with UNITY_BUILD and its C+
 line each: "<target>\t<source>\t<source>...". For each target the files are put in groups of at
 most --batch files such that no two files of a group define the same name at file scope (helpers
 in anonymous namespaces, static functions and constants, file-level using-declarations and
-aliases), so that a new file or a new helper never breaks the build by meeting a namesake in its
+aliases) and no file's local helper meets a name another file's project headers declare, so that a new file or a new helper never breaks the build by meeting a namesake in its
 batch: it only lands in another group. A file that defines a macro, or includes a system header
 that defines macros with everyday names (X11), compiles on its own. The output is a CMake script
 that sets UNITY_GROUP on the grouped files; a file in no group compiles on its own.
@@ -15,6 +15,7 @@ column 0 (namespaces do not indent). The reading is deliberately generous: a nam
 definition that is not one only keeps two files apart.
 """
 import argparse
+import os
 import re
 import sys
 
@@ -77,11 +78,61 @@ def file_scope_names(line):
     return {name: None for name in declared_names(line)}
 
 
-def clash(a, b):
-    """True when two {name: what} maps cannot share a translation unit."""
+def clash_defs(a, b):
+    """True when two {name: what} maps of definitions cannot share a translation unit."""
     if len(a) > len(b):
         a, b = b, a
     return any(n in b and (what is None or b[n] != what) for n, what in a.items())
+
+
+class Names:
+    """What a file (or a batch of files) brings into a translation unit: its file-scope
+    definitions {name: what}, those of them that are local to it (anonymous namespace, static),
+    and the names its project headers declare."""
+
+    def __init__(self):
+        self.defs, self.local, self.headers = {}, set(), set()
+
+    def add(self, other):
+        self.defs.update(other.defs)
+        self.local |= other.local
+        self.headers |= other.headers
+
+
+def clash(a, b):
+    """True when two files (or batches) cannot share a translation unit: a name defined in both,
+    or a local helper of one that the other defines or sees in its headers."""
+    return (clash_defs(a.defs, b.defs) or bool(a.local & (b.headers | b.defs.keys()))
+            or bool(b.local & (a.headers | a.defs.keys())))
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+_header_names = {}
+
+
+def header_names(path, visiting=None):
+    """The names the project header `path` and the project headers it includes declare."""
+    if path in _header_names:
+        return _header_names[path]
+    visiting = visiting or set()
+    visiting.add(path)
+    found = set()
+    try:
+        lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
+    except OSError:
+        lines = []
+    for line in lines:
+        m = INCLUDE.match(line)
+        if m:
+            sub = os.path.join(ROOT, m.group(1))
+            if sub not in visiting and os.path.isfile(sub):
+                found |= header_names(sub, visiting)
+            continue
+        if line and line[0] not in " \t#}{)*/\"'":
+            found |= set(file_scope_names(line))
+    _header_names[path] = found
+    return found
 
 
 def declared_name(line):
@@ -107,15 +158,16 @@ USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
 
 
 def file_names(path):
-    """({name: what} defined at file scope, defines a macro that stays defined, the namespaces
-    its file-scope using-directives open)."""
-    names, macros, opened = {}, set(), set()
+    """(Names of the file, defines a macro that stays defined, the namespaces its file-scope
+    using-directives open)."""
+    names, macros, opened = Names(), set(), set()
     try:
         lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
     except OSError:
-        return {}, True, frozenset()
+        return names, True, frozenset()
     in_comment = False
     raw_end = None
+    namespaces = []  # True for an anonymous one
     for line in lines:
         if raw_end is not None:  # inside a raw string literal (Python peers, tables)
             if raw_end in line:
@@ -129,7 +181,13 @@ def file_names(path):
         if raw and (")" + raw.group(1) + '"') not in line[raw.end():]:
             raw_end = ")" + raw.group(1) + '"'
         if MACRO_HEADER.match(line):
-            return {}, True, frozenset()
+            return names, True, frozenset()
+        m = INCLUDE.match(line)
+        if m:
+            header = os.path.join(ROOT, m.group(1))
+            if os.path.isfile(header):
+                names.headers |= header_names(header)
+            continue
         m = USING_NAMESPACE.match(line)
         if m:
             opened.add(m.group(1).lstrip(":"))
@@ -142,11 +200,22 @@ def file_names(path):
         if m:
             macros.discard(m.group(1))
             continue
+        m = re.match(r"^(?:inline\s+)?namespace\s*([\w:]*)\s*\{", line)
+        if m:
+            namespaces.append(m.group(1) == "")
+            continue
+        if line.startswith("}") and "namespace" in line and namespaces:
+            namespaces.pop()
+            continue
         if not line or line[0] in " \t#}{)*/\"'":
             if line.startswith("/*") and "*/" not in line:
                 in_comment = True
             continue
-        names.update(file_scope_names(line))
+        found = file_scope_names(line)
+        names.defs.update(found)
+        if any(namespaces) or line.startswith("static "):
+            # a using-declaration only gives another name to what a header declares
+            names.local |= {n for n, what in found.items() if what is None}
     return names, bool(macros), frozenset(opened)
 
 
@@ -169,16 +238,18 @@ def plan(sources, batch):
 
 
 def plan_names(named, batch):
-    groups = [([], {}) for _ in range((len(named) + batch - 1) // batch)]
+    groups = [([], Names()) for _ in range((len(named) + batch - 1) // batch)]
 
     def place(src, names, groups):
         fits = [g for g in groups if len(g[0]) < batch and not clash(names, g[1])]
         if fits:
             files, taken = min(fits, key=lambda g: len(g[0]))
             files.append(src)
-            taken.update(names)
+            taken.add(names)
         else:
-            groups.append(([src], dict(names)))
+            fresh = Names()
+            fresh.add(names)
+            groups.append(([src], fresh))
 
     for src, names in named:
         place(src, names, groups)
