@@ -35,9 +35,10 @@ USING_DECL = re.compile(r"^using\s+(?!namespace\b)(?:typename\s+)?[\w:]*::([A-Za
 TYPEDEF = re.compile(r"^typedef\b.*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?;")
 MACRO = re.compile(r"^\s*#\s*define\s+([A-Za-z_]\w*)")
 UNDEF = re.compile(r"^\s*#\s*undef\s+([A-Za-z_]\w*)")
-# System headers that define macros with everyday names (X11: None, Bool, Status, CursorShape ...):
-# a file that includes one compiles alone.
-MACRO_HEADER = re.compile(r"^\s*#\s*include\s*<(X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h)")
+# System headers that define macros with everyday names (X11: None, Bool, Status, CursorShape ...;
+# GLib, under Pango: TRUE, FALSE): a file that includes one, itself or through a project header,
+# compiles alone.
+MACRO_HEADER = re.compile(r"^\s*#\s*include\s*<(X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h|glib|gio/|pango/|gdk)")
 
 
 def strip_angles(text):
@@ -108,31 +109,37 @@ def clash(a, b):
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-_header_names = {}
+_header_info = {}
 
 
-def header_names(path, visiting=None):
-    """The names the project header `path` and the project headers it includes declare."""
-    if path in _header_names:
-        return _header_names[path]
+def header_info(path, visiting=None):
+    """(the names the project header `path` and the project headers it includes declare, whether
+    one of them includes a system header of MACRO_HEADER)."""
+    if path in _header_info:
+        return _header_info[path]
     visiting = visiting or set()
     visiting.add(path)
-    found = set()
+    found, macros = set(), False
     try:
         lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
     except OSError:
         lines = []
     for line in lines:
+        if MACRO_HEADER.match(line):
+            macros = True
+            continue
         m = INCLUDE.match(line)
         if m:
             sub = os.path.join(ROOT, m.group(1))
             if sub not in visiting and os.path.isfile(sub):
-                found |= header_names(sub, visiting)
+                sub_names, sub_macros = header_info(sub, visiting)
+                found |= sub_names
+                macros = macros or sub_macros
             continue
         if line and line[0] not in " \t#}{)*/\"'":
             found |= set(file_scope_names(line))
-    _header_names[path] = found
-    return found
+    _header_info[path] = (found, macros)
+    return found, macros
 
 
 def declared_name(line):
@@ -157,6 +164,27 @@ def declared_name(line):
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
 
 
+def more_declarators(lines, index):
+    """The names of a declaration that defines several (`constexpr int a = 1, b = 2;`), over its
+    continuation lines too: every name before a top-level `=`."""
+    statement = lines[index]
+    end = index + 1
+    while ";" not in statement and end < len(lines) and end < index + 8 and lines[end][:1] in (" ", "\t"):
+        statement += " " + lines[end]
+        end += 1
+    if "," not in statement or "=" not in statement:
+        return []
+    flat, depth = [], 0
+    for ch in strip_angles(statement.split("//", 1)[0]):
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif depth == 0:
+            flat.append(ch)
+    return re.findall(r"([A-Za-z_]\w*)\s*=(?!=)", "".join(flat))
+
+
 def file_names(path):
     """(Names of the file, defines a macro that stays defined, the namespaces its file-scope
     using-directives open)."""
@@ -168,7 +196,7 @@ def file_names(path):
     in_comment = False
     raw_end = None
     namespaces = []  # True for an anonymous one
-    for line in lines:
+    for index, line in enumerate(lines):
         if raw_end is not None:  # inside a raw string literal (Python peers, tables)
             if raw_end in line:
                 raw_end = None
@@ -186,7 +214,10 @@ def file_names(path):
         if m:
             header = os.path.join(ROOT, m.group(1))
             if os.path.isfile(header):
-                names.headers |= header_names(header)
+                found, macros_included = header_info(header)
+                if macros_included:
+                    return names, True, frozenset()
+                names.headers |= found
             continue
         m = USING_NAMESPACE.match(line)
         if m:
@@ -212,6 +243,8 @@ def file_names(path):
                 in_comment = True
             continue
         found = file_scope_names(line)
+        for extra in more_declarators(lines, index):
+            found.setdefault(extra, None)
         names.defs.update(found)
         if any(namespaces) or line.startswith("static "):
             # a using-declaration only gives another name to what a header declares
