@@ -3,12 +3,12 @@
 // the same area; and one update as a quote feed makes it: one row's price changed with
 // SetItemText, then the repaint that follows. Each is reported with its ratio to the fill.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <random>
 #include <string>
 
 #include "bench/bench_ratios.h"
+#include "bench/cairo_fill.h"
 #include "platform/framework/wnd.h"
 #include "platform/testing/testing.h"
 #include "platform/text/text.h"
@@ -79,20 +79,7 @@ void BM_GridPriceUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPriceUpdate)->Unit(benchmark::kMillisecond);
 
-void BM_CairoFill(benchmark::State& state) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) {
-    cairo_set_source_rgb(cr, 0.01, 0.01, 0.01);
-    cairo_rectangle(cr, 0, 0, kWidth, kHeight);
-    cairo_fill(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_CairoFill(benchmark::State& state) { vexo::bench::cairo_fill_loop(state, kWidth, kHeight, 0.01); }
 BENCHMARK(BM_CairoFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,13 +49,14 @@ struct RequestNode {
 // A node for a body of `length` bytes (copied from body when not null), or null when the pool
 // has no block. Released with release_request.
 RequestNode* make_request(uint32_t command, const void* body, uint32_t length, HWND window);
-void release_request(RequestNode*& node);
+// Exported for the tests of the libraries that queue requests, which read back what was queued.
+VEXO_EXPORT void release_request(RequestNode*& node);
 
 // The operations of the queue, each under its lock; nodes in and out are owned by the caller.
 void request_push_back(RequestNode* node);
 void request_push_front(RequestNode* node);
-// The head node, taken off the queue; null when empty.
-RequestNode* request_pop_front();
+// The head node, taken off the queue; null when empty. Exported like release_request.
+VEXO_EXPORT RequestNode* request_pop_front();
 // Releases every node of the command and window; returns how many.
 int request_remove(uint32_t command, HWND window);
 // Releases every node; returns how many.

@@ -35,6 +35,7 @@
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
+#include "tools/simserver/sim_minute_feed.h"
 #include "tools/simserver/sim_server.h"
 #include "tools/simserver/sim_upgrade_handlers.h"
 
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
+  sim::add_minute_feed_handler(server, bar_options, feed);
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
   if (!server.listen(static_cast<uint16_t>(port))) {

@@ -146,7 +146,8 @@ void answer_ticks(const BarOptions& options, SimServer& server, Session& session
   server.reply(session, request.command, bytes_of(ans) + items, request.reply_hwnd);
 }
 
-void answer_minutes(const BarOptions& options, SimServer& server, Session& session, const Request& request) {
+void answer_minutes(const BarOptions& options, SimServer& server, Session& session, const Request& request,
+                    int32_t last_slot) {
   const BarOptions o = resolved(options);
   tagReqMinuteData req{};
   if (!vexo::read_record(request.body.data(), request.body.data() + request.body.size(), req)) return;
@@ -157,11 +158,12 @@ void answer_minutes(const BarOptions& options, SimServer& server, Session& sessi
   ans.market = req.market;
   std::memcpy(ans.code, req.code, sizeof ans.code);
   ans.date = req.date;
+  ans.open_bar = req.reserved28[0];
   const int32_t first_slot = req.first_slot;
   ans.first_slot = first_slot < 0 ? 0 : first_slot;
   std::string items;
   if (req.market <= 1 && has_data(o, date)) {
-    for (int32_t slot = ans.first_slot; slot < kMinuteSlots; ++slot) {
+    for (int32_t slot = ans.first_slot; slot < kMinuteSlots && slot <= last_slot; ++slot) {
       const tagMinuteDataBase bar = generated_minute(code, date, slot);
       char item[ZIP_MINUTE_ITEM_MAX];
       const int n = zip_minutedata(req.market, 0, 1, slot, &bar, item);
@@ -249,6 +251,11 @@ tagHistoryData generated_daily(const std::string& code, int32_t date) {
   return bar;
 }
 
+void answer_minute_request(const BarOptions& options, SimServer& server, Session& session, const Request& request,
+                           int32_t last_slot) {
+  answer_minutes(options, server, session, request, last_slot);
+}
+
 void add_bar_handlers(SimServer& server, const BarOptions& options) {
   for (uint32_t command : {cmd_marketdata, cmd_marketdata_collecter, cmd_marketdata_processor}) {
     server.add_handler(command, [options](SimServer& s, Session& session, const Request& r) {
@@ -257,7 +264,7 @@ void add_bar_handlers(SimServer& server, const BarOptions& options) {
   }
   for (uint32_t command : {cmd_minutedata, cmd_minutedata_collecter, cmd_minutedata_processor}) {
     server.add_handler(command, [options](SimServer& s, Session& session, const Request& r) {
-      answer_minutes(options, s, session, r);
+      answer_minutes(options, s, session, r, kMinuteSlots - 1);
     });
   }
   // Daily bars for the windows, the collectors, the data processor and the quote store's daily

@@ -28,6 +28,11 @@ inline constexpr int32_t kTicksPerDay = 20;
 // Registers the handlers of the nine commands.
 void add_bar_handlers(SimServer& server, const BarOptions& options);
 
+// Answers a minute-bars request with the generated bars from its first slot up to `last_slot`
+// (252 for the whole day); byte 28 of the request is echoed.
+void answer_minute_request(const BarOptions& options, SimServer& server, Session& session, const Request& request,
+                           int32_t last_slot);
+
 // The generated tick with count `count` (1 .. kTicksPerDay) of a code and date.
 tagMARKETDATABase generated_tick(const std::string& code, int32_t date, int32_t count);
 // The generated minute bar of a slot (0 .. 252) and the generated daily bar of a date.

@@ -183,6 +183,14 @@ class LiveFeed {
   }
 
   int interval_ms() const { return options_.feed_rate > 0 ? 1000 / options_.feed_rate : -1; }
+
+  int32_t tick_count(Session& session, const Key& key) const {
+    if (options_.feed_rate <= 0 || !session.live) return 0;
+    LiveState& state = state_of(session);
+    if (state.ticks.count(key) == 0) return 0;
+    auto sent = state.tick_pushes.find(key);
+    return kTicksPerDay + (sent == state.tick_pushes.end() ? 0 : sent->second);
+  }
   void set_rate(int32_t rate) { options_.feed_rate = rate; }
 
  private:
@@ -254,6 +262,12 @@ std::shared_ptr<LiveFeed> add_live_handlers(SimServer& server, LiveOptions optio
   });
   server.arm_timer(feed->interval_ms());
   return feed;
+}
+
+int32_t feed_date(const LiveFeed& feed) { return feed.date(); }
+
+int32_t feed_tick_count(const LiveFeed& feed, Session& session, int32_t market, const std::string& code) {
+  return feed.tick_count(session, Key{market, code});
 }
 
 int set_feed_rate(SimServer& server, LiveFeed& feed, int32_t rate) {

@@ -79,6 +79,13 @@ class LiveFeed;
 // set_feed_rate / live_control. Before run().
 std::shared_ptr<LiveFeed> add_live_handlers(SimServer& server, LiveOptions options);
 
+// The day the feed continues.
+int32_t feed_date(const LiveFeed& feed);
+// The count of the newest tick the feed has given a code on a connection (kTicksPerDay plus its
+// pushes so far), or 0 while the feed is off or the connection has not subscribed the code's
+// ticks. On the serving thread.
+int32_t feed_tick_count(const LiveFeed& feed, Session& session, int32_t market, const std::string& code);
+
 // Sets the feed rate (0: off, at most kMaxFeedRate) from any thread but the serving one;
 // returns the number of connections, or -1 for a rate out of range.
 int set_feed_rate(SimServer& server, LiveFeed& feed, int32_t rate);

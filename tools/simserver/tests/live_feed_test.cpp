@@ -29,6 +29,7 @@
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_server.h"
+#include "tools/simserver/tests/frame_client.h"
 #include "tools/simserver/tests/in_process_server.h"
 
 namespace {
@@ -172,38 +173,11 @@ class LiveFeedServer : public ::testing::Test {
     ASSERT_TRUE(served_.start());
     server_ = &served_.server();
 
-    fd_ = vexo::testing::connect_loopback(served_.port());
-    ASSERT_GE(fd_, 0);
-    tagUserLogonRequest logon{};
-    std::strcpy(logon.user_name, vexo::testing::kDemoUser);
-    std::strcpy(logon.password_digest, vexo::testing::kDemoDigest);
-    send_frame(cmd_userlogon, std::string(reinterpret_cast<char*>(&logon), sizeof logon), 0);
-    auto answer = next_frame();
-    ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->command, static_cast<uint32_t>(cmd_userlogon));
-  }
-  void TearDown() override {
-    if (fd_ >= 0) close(fd_);
+    ASSERT_TRUE(client_.log_on(served_.port()));
   }
 
-  void send_frame(uint32_t command, const std::string& body, uint32_t window) {
-    const std::string bytes = sim::encode_frame(command, body, window, sim::BodyForm::shorter);
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  }
-  // The next whole frame (nothing when none comes within the test patience).
-  std::optional<sim::Frame> next_frame() {
-    for (;;) {
-      sim::Frame frame;
-      std::string why;
-      if (sim::take_frame(pending_, frame, why) == sim::TakeResult::frame) return frame;
-      pollfd entry{fd_, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(vexo::testing::kPatienceMs)) != 1) return std::nullopt;
-      char chunk[4096];
-      const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) return std::nullopt;
-      pending_.append(chunk, static_cast<size_t>(got));
-    }
-  }
+  void send_frame(uint32_t command, const std::string& body, uint32_t window) { client_.send_frame(command, body, window); }
+  std::optional<sim::Frame> next_frame() { return client_.next_frame(); }
   // The next frame of the command, skipping others (heartbeats, pushes of the other kind); the
   // commands of the frames skipped go to `skipped` when given.
   std::optional<sim::Frame> next_of(uint32_t command, std::vector<uint32_t>* skipped = nullptr) {
@@ -280,8 +254,7 @@ class LiveFeedServer : public ::testing::Test {
   sim::InProcessServer served_;
   sim::SimServer* server_ = nullptr;
   std::shared_ptr<sim::LiveFeed> feed_;
-  int fd_ = -1;
-  std::string pending_;
+  sim::FrameClient client_;
 };
 
 TEST_F(LiveFeedServer, TickSubscriptionAnswersSnapshotsPushesChangesAndStopsOnRemoval) {
