@@ -234,25 +234,25 @@ std::string frame(uint32_t command, const std::string& body, uint32_t reply_hwnd
   return bytes + body;
 }
 
-// A heartbeat whose send failed (the thread was stopped while the link was down, or right after
-// a re-log-on) goes back to the head of the library-wide queue, as every failed request does, and
-// the next case's link thread would send it first. The replace flag removes the queued heartbeats
-// (window 0); the refused body (null with a length) keeps the call from queuing a new one.
-void drop_queued_heartbeats() {
-  EXPECT_EQ(vexoSocketRequest(nullptr, cmd_activeping, nullptr, 1, kSocketRequestReplace), 0);
+// A link thread stopped while a send failed has put the node back at the head of the
+// library-wide queue, as every failed request goes back (a heartbeat too, such as the one due
+// right after a re-log-on); the next case's thread would send it first. Each case starts with
+// the queue empty. No link thread runs while it is emptied.
+void empty_request_queue() {
+  while (vexo::RequestNode* node = vexo::request_pop_front()) vexo::release_request(node);
 }
 
 class LinkWorker : public ::testing::Test {
  protected:
   void SetUp() override {
-    drop_queued_heartbeats();
+    empty_request_queue();
     vexo::set_link_retry_delay(kRetryMs);
     vexoMainFrameSocketComm(main_.hwnd());
     g_watched = &socket_;
   }
   void TearDown() override {
     vexoSocketExit();
-    drop_queued_heartbeats();
+    empty_request_queue();
     // Notices posted meanwhile carry pool blocks: let the window release them.
     vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(nullptr);
