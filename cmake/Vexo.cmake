@@ -33,6 +33,83 @@
 
 set(VEXO_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, used by tests as an independent peer")
 
+# Unity build (VEXO_UNITY_BUILD; scripts/test, scripts/tsan and scripts/fuzz turn it on): every
+# target compiles its C++ sources in batches of up to VEXO_UNITY_BATCH files, one compiler run per
+# batch, which parses the shared headers once a batch instead of once a file. Off by default, so
+# that a developer's build recompiles only the file that changed and the shared ccache serves
+# single files. Files of one batch share a translation unit, so vexo_unity_plan (called at the end
+# of the top CMakeLists.txt, when every target exists) lets cmake/vexo_unity_groups.py choose the
+# batches: files that define the same name at file scope (a helper in an anonymous namespace, a
+# static constant, a file-level using-declaration) never share one, only files with the same
+# file-scope using-directives share one, and a file that defines a macro (or includes X11's
+# headers, which define everyday names) compiles alone. New files and new helpers therefore need
+# nothing here. Should a file still fail in a batch, keep it out in its folder's CMakeLists.txt:
+#   set_source_files_properties(tests/test_foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# or a whole target: set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
+option(VEXO_UNITY_BUILD "Compile the sources of each target in batches (unity build)" OFF)
+set(VEXO_UNITY_BATCH 16 CACHE STRING "Most source files in one batch of a unity build")
+if(VEXO_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  # g++ warns of a class whose member's type lives in an anonymous namespace when the class is
+  # defined in an included file, as a header's class would be defined once per including file.
+  # A batch includes its .cpp files, which are still defined once: the warning does not apply.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+# The targets of `dir` and of the folders below it.
+function(vexo_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vexo_targets_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(vexo_unity_plan)
+  if(NOT VEXO_UNITY_BUILD)
+    return()
+  endif()
+  vexo_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(rows "")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT unity OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    set(row ${t})
+    foreach(s ${sources})
+      if(s MATCHES "\\$<" OR NOT s MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+      # Generated sources (under the build folder) and files kept out by hand compile alone.
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
+      get_source_file_property(skip ${s} TARGET_DIRECTORY ${t} SKIP_UNITY_BUILD_INCLUSION)
+      if(generated OR skip)
+        continue()
+      endif()
+      string(APPEND row "\t${path}")
+    endforeach()
+    string(APPEND rows "${row}\n")
+  endforeach()
+  set(list_file ${CMAKE_BINARY_DIR}/vexo_unity_targets.txt)
+  set(plan_file ${CMAKE_BINARY_DIR}/vexo_unity_groups.cmake)
+  file(WRITE ${list_file} "${rows}")
+  execute_process(COMMAND ${VEXO_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/vexo_unity_groups.py --targets ${list_file}
+                  --out ${plan_file} --batch ${VEXO_UNITY_BATCH} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "planning the unity batches failed")
+  endif()
+  include(${plan_file})
+endfunction()
+
 set(VEXO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 # g++ 12 at -O2/-O3 reports -Wrestrict inside libstdc++'s own string concatenation (a known false
 # positive of that compiler, with impossible sizes like 2^63 bytes); it says nothing about our code.

@@ -14,8 +14,6 @@ using com_internal::give;
 
 constexpr size_t kMaxFileBytes = 64u << 20;
 
-std::u16string bstr_text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
-
 // A file name from a VARIANT: a VT_BSTR (or a reference to one), not empty.
 std::optional<std::u16string> file_name(const VARIANT& v) {
   BSTR name = nullptr;

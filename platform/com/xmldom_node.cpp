@@ -20,8 +20,6 @@ std::u16string to_u16(const char* utf8) {
   return utf8_to_u16(utf8 ? utf8 : "", OnInvalid::replace).value_or(std::u16string());
 }
 
-std::u16string bstr_text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
-
 bool is_xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string trimmed(const std::string& text) {

@@ -15,8 +15,8 @@
 namespace vexo::user {
 namespace {
 
-constexpr int kButtonWidth = 20;
-constexpr int kButtonHeight = 18;
+constexpr int kCaptionButtonWidth = 20;
+constexpr int kCaptionButtonHeight = 18;
 constexpr int kButtonInset = 2;   // from the band's right edge and top, and between boxes
 constexpr int kCornerGrip = 16;   // how far along an edge a corner's sizing code reaches
 constexpr int kTitleInset = 4;    // between the title and the band's left edge or the boxes
@@ -34,8 +34,8 @@ std::vector<CaptionButton> caption_buttons(DWORD style, DWORD ex_style, int widt
   int right = width - f - kButtonInset;
   const int top = f + kButtonInset;
   auto add = [&](LRESULT hit) {
-    out.push_back(CaptionButton{hit, RECT{right - kButtonWidth, top, right, top + kButtonHeight}});
-    right -= kButtonWidth + kButtonInset;
+    out.push_back(CaptionButton{hit, RECT{right - kCaptionButtonWidth, top, right, top + kCaptionButtonHeight}});
+    right -= kCaptionButtonWidth + kButtonInset;
   };
   add(HTCLOSE);
   if (style & WS_MAXIMIZEBOX) add(HTMAXBUTTON);
@@ -233,8 +233,8 @@ int GetSystemMetrics(int index) {
     case SM_CYFRAME: return vexo::kSizeFrameWidth;
     case SM_CXEDGE:
     case SM_CYEDGE: return vexo::kClientEdgeWidth;
-    case SM_CXSIZE: return vexo::user::kButtonWidth;
-    case SM_CYSIZE: return vexo::user::kButtonHeight;
+    case SM_CXSIZE: return vexo::user::kCaptionButtonWidth;
+    case SM_CYSIZE: return vexo::user::kCaptionButtonHeight;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
     case SM_CXMIN: return 136;

@@ -234,15 +234,25 @@ std::string frame(uint32_t command, const std::string& body, uint32_t reply_hwnd
   return bytes + body;
 }
 
+// A link thread stopped while a send failed has put the node back at the head of the
+// library-wide queue, as every failed request goes back (a heartbeat too, such as the one due
+// right after a re-log-on); the next case's thread would send it first. Each case starts with
+// the queue empty. No link thread runs while it is emptied.
+void empty_request_queue() {
+  while (vexo::RequestNode* node = vexo::request_pop_front()) vexo::release_request(node);
+}
+
 class LinkWorker : public ::testing::Test {
  protected:
   void SetUp() override {
+    empty_request_queue();
     vexo::set_link_retry_delay(kRetryMs);
     vexoMainFrameSocketComm(main_.hwnd());
     g_watched = &socket_;
   }
   void TearDown() override {
     vexoSocketExit();
+    empty_request_queue();
     // Notices posted meanwhile carry pool blocks: let the window release them.
     vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(nullptr);

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/com/internal/com_object.h"
 #include "platform/com/internal/xml_tree.h"
 #include "platform/com/xmldom.h"
 
 namespace vexo::xml {
+
+// The text of a BSTR (a null BSTR is the empty text).
+inline std::u16string bstr_text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
 
 // Implemented by every node object of this layer; found with dynamic_cast from any of its
 // interfaces, so a node of another implementation is never taken for one of ours.

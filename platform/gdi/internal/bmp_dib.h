@@ -8,6 +8,12 @@
 
 namespace vexo::image_internal {
 
+// Little-endian fields of the stored headers.
+inline uint32_t u32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
 struct DibHeader {
   uint32_t header_size = 0;
   int32_t width = 0;

@@ -8,9 +8,6 @@
 namespace vexo::image_internal {
 namespace {
 
-uint32_t u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 bool is_png(const uint8_t* begin, const uint8_t* end) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return end - begin >= 8 && std::memcmp(begin, kSignature, 8) == 0;

@@ -2,15 +2,9 @@
 
 #include "platform/gdi/font.h"
 #include "platform/user/paint.h"
+#include "ui/guibase/controls/edit_chars.h"
 
 namespace vexo::guibase {
-
-namespace {
-
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
 
 size_t next_char_end(std::u16string_view text, size_t pos) {
   if (is_high_surrogate(text[pos]) && pos + 1 < text.size() && is_low_surrogate(text[pos + 1])) return pos + 2;
