@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/memoryfactory/vexo_log.h"
-#include "base/memoryfactory/vexo_memory.h"
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_texts.h"
@@ -32,6 +31,7 @@ constexpr int32_t kReconnectCredit = 3;
 constexpr UINT kReconnectSendSliceMs = 100;  // the stop event is tested between slices
 constexpr int kIdleWaitMs = 1;
 constexpr size_t kLogonCopies = 8;
+constexpr size_t kNoticeCopies = 16;
 
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<uint32_t> g_retryMs{3000};
@@ -61,6 +61,18 @@ LogonCopies& logon_copies() {
   return *c;
 }
 
+// Copies of the status texts posted with WM_VEXO_STATUS_NOTICE, owned by the library like the
+// log-on answers: a notice the window never handles (or one still queued when the window goes)
+// leaves nothing behind, and a copy is reused only kNoticeCopies notices later.
+struct NoticeCopies {
+  char16_t slot[kNoticeCopies][kSocketStatusTextChars];
+  std::atomic<size_t> next{0};
+};
+NoticeCopies& notice_copies() {
+  static NoticeCopies* c = new NoticeCopies{};
+  return *c;
+}
+
 struct WorkerArgs {
   vexoSocket* socket;
   vexo::SharedHandle stop;
@@ -71,25 +83,25 @@ bool stop_set(HANDLE stop) { return WaitForSingleObject(stop, 0) == WAIT_OBJECT_
 // Waits the retry delay unless told to stop.
 void retry_wait(HANDLE stop) { WaitForSingleObject(stop, g_retryMs.load()); }
 
-// Writes the status text into the socket and posts a copy of it to the main window.
+void post_main(UINT message, WPARAM w, LPARAM l) {
+  HWND main = g_mainWindow.load();
+  if (main != nullptr) PostMessageW(main, message, w, l);
+}
+
+// Writes the status text into the socket and posts the library's copy of it to the main window.
 void notice(vexoSocket& socket, uint32_t code, const std::u16string& text) {
   const size_t chars = std::min<size_t>(text.size(), kSocketStatusTextChars - 1);
   std::memcpy(socket.m_statusText, text.data(), chars * sizeof(char16_t));
   socket.m_statusText[chars] = u'\0';
-  void* copy = vexo_memory_malloc(static_cast<int32_t>((chars + 1) * sizeof(char16_t)), nullptr);
-  if (copy == nullptr) return;
-  std::memcpy(copy, text.data(), chars * sizeof(char16_t));
-  vexo::post_block(g_mainWindow.load(), WM_VEXO_STATUS_NOTICE, code, copy);
+  NoticeCopies& copies = notice_copies();
+  char16_t* copy = copies.slot[copies.next.fetch_add(1) % kNoticeCopies];
+  std::memcpy(copy, socket.m_statusText, (chars + 1) * sizeof(char16_t));
+  post_main(WM_VEXO_STATUS_NOTICE, code, reinterpret_cast<LPARAM>(copy));
 }
 
 std::u16string error_text(unsigned code) {
   char16_t buffer[kServerErrorTextChars] = {};
   return GetServerErrorText(code, buffer);
-}
-
-void post_main(UINT message, WPARAM w, LPARAM l) {
-  HWND main = g_mainWindow.load();
-  if (main != nullptr) PostMessageW(main, message, w, l);
 }
 
 // Sends the reconnect request and waits for its handler, unless the worker is told to stop.

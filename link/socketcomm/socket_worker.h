@@ -15,8 +15,10 @@
 // Messages to the main window (vexoMainFrameSocketComm), all posted (the thread never waits on
 // the window's thread except for WM_VEXO_RECONNECT_REQUEST, and gives that up when told to stop):
 //   WM_VEXO_STATUS_NOTICE (VEXO_STATUS_LINK_LOST or VEXO_STATUS_LOGIN_RESULT, text): lParam is a
-//     pool block holding a copy of the wide, NUL-terminated status text; the receiver releases
-//     it with vexo_memory_release. The text is also left in the socket's m_statusText.
+//     copy of the wide, NUL-terminated status text that the library owns: it stays readable
+//     until sixteen more notices have gone out; the receiver neither keeps nor frees it (a
+//     window that ignores the notice loses nothing). The text is also left in the socket's
+//     m_statusText.
 //   WM_VEXO_RECONNECT_REQUEST (socket object, 0): sent every third failed link check while
 //     autoconnect or continue-connect is set; the handler may call set_info / continue_connect.
 //   WM_VEXO_RELOGIN_DONE (log-on answer, 0), then the success notice,

@@ -43,8 +43,7 @@ LRESULT CALLBACK main_frame(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     return 0;
   }
   if (message == WM_VEXO_STATUS_NOTICE) {
-    void* text = reinterpret_cast<void*>(l);
-    vexo_memory_release(text);
+    // The text belongs to the link; nothing to release.
     return 0;
   }
   return DefWindowProcW(hwnd, message, w, l);

@@ -146,8 +146,7 @@ bool LiveFeedPump::serve_frame(LiveFeedPump* pump, UINT msg, WPARAM w, LPARAM l)
     return true;
   }
   if (msg == WM_VEXO_STATUS_NOTICE) {
-    void* text = reinterpret_cast<void*>(l);
-    vexo_memory_release(text);
+    // The text belongs to the link; nothing to release.
     return true;
   }
   return false;

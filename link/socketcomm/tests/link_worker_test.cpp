@@ -67,7 +67,6 @@ LRESULT record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       s.code = w;
       s.text = static_cast<const char16_t*>(block);
       s.offline = g_watched ? g_watched->m_offline.load() : 0;
-      vexo_memory_release(block);
       break;
     }
     case WM_VEXO_RELOGIN_DONE:
@@ -253,7 +252,6 @@ class LinkWorker : public ::testing::Test {
   void TearDown() override {
     vexoSocketExit();
     empty_request_queue();
-    // Notices posted meanwhile carry pool blocks: let the window release them.
     vexo::testing::run_until_idle();
     vexoMainFrameSocketComm(nullptr);
     g_watched = nullptr;
@@ -399,6 +397,25 @@ TEST_F(LinkWorker, DroppedLinkReconnectsLogsOnAgainAndSendsAHeartbeat) {
   EXPECT_GE(_uploadBytes.load() - uploaded, 4);
   EXPECT_EQ(server.control("connections"), "ok connections 1");
   EXPECT_EQ(socket_.m_reconnectCredit.load(), 3);
+}
+
+// The status notices are the link's own copies: a main window that reads them and frees
+// nothing (as every window but the test's does) leaves no pool block behind, neither for the
+// lost link nor for the re-log-on, and each text stays readable when the message is handled.
+TEST_F(LinkWorker, StatusNoticesLeaveNothingForTheWindowToFree) {
+  vexo::testing::ScopedVirtualClock clock;
+  tagNetConnInfo closed = conn_info(PROXY_NONE, vexo::testing::free_port());
+  socket_.set_info(&closed);
+  const int64_t blocks = vexo_memory_blocks_in_use();
+  ASSERT_EQ(vexoSocketInit(&socket_), 1);
+  ASSERT_TRUE(retry_wait_begun([] { return false; }));
+  vexoSocketExit();
+  vexo::testing::run_until_idle();
+  std::vector<Seen> seen = main_.link_messages();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].message, WM_VEXO_STATUS_NOTICE);
+  EXPECT_EQ(seen[0].text, u"连接中断，请检查网络设置！");
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks);
 }
 
 // A link that cannot reconnect asks the main window every third failed check; the settings its

@@ -1,8 +1,8 @@
 // The main frame's answer handler against tools/simserver after a real login: heartbeats over the
 // link, a market whose code-list version the server bumps is reloaded, and a grown settlement
 // counter ends the link with its prompt; the account records of the server's account book and
-// its scripted day of order returns, which a renewed subscription replays without changing
-// anything.
+// its scripted day of order returns, which the server replays after a dropped link and the
+// link's re-login without changing anything.
 #include <mutex>
 
 #include "link/socketcomm/request_queue.h"
@@ -179,11 +179,14 @@ TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveAReplay) {
   EXPECT_EQ(vexo::gbk_to_u16(vexo::text_field(frame_->m_todayOrders[3].status_text)).value(), u"委托失败：资金不足");
   const DayFigures before = figures_of(*frame_);
 
-  // The order returns are subscribed again, as after a re-login, and the server replays the day.
+  // The server drops the link; the link thread reconnects and logs on again by itself, the order
+  // returns are subscribed again on the new connection and the server replays the day.
+  EXPECT_EQ(server.control("drop"), "ok drop 1");
   tagSubscribeOrderItem again{};
   again.operation = SUBSCRIBE_OP_RENEW_ALL;
   vexo_subscribeOrderReturn(again);
   ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnBase == 1012; }));
+  EXPECT_EQ(server.control("connections"), "ok connections 1");
   // The day's last return (a refused cancel, which changes no figure) comes after the replay.
   EXPECT_EQ(server.control("returns 1"), "ok returns 1");
   ASSERT_TRUE(pump_until([&] { return frame_->m_orderReturnVersion == 1013; }));
