@@ -22,7 +22,7 @@ std::u16string Wide(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); 
 
 // Runs the Python reader on a log file; returns its complaint, or "" when the file is right.
 std::string Check(const std::vector<std::string>& args) {
-  const std::string here = fs::path(__FILE__).parent_path().string();
+  const std::string here = vexo::testing::source_dir() + "/base/memoryfactory/tests";
   std::vector<std::string> argv = {vexo::testing::python(), here + "/check_daily_log.py"};
   argv.insert(argv.end(), args.begin(), args.end());
   vexo::testing::RunResult r = vexo::testing::run(argv);

@@ -38,9 +38,7 @@ const struct {
 
 // The regression inputs beside the fuzz targets' source.
 std::string regression_dir(const char* name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" /
-          (std::string("zipunit_") + name))
-      .string();
+  return vexo::testing::source_dir() + "/link/zipunit/fuzz/zipunit_" + name;
 }
 
 // Every decoder over its regression inputs: a valid body is read to its end, a 1-byte, a
