@@ -3,10 +3,56 @@
 #include <gtest/gtest.h>
 
 #include "ui/windowbase/minute/tests/minute_fixture.h"
-#include "ui/windowbase/minute/tests/minute_probe.h"
 
 namespace minute_test {
 namespace {
+
+// Python: reads the day file, computes the price scale (reference, widest swing of price and
+// average, half rows of 11 grid rows), maps every tenth slot of the price line and of the
+// average line into the price pane (plot from x 60 to 740, y 30 to 400; polyline positions one
+// pixel in) and the volume bars into the volume pane (y 400 + 0 to 600 - 14), then probes the PNG
+// and prints one line per miss.
+constexpr const char* kProbe = R"(
+import struct, sys
+from PIL import Image
+data = open(sys.argv[1], 'rb').read()
+img = Image.open(sys.argv[2]).convert('RGB')
+n = len(data) // 227
+field = lambda fmt, off: [struct.unpack_from(fmt, data, k * 227 + off)[0] for k in range(n)]
+bars, avgs, vols = field('<i', 18), field('<i', 22), field('<q', 26)
+ref = struct.unpack_from('<i', data, 70)[0]
+hi = max(bars + [a // 10 for a in avgs]); lo = min(bars + [a // 10 for a in avgs])
+spread = max(abs(hi - ref), abs(lo - ref), 6)
+half = int(ref * (spread / ref + 0.001) + 0.5)
+left, right = 60, 740
+step = (800 - 120 - 2) / (n - 1); bw = min(step * 2 / 3, 1.0)
+def y_of(v, mx, mn, t, b):
+    return min(max(int(b - (b - t) * (v - mn) / (mx - mn)), t + 1), b - 1)
+def x_of(i):
+    spread_x = (right - left - bw) * i / (n - 1)
+    return int(left + bw + spread_x) if i == 0 else min(int(left + 1 + spread_x), int(right - bw - 1))
+def near(x, y, colour):
+    return any(img.getpixel((x + dx, y + dy)) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+misses = []
+for i in range(0, n, 10):
+    if not near(x_of(i), y_of(bars[i], ref + half, ref - half, 30, 400), (0xE1, 0xE1, 0xE1)):
+        misses.append('price %d' % i)
+    if i > 10 and not near(x_of(i), y_of(avgs[i] / 10, ref + half, ref - half, 30, 400), (0xFF, 0xCC, 0x00)):
+        misses.append('average %d' % i)
+marks = {(0xFC, 0x33, 0x33), (0x33, 0x98, 0x98), (0xB2, 0xB2, 0xB2)}
+vmax = max(vols)
+for i in range(1, n, 10):
+    x = int(left + i * step)
+    top = 400 + y_of(vols[i], vmax, 0, 0, 600 - 400 - 14)
+    if img.getpixel((x, top + 1)) not in marks or img.getpixel((x, top - 2)) in marks:
+        misses.append('volume %d' % i)
+for s in (11, 41, 71, 101, 132, 162, 192, 222):
+    x = left + (right - left) * s // n
+    column = [img.getpixel((x, y)) for y in range(300, 380)]
+    if (0x41, 0x41, 0x41) not in column:
+        misses.append('grid %d' % s)
+print(' '.join(misses))
+)";
 
 using Picture = MinuteTest;
 
