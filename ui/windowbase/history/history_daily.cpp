@@ -314,6 +314,7 @@ int32_t vexoHistoryChart::ResetSelfData() {
   m_minTodayStart = -1;
   m_minOldestDate = 0;
   m_minNewestDate = 0;
+  m_minBufferFull = 0;
   return 0;
 }
 
