@@ -145,14 +145,17 @@ void QuoteCacheFile::close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-int64_t QuoteCacheFile::record_count() const {
+int64_t QuoteCacheFile::byte_count() const {
   if (!is_open()) return 0;
   DWORD high = 0;
   const DWORD low = ::GetFileSize(handle_, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != 0) return 0;
-  const int64_t bytes = (static_cast<int64_t>(high) << 32) | low;
-  return bytes / bar_record_size(kind_);
+  return (static_cast<int64_t>(high) << 32) | low;
 }
+
+int64_t QuoteCacheFile::record_count() const { return byte_count() / bar_record_size(kind_); }
+
+int64_t QuoteCacheFile::partial_bytes() const { return byte_count() % bar_record_size(kind_); }
 
 namespace {
 

@@ -107,6 +107,8 @@ class VEXO_EXPORT QuoteCacheFile {
 
   // Whole records in the file (0 when closed).
   int64_t record_count() const;
+  // Bytes after the last whole record: not 0 when the file ends in a partial record.
+  int64_t partial_bytes() const;
   // Reads records [first, first + max) into `out` (room for `max` records); returns the number
   // read (fewer at the end of the file), or -1 on a read error.
   int32_t read(int64_t first, void* out, int32_t max) const;
@@ -120,6 +122,8 @@ class VEXO_EXPORT QuoteCacheFile {
   static bool replace(BarKind kind, std::u16string_view path, const void* records, int32_t count);
 
  private:
+  int64_t byte_count() const;
+
   BarKind kind_;
   HANDLE handle_;
 };

@@ -220,6 +220,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t m_chartType = 0;
   int32_t m_minOldestDate = 0;
   int32_t m_minNewestDate = 0;
+  // Set when a day did not fit a minute buffer: no older day is asked for until the next reset.
+  int32_t m_minBufferFull = 0;
   tagMinuteDataBase* m_todayMinutes = nullptr;
   int32_t m_minuteMode = 0;
   int32_t m_minSrcCount = 0;
@@ -307,7 +309,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
   void main_range(vexo::history::RangeAccumulator& range);
   // At the left edge of a minute window: asks for the trading day before m_minDateLimit (the
-  // current instrument and the overlays that lack it). True when a request went out.
+  // current instrument and the overlays that lack it). True when a request went out; never once
+  // a day did not fit a minute buffer.
   bool ask_older_minutes(bool checkOverlays = true);
   // A pending jump to m_jumpDate and m_jumpTime: moves the window and cursor to the target bar.
   // False when the rebuild must stop before drawing (daily mode, no minutes yet, or older

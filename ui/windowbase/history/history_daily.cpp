@@ -14,6 +14,7 @@
 #include "link/socketcomm/subscribe_queues.h"
 #include "link/zipunit/zip_bars.h"
 #include "base/memoryfactory/vexo_log.h"
+#include "shared/civil_date.h"
 #include "shared/command_codes.h"
 #include "shared/record_io.h"
 #include "ui/windowbase/history/history_chart.h"
@@ -30,6 +31,15 @@ bool all_zero(const void* bytes, std::size_t size) {
 
 bool same_instrument(const tagStockBaseIndex& a, const tagStockBaseIndex& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A date YYYYMMDD of the calendar between 1900 and 2199.
+bool is_calendar_date(uint32_t date) {
+  const int64_t y = date / 10000;
+  const int64_t m = date / 100 % 100;
+  const int64_t d = date % 100;
+  if (y < 1900 || y > 2199 || m < 1 || m > 12 || d < 1) return false;
+  return vexo::civil_from_days(vexo::days_from_civil(y, m, d)) == static_cast<int64_t>(date);
 }
 
 // The daily file of an instrument; nullopt when its name may not become a path (its history then
@@ -84,6 +94,10 @@ int32_t vexoHistoryChart::load_daily_file(const std::u16string& path, tagHistory
     return 0;
   }
   const int64_t total = file.record_count();
+  if (const int64_t partial = file.partial_bytes(); partial != 0) {
+    write_log(u"history: the daily file %s ends in a partial record of %d bytes; it is left out", path.c_str(),
+              static_cast<int32_t>(partial));
+  }
   if (total <= 0) return -1;
   std::vector<tagHistoryData> all(static_cast<std::size_t>(std::min<int64_t>(total, vexo::kMaxDailyBars)));
   const int64_t first = total - static_cast<int64_t>(all.size());
@@ -95,13 +109,25 @@ int32_t vexoHistoryChart::load_daily_file(const std::u16string& path, tagHistory
   }
   std::memset(bars, 0, sizeof(tagHistoryData) * static_cast<std::size_t>(m_dayCapacity));
   int32_t count = 0;
+  int32_t broken = 0;
+  uint32_t lastDate = 0;
   for (int32_t i = 0; i < got; ++i) {
+    // The file only ever grows by later days: a record out of date order is damage, not a bar.
+    if (!is_calendar_date(all[i].date) || all[i].date <= lastDate) {
+      ++broken;
+      continue;
+    }
+    lastDate = all[i].date;
     if (history_keeps_daily_record(all[i], lastTrade, m_secType)) {
       history_append_bounded(bars, count, m_dayCapacity - 1, all[i]);
     }
   }
-  *lastFileDate = static_cast<int32_t>(all[got - 1].date);
-  *reached = previousDay != -1 && static_cast<uint32_t>(*lastFileDate) >= static_cast<uint32_t>(previousDay);
+  if (broken > 0) {
+    write_log(u"history: %d records of the daily file %s are no daily bars; they are left out", broken,
+              path.c_str());
+  }
+  *lastFileDate = static_cast<int32_t>(lastDate);
+  *reached = previousDay != -1 && lastDate != 0 && lastDate >= static_cast<uint32_t>(previousDay);
   return count;
 }
 
@@ -288,6 +314,7 @@ int32_t vexoHistoryChart::ResetSelfData() {
   m_minTodayStart = -1;
   m_minOldestDate = 0;
   m_minNewestDate = 0;
+  m_minBufferFull = 0;
   return 0;
 }
 

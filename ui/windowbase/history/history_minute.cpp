@@ -75,6 +75,7 @@ int32_t vexoHistoryChart::prepend_day_file(const tagStockBaseIndex& instrument, 
   const int32_t m = history_trim_minute_day(day.data(), got, instrument.market());
   if (count + m > m_minCapacity) {
     write_log(u"history: the day %d does not fit the minute buffer", date);
+    m_minBufferFull = 1;
     return -1;
   }
   std::memmove(bars + m, bars, sizeof(tagMinuteDataBase) * static_cast<std::size_t>(count));

@@ -133,6 +133,7 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
 }
 
 bool vexoHistoryChart::ask_older_minutes(bool checkOverlays) {
+  if (m_minBufferFull != 0) return false;
   if (checkOverlays) {
     if (m_minOldestDate > m_minDateLimit) return false;
     for (const auto& [setKey, entry] : m_overlayIndex) {

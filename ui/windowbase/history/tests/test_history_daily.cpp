@@ -1,7 +1,10 @@
 // Daily history: the daily file, the requests for the days it lacks, the merge of the answers,
 // today's bar from the snapshot, and malformed files.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "base/memoryfactory/vexo_log.h"
 #include "link/zipunit/zip_bars.h"
 #include "shared/command_codes.h"
 #include "ui/windowbase/history/history_records.h"
@@ -131,10 +134,28 @@ TEST_F(DailyLoading, StoredRecordsPassTheFilter) {
   EXPECT_EQ(chart_->m_daySrcCount, static_cast<int32_t>(expected.size()) + 1);
 }
 
-TEST_F(DailyLoading, MalformedFilesLoadWithinTheBuffer) {
+// The lines of the daily logs under `folder`, as UTF-8, one text.
+std::string logged(const std::string& folder) {
+  std::string text;
+  if (!std::filesystem::is_directory(folder)) return text;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string bytes = vexo::testing::read_file(entry.path().string());
+    std::u16string wide(bytes.size() / 2, u'\0');
+    std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+    text += vexo::u16_to_utf8(wide).value_or("");
+  }
+  return text;
+}
+
+TEST_F(DailyLoading, MalformedFilesLoadWithinTheBufferAndAreLogged) {
+  set_logdir(vexo::utf8_to_u16(home_.path())->c_str(), nullptr);
+  const std::string logs = home_.path() + "/log";
+  const int64_t day1990 = vexo::days_from_civil(1990, 1, 1);
   // 9,500 records: the newest that fit are kept and today's bar still has a place.
   std::vector<tagHistoryData> many;
-  for (int i = 0; i < 9500; ++i) many.push_back(bar(static_cast<uint32_t>(19900101 + i), 1000, 1010, 990, 1000));
+  for (int i = 0; i < 9500; ++i) {
+    many.push_back(bar(static_cast<uint32_t>(vexo::civil_from_days(day1990 + i)), 1000, 1010, 990, 1000));
+  }
   for (tagHistoryData& b : bars_from(calendar_, 20241201, previous_)) many.push_back(b);
   set_snapshot(360000, 1100, 1150, 1090, 1120, 5000);
   write_daily(many);
@@ -142,20 +163,37 @@ TEST_F(DailyLoading, MalformedFilesLoadWithinTheBuffer) {
   ASSERT_EQ(chart_->m_daySrcCount, 9000);
   EXPECT_EQ(+chart_->m_daySrc[8999].date, static_cast<uint32_t>(kLastTradeDate));
   EXPECT_EQ(+chart_->m_daySrc[8998].date, static_cast<uint32_t>(previous_));
+  EXPECT_NE(logged(logs).find("SH600000.quote holds 9519 records; the newest are kept"), std::string::npos);
 
-  // A size that is no multiple of 122 and random bytes: whole records only, no crash.
-  std::string bytes = vexo::testing::read_file(daily_file()).substr(0, 122 * 50 + 61);
-  vexo::testing::write_file(daily_file(), bytes);
+  // A size that is no multiple of 122: the whole records load, the partial one is left out.
+  std::vector<tagHistoryData> fifty = bars_from(calendar_, 20240101, 20240311);
+  fifty.resize(50);
+  const auto after = std::upper_bound(calendar_.begin(), calendar_.end(), static_cast<int32_t>(fifty[49].date));
+  write_daily(fifty);
+  vexo::testing::write_file(daily_file(), vexo::testing::read_file(daily_file()) + std::string(61, '\x7f'));
+  sent().clear();
   chart_->GetHistoryData(chart_->m_stock);
-  EXPECT_LE(chart_->m_daySrcCount, 50);
+  ASSERT_EQ(chart_->m_daySrcCount, 50);
+  EXPECT_EQ(+chart_->m_daySrc[49].date, +fifty[49].date);
+  EXPECT_NE(logged(logs).find("SH600000.quote ends in a partial record of 61 bytes"), std::string::npos);
+  ASSERT_EQ(sent().size(), 1u);  // the days after the last whole record are asked
+  EXPECT_EQ(request_fields(sent()[0]), "27 0 600000 " + std::to_string(*after) + " 0\n");
+
+  // Random bytes with three bars in them: the bars load, the rest is logged and left out; the
+  // request starts after the last bar.
   std::string noise(122 * 300 + 7, '\0');
   uint32_t seed = 12345;
   for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::vector<tagHistoryData> kept = bars_from(calendar_, 20241104, 20241106);
+  for (int i = 0; i < 3; ++i) std::memcpy(noise.data() + 122 * (40 + 100 * i), &kept[i], sizeof kept[i]);
   vexo::testing::write_file(daily_file(), noise);
   sent().clear();
   chart_->GetHistoryData(chart_->m_stock);
-  EXPECT_GE(chart_->m_daySrcCount, 0);
-  EXPECT_LE(chart_->m_daySrcCount, 300);
+  ASSERT_EQ(chart_->m_daySrcCount, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(+chart_->m_daySrc[i].date, +kept[i].date);
+  EXPECT_NE(logged(logs).find("297 records of the daily file"), std::string::npos);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(request_fields(sent()[0]), "27 0 600000 20241107 0\n");
 }
 
 TEST_F(DailyLoading, AnUnsafeCodeUsesNoFileButStillAsks) {

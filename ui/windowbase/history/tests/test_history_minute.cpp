@@ -143,6 +143,25 @@ TEST_F(MinuteLoading, AnOversizedDayFileIsReadWithinOneDay) {
   EXPECT_EQ(chart_->m_minSrcCount, 1440);
 }
 
+TEST_F(MinuteLoading, ADayThatDoesNotFitTheBufferIsNotMergedAndTheWalkEnds) {
+  const int32_t d1 = trade_day_before(kLastTradeDate, 1);
+  const int32_t d2 = trade_day_before(kLastTradeDate, 2);
+  const int32_t d3 = trade_day_before(kLastTradeDate, 3);  // no file: asked if the walk went on
+  write_day(d1, 200, 9 * 60 + 30);
+  write_day(d2, 200, 9 * 60 + 30);
+  chart_->m_minCapacity = 300;
+  chart_->m_minFirstDate = d3;
+  chart_->m_minDateLimit = d1 + 1;
+  EXPECT_EQ(chart_->GetMinuteData_history(chart_->m_stock, d1), 1);
+  ASSERT_EQ(chart_->m_minSrcCount, 200);
+  EXPECT_EQ(+chart_->m_minSrc[0].trade_date, d1);
+  EXPECT_EQ(+chart_->m_minSrc[199].trade_date, d1);
+  EXPECT_EQ(+chart_->m_minSrc[200].trade_date, 0);
+  EXPECT_EQ(chart_->m_minOldestDate, d1);
+  EXPECT_EQ(chart_->m_minDateLimit, d1);
+  EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(MinuteLoading, TheDeferredFirstLoadRunsOnce) {
   vexoHistoryChart* fresh = make();
   EXPECT_EQ(fresh->GetDelayMinuteData(), 0);  // no instrument yet
