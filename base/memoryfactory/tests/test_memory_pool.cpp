@@ -62,11 +62,14 @@ TEST(MemoryPool, ChoosesTheSmallestClassThatHoldsTheRequest) {
 }
 
 TEST(MemoryPool, ABlockAboveTheLargestClassGoesStraightBackToTheHeap) {
+  // No sweep may empty the class between the two counts.
+  vexo_memory_set_sweep_interval(INFINITE);
   const int32_t cached = vexo_memory_cached_blocks(kVexoMemoryClassCount - 1);
   uint8_t* block = vexo_memory_malloc(0xA400001, nullptr);
   ASSERT_NE(block, nullptr);
   vexo_memory_release(block);
   EXPECT_EQ(vexo_memory_cached_blocks(kVexoMemoryClassCount - 1), cached);
+  vexo_memory_set_sweep_interval(10000);
 }
 
 TEST(MemoryPool, ReleaseOfNullDoesNothing) {
