@@ -227,8 +227,8 @@ def fibonacci_columns(x1):
     return out
 
 
-for spec in sys.argv[3].split():
-    name, kind, b1, p1, b2, p2 = spec.split(":")
+for tool in sys.argv[3].split():
+    name, kind, b1, p1, b2, p2 = tool.split(":")
     kind = int(kind)
     a, b = (px(float(b1)), py(float(p1))), (px(float(b2)), py(float(p2)))
     lit = load(name)
