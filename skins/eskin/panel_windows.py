@@ -128,3 +128,37 @@ def add(m):
                      'width="64" height="64"/>'))
     m.WINDOWS += [system_prompt_dlg, about_us_dlg, change_pwd_dlg, dlg_close_mainfrm_wnd, lock_set_dlg,
                   login_setting_dlg, main_frame_lock]
+    add_popups(m)
+
+
+def add_popups(m):
+    """The popups: the calendar under the query page's date buttons and the keyboard wizard above
+    the search edit. Both are borderless and take no activation; their elements fill them."""
+    E, box, rgb, fill, text = m.E, m.box, m.rgb, m.fill, m.text
+    m.STYLES += [
+        ("popup_back", fill(m.PANEL) + '<rect state="all" border="true" bordercolor="%s" borderwidth="1"/>'
+         % rgb(m.LINE)),
+        ("calendar_head", fill(m.TITLE_BAR) + text("font12", m.BRIGHT, "center")),
+        ("calendar_button", fill((60, 60, 64), "normal") + fill((80, 80, 84), "over") + fill(m.ACCENT, "press")),
+        ("calendar_week", fill((44, 44, 48))),
+        ("calendar_week_day", text("font12", m.DIM, "center")),
+        ("calendar_week_end", text("font12", m.RED, "center")),
+        ("calendar_day", text("font12", m.TEXT, "center")),
+        ("calendar_day_end", text("font12", m.RED, "center")),
+        ("calendar_today", fill((70, 70, 74)) + text("font12", m.BRIGHT, "center")),
+        ("calendar_selected", fill(m.ACCENT) + text("font12", (255, 255, 255), "center")),
+    ]
+
+    def calendar_popup_wnd():
+        return E("vexowindow", "calendar_popup_wnd", [
+            E("calendarctrl", "calendarctrl", toppanelstyle="calendar_head", toppanelheight=24, weekpanelheight=22,
+              toppanelbtnwidth=18, toppanelbtnheight=16,
+              leftyearbtnstyle="calendar_button", leftmonthbtnstyle="calendar_button",
+              rightmonthbtnstyle="calendar_button", rightyearbtnstyle="calendar_button",
+              weekpanelstyle="calendar_week", weekpanelworkdaystyle="calendar_week_day",
+              weekpanelweekendstyle="calendar_week_end", itempanelworkdaystyle="calendar_day",
+              itempanelweekendstyle="calendar_day_end", itemfocusstyle="calendar_today",
+              itemselectedstyle="calendar_selected", **box(1, 1, 222, 190)),
+        ], style="popup_back", x=0, y=0, width=224, height=192)
+
+    m.WINDOWS += [calendar_popup_wnd]
