@@ -161,4 +161,25 @@ def add_popups(m):
               itemselectedstyle="calendar_selected", **box(1, 1, 222, 190)),
         ], style="popup_back", x=0, y=0, width=224, height=192)
 
-    m.WINDOWS += [calendar_popup_wnd]
+    m.STYLES += [
+        ("keynav_item", fill((60, 60, 64), "over") + fill((70, 70, 74), "press") + fill(m.ACCENT, "focus")),
+        ("keynav_bar", fill((44, 44, 48))),
+    ]
+
+    def self_choose_stock_dlg_popup_wnd():
+        # The rows are clones of the hidden template (code, name, short spelling), stacked by the list.
+        template = E("layout", "layout_self_choose_stock_dlg_popup_wnd_list_item_template_", [
+            E("static", "static_self_choose_stock_dlg_popup_wnd_code_", style="text_left", **box(8, 0, 80, 26)),
+            E("static", "static_self_choose_stock_dlg_popup_wnd_name_", style="text_left", **box(92, 0, 100, 26)),
+            E("static", "static_self_choose_stock_dlg_popup_wnd_spell_", style="text_left_dim", **box(196, 0, 70, 26)),
+        ], visible="false", width=266, height=26)
+        return E("vexowindow", "self_choose_stock_dlg_popup_wnd", [
+            E("listboxex", "listboxex_self_choose_stock_dlg_popup_wnd_list", [
+                E("scrollbar", "scrollbar_self_choose_stock_dlg_popup_wnd_list", style="keynav_bar", left=-10,
+                  width=10, vertanchor=2, top=0, bottom=0, arrowheight=10, step=26),
+                template,
+            ], itemstyle="keynav_item", vertscrollbar="scrollbar_self_choose_stock_dlg_popup_wnd_list",
+              horzanchor=2, vertanchor=2, left=1, right=1, top=1, bottom=1),
+        ], style="popup_back", x=0, y=0, width=280, height=236)
+
+    m.WINDOWS += [calendar_popup_wnd, self_choose_stock_dlg_popup_wnd]

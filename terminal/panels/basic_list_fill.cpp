@@ -13,6 +13,7 @@
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "terminal/panels/basic_list.h"
+#include "terminal/panels/gbk_text.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
 namespace {
@@ -29,13 +30,7 @@ std::u16string ascii(const char* format, ...) {
 
 template <std::size_t N>
 std::u16string gbk(const char (&field)[N]) {
-  const std::string_view text = vexo::text_field(field);
-  if (text.empty()) return {};
-  std::u16string wide(text.size(), u'\0');
-  const int made = MultiByteToWideChar(CP_GBK, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                       static_cast<int>(wide.size()));
-  wide.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
-  return wide;
+  return GbkToWide(vexo::text_field(field));
 }
 
 std::u16string date_text(int32_t date) { return ascii("%04d-%02d-%02d", date / 10000, date % 10000 / 100, date % 100); }
