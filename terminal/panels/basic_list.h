@@ -115,6 +115,8 @@ class CVexoBasicList : public vexoModuleWnd {
   std::u16string order_number_of(const tagTradeRecord& trade);
   void instrument_cells(int row, int codeColumn, uint8_t market, const char* code, size_t codeSize);
   void side_cell(int row, int column, int32_t side);
+  // The nine cells of a trade from 成交时间 to 委托编号, starting at `column`.
+  void trade_cells(int row, int column, const tagTradeRecord& trade);
   void cell(int row, int column, COLORREF color, const std::u16string& text);
   void post_row_copy();
 };

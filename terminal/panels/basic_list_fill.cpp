@@ -167,6 +167,18 @@ void CVexoBasicList::FillTodayOrders(const std::vector<tagOrderRecord>* records,
   }
 }
 
+void CVexoBasicList::trade_cells(int row, int column, const tagTradeRecord& trade) {
+  const double price = trade.price / 1000.0;
+  cell(row, column, normal(), time_text(trade.time));
+  instrument_cells(row, column + 1, trade.market, trade.code, sizeof trade.code);
+  side_cell(row, column + 3, trade.side);
+  cell(row, column + 4, normal(), count_text(trade.quantity));
+  cell(row, column + 5, normal(), price_text(price));
+  cell(row, column + 6, normal(), amount_text(price * trade.quantity));
+  cell(row, column + 7, normal(), gbk(trade.trade_number));
+  cell(row, column + 8, normal(), order_number_of(trade));
+}
+
 void CVexoBasicList::FillTodayTrades(const std::vector<tagTradeRecord>* records) {
   int row = 0;
   if (records) {
@@ -184,15 +196,7 @@ void CVexoBasicList::FillTodayTrades(const std::vector<tagTradeRecord>* records)
         if (!ensure_row(row)) break;
         m_list.SetItemData(row, reinterpret_cast<intptr_t>(new tagTradeRecord(trade)));
       }
-      const double price = trade.price / 1000.0;
-      cell(row, 0, normal(), time_text(trade.time));
-      instrument_cells(row, 1, trade.market, trade.code, sizeof trade.code);
-      side_cell(row, 3, trade.side);
-      cell(row, 4, normal(), count_text(trade.quantity));
-      cell(row, 5, normal(), price_text(price));
-      cell(row, 6, normal(), amount_text(price * trade.quantity));
-      cell(row, 7, normal(), gbk(trade.trade_number));
-      cell(row, 8, normal(), order_number_of(trade));
+      trade_cells(row, 0, trade);
       ++row;
     }
   }
@@ -269,16 +273,8 @@ void CVexoBasicList::FillTodayTradeQuery(std::vector<tagTradeRecord> records) {
   int row = 0;
   for (const tagTradeRecord& trade : records) {
     if (!ensure_row(row)) break;
-    const double price = trade.price / 1000.0;
     cell(row, 0, normal(), date_text(tradeDate));
-    cell(row, 1, normal(), time_text(trade.time));
-    instrument_cells(row, 2, trade.market, trade.code, sizeof trade.code);
-    side_cell(row, 4, trade.side);
-    cell(row, 5, normal(), count_text(trade.quantity));
-    cell(row, 6, normal(), price_text(price));
-    cell(row, 7, normal(), amount_text(price * trade.quantity));
-    cell(row, 8, normal(), gbk(trade.trade_number));
-    cell(row, 9, normal(), order_number_of(trade));
+    trade_cells(row, 1, trade);
     ++row;
   }
   finish_fill(row);
