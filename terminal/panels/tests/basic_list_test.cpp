@@ -234,6 +234,24 @@ TEST_F(BasicList, ADoubleClickedPositionReachesTheFrameAsACopyThatOutlivesARefil
   EXPECT_EQ(posted().size(), 1u);
 }
 
+TEST_F(BasicList, AHopWhosePostFailsReleasesTheCopy) {
+  CVexoBasicList& list = make(2);
+  const std::vector<tagOrderRecord> orders = {order(1, 3, "x")};
+  list.FillTodayOrders(&orders, 0);
+  list.m_list._rowFocus = 0;
+  HWND gone = CreateWindowExW(0, u"BasicListFrame", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  const int64_t before = vexo_memory_blocks_in_use();
+  views_.back()->m_hNotifyWnd = gone;  // the view's post fails
+  SendMessageW(list.m_hWnd, WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(list.m_list.m_hWnd), 0);
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(vexo_memory_blocks_in_use(), before);
+  list.m_hHostWnd = gone;  // the list's own post fails
+  SendMessageW(list.m_hWnd, WM_VEXO_CHILD_DBLCLK, reinterpret_cast<WPARAM>(list.m_list.m_hWnd), 0);
+  EXPECT_EQ(vexo_memory_blocks_in_use(), before);
+  EXPECT_TRUE(posted().empty());
+}
+
 TEST_F(BasicList, TheSelectedRowsDataOnlyForAVisibleListAndARealRow) {
   CVexoBasicList& list = make(1);
   const std::vector<tagTradeRecord> trades = {trade(1, "T1")};
