@@ -38,7 +38,7 @@ void CvexoAutoUpdateDlg::OnTimer(UINT_PTR id) {
 
 void CvexoAutoUpdateDlg::OnCancel() {
   KillTimer(kStartTimer);
-  runner_.Stop();
+  worker_ended_ = runner_.Stop();
   product_started_ = RestartProduct(runner_.shared().home);
   EndDialog(IDCANCEL);
 }

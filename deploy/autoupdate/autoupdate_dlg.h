@@ -25,8 +25,10 @@ class CvexoAutoUpdateDlg : public CDialog {
   ~CvexoAutoUpdateDlg() override;
 
   UpdateRunner& runner() { return runner_; }
-  // Whether the product was started when the dialog ended.
+  // Whether the product was started when the dialog ended, and whether the worker had ended
+  // before that.
   bool ProductStarted() const { return product_started_; }
+  bool WorkerEndedBeforeRestart() const { return worker_ended_; }
 
  protected:
   // Loads the icon and sets timer 1 (1000 ms).
@@ -41,6 +43,7 @@ class CvexoAutoUpdateDlg : public CDialog {
   UpdateRunner runner_;
   HICON icon_ = nullptr;
   bool product_started_ = false;
+  bool worker_ended_ = false;
 };
 
 }  // namespace vexo::autoupdate

@@ -7,15 +7,22 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "deploy/autoupdate/autoupdate_dlg.h"
 #include "deploy/autoupdate/update_worker.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/shell/signature.h"
+#include "platform/testing/testing.h"
 #include "platform/text/text.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
 #include "platform/window/messagebox.h"
 #include "platform/window/window.h"
 #include "testing/support.h"
@@ -369,6 +376,87 @@ print(''.join(out), end='')
     }
     fs::remove(Home("update/tmp"));
   }
+}
+
+// The dialog as the program runs it, modal on the headless display, with a thread that moves
+// the virtual clock whenever something waits on it (the dialog's timer, the worker's pause).
+class UpdateDialog : public UpdateWorkerTest {
+ protected:
+  void TearDown() override {
+    vexo::testing::set_dialog_hook({});
+    UpdateWorkerTest::TearDown();
+  }
+  INT_PTR RunDialog(CvexoAutoUpdateDlg& dialog) {
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+      while (!done) {
+        if (vexo::timed_wait_count() > 0) clock_.advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const INT_PTR result = dialog.DoModal();
+    done = true;
+    pump.join();
+    return result;
+  }
+  std::string Text(HWND window) {
+    WCHAR buffer[256] = {};
+    GetWindowTextW(window, buffer, 256);
+    return narrow(buffer);
+  }
+};
+
+TEST_F(UpdateDialog, ShowsItsLineAppliesThePackagesAndRestartsTheProduct) {
+  StartStub(Home("vexoTrader"));
+  write_file(Home("update/tmp"), "9");
+  Package("1.zip", {{"a.txt", "one"}, {"bin/tool", "tool", "2024,1,2,9,30,0", 0100755}});
+  std::string caption, line, button;
+  HWND dialog_window = nullptr;
+  vexo::testing::set_dialog_hook([&](HWND dialog) {
+    dialog_window = dialog;
+    caption = Text(dialog);
+    line = Text(GetWindow(dialog, GW_CHILD));  // the line comes first in the template
+    button = Text(GetDlgItem(dialog, IDCANCEL));
+    const std::string folder = vexo::testing::binary_dir() + "/autoupdate_png";
+    fs::create_directories(folder);
+    EXPECT_TRUE(vexo::testing::save_window_png(dialog, wide(folder + "/dialog.png")));
+  });
+  CvexoAutoUpdateDlg dialog(wide(Home()));
+  EXPECT_EQ(RunDialog(dialog), IDCANCEL);
+  EXPECT_EQ(caption, "升级助手");
+  EXPECT_EQ(line, "正在安装升级包....");
+  EXPECT_EQ(button, "取 消");
+  EXPECT_TRUE(dialog.WorkerEndedBeforeRestart());
+  EXPECT_TRUE(dialog.ProductStarted());
+  EXPECT_EQ(read_file(Home("a.txt")), "one");
+  EXPECT_EQ(fs::status(Home("bin/tool")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(Version(), "9");
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return Restarts().size() == 1; }));
+  EXPECT_EQ(Restarts(), std::vector<std::string>{"[\"" + Home("vexoTrader") + "\"]"});
+}
+
+TEST_F(UpdateDialog, TheCancelButtonStopsTheWorkerBeforeTheProductStarts) {
+  StartStub(Home("vexoTrader"), false);
+  write_file(Home("update/tmp"), "9");
+  for (int i = 0; i < 4; ++i) write_file(Home("f" + std::to_string(i)), "old");
+  Package("1.zip", {{"f0", "new"}, {"f1", "new"}, {"f2", "new"}, {"f3", "new"}});
+  HWND dialog_window = nullptr;
+  vexo::testing::set_dialog_hook([&](HWND dialog) { dialog_window = dialog; });
+  CvexoAutoUpdateDlg dialog(wide(Home()));
+  // At item 2 the user presses "取 消"; the worker is held there until the stop reaches it.
+  dialog.runner().shared().before_item = [&](const std::u16string&, int32_t item) {
+    if (item != 2) return;
+    PostMessageW(dialog_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_window, IDCANCEL)));
+    WaitForSingleObject(dialog.runner().shared().stop.get(), INFINITE);
+  };
+  EXPECT_EQ(RunDialog(dialog), IDCANCEL);
+  EXPECT_TRUE(dialog.WorkerEndedBeforeRestart());
+  EXPECT_TRUE(dialog.ProductStarted());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(read_file(Home("f" + std::to_string(i))), i < 2 ? "new" : "old") << i;
+  EXPECT_TRUE(fs::exists(Home("update/1.zip")));
+  EXPECT_EQ(Version(), "<missing>");
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return Restarts().size() == 1; }));
 }
 
 }  // namespace
