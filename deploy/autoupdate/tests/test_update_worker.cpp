@@ -209,6 +209,7 @@ TEST_F(UpdateWorkerTest, PackagesApplyInNameOrderAndTheVersionAdvances) {
   Package("2.zip", {{"a.txt", "two"}, {"same.txt", "same", "2023,5,6,7,8,0"}, {"sub/deep/c.txt", "two-c"}});
   Package("1.zip", {{"a.txt", "one", "2024,1,1,8,0,0"}, {"b.txt", "one-b"}, {"same.txt", "same", "2023,5,6,7,8,0"}});
   Package("10.zip", {{"a.txt", "ten", "2024,1,3,8,0,0"}});
+  Package("1_a_package_name_longer_than_nineteen.zip", {{"long.txt", "whole name"}});
   write_file(Home("same.txt"), "same");
   ASSERT_EQ(vexo::testing::run_python("import os, sys, time\nt = time.mktime((2023,5,6,7,8,30,0,0,-1))\n"
                                       "os.utime(sys.argv[1], (t, t))", {Home("same.txt")}).exit_code, 0);
@@ -218,6 +219,7 @@ TEST_F(UpdateWorkerTest, PackagesApplyInNameOrderAndTheVersionAdvances) {
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
   EXPECT_EQ(read_file(Home("a.txt")), "two") << "1.zip, 10.zip, 2.zip: byte order of the names";
   EXPECT_EQ(read_file(Home("b.txt")), "one-b");
+  EXPECT_EQ(read_file(Home("long.txt")), "whole name");
   EXPECT_EQ(read_file(Home("sub/deep/c.txt")), "two-c");
   EXPECT_EQ(Inode(Home("same.txt")), same) << "an unchanged file is not written again";
   EXPECT_EQ(Version(), "8603");
