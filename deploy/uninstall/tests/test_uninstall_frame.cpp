@@ -15,6 +15,7 @@
 #include "deploy/install/install_names.h"
 #include "deploy/install/installer.h"
 #include "deploy/install/reg_key.h"
+#include "deploy/install/tests/skin_frame_test.h"
 #include "deploy/uninstall/uninstall_app.h"
 #include "deploy/uninstall/uninstall_frame.h"
 #include "platform/config/registry.h"
@@ -32,27 +33,17 @@
 namespace {
 
 using namespace vexo::deploy;
+using namespace vexo::deploy::testing;
 using vexo::uninstall::CMainFrame;
 namespace fs = std::filesystem;
 
-std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
-std::string narrow(const std::u16string& s) { return *vexo::u16_to_utf8(s); }
-
-// The uninstaller whose running-program check sees only programs below one folder: other tests
-// and programs of this machine run terminals of their own at the same time.
+// The uninstaller whose running-program check sees only programs below one folder.
 class TestFrame : public CMainFrame {
  public:
   TestFrame(duWindowManager* style, std::string folder) : CMainFrame(style), folder_(std::move(folder)) {}
 
  protected:
-  std::u16string RunningProgram() const override {
-    for (const char16_t* name : {u"vexoTrader", u"vexoDataDownload"}) {
-      for (const vexo::ProcessEntry& process : vexo::find_processes_by_name(name)) {
-        if (narrow(process.exe_path).rfind(folder_ + "/", 0) == 0) return name;
-      }
-    }
-    return {};
-  }
+  std::u16string RunningProgram() const override { return RunningProductProgramBelow(folder_); }
 
  private:
   std::string folder_;
@@ -69,22 +60,11 @@ class TestApp : public vexo::uninstall::CvexoFeskoTradeUnInstallApp {
   std::string folder_;
 };
 
-class Uninstaller : public ::testing::Test {
+class Uninstaller : public SkinFrameTest {
  protected:
   void SetUp() override {
-    vexo::testing::use_home(home_);
-    ASSERT_TRUE(vexo::testing::set_screen(1280, 800));
-    vexo::set_clock(&clock_);
-    vexo::set_message_box_hook([this](HWND, const std::u16string& text, const std::u16string&, UINT) {
-      boxes_.push_back(narrow(text));
-      return IDOK;
-    });
+    SkinFrameTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(InstallProduct());
-  }
-  void TearDown() override {
-    Close();
-    vexo::set_message_box_hook({});
-    vexo::set_clock(nullptr);
   }
 
   // An installation into $HOME/HalvernFinance as the installer makes it: its record, then its
@@ -119,63 +99,11 @@ class Uninstaller : public ::testing::Test {
   }
 
   CMainFrame* Start() {
-    app_ = std::make_unique<TestApp>(home_.path());
-    EXPECT_TRUE(app_->InitInstance());
-    EXPECT_NE(app_->GetStyle(), nullptr) << "the build writes the skin beside the test program";
-    vexo::testing::run_until_idle();
-    frame_ = dynamic_cast<CMainFrame*>(app_->m_pMainWnd);
+    frame_ = dynamic_cast<CMainFrame*>(StartApp(std::make_unique<TestApp>(home_.path())));
     return frame_;
   }
-  void Close() {
-    if (app_ == nullptr) return;
-    if (app_->m_pMainWnd != nullptr && IsWindow(app_->m_pMainWnd->m_hWnd)) app_->m_pMainWnd->DestroyWindow();
-    vexo::testing::run_until_idle();
-    TakeQuit();
-    app_->ExitInstance();
-    app_.reset();
-    frame_ = nullptr;
-  }
-  bool TakeQuit() {
-    MSG msg;
-    bool quit = false;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
-    return quit;
-  }
-
-  duPlugin* Element(const char16_t* name) { return GetPluginByName(frame_->m_hWnd, name); }
-  std::vector<int> ShownPages() {
-    std::vector<int> pages;
-    for (int i = 0; i < 6; ++i) {
-      duPlugin* plugin = Element(kInstallPages[i]);
-      if (plugin != nullptr && Plugin_IsVisible(plugin) != 0) pages.push_back(i);
-    }
-    return pages;
-  }
-  bool Disabled(const char16_t* name) {
-    duPlugin* plugin = Element(name);
-    return plugin != nullptr && plugin->IsDisable() != 0;
-  }
-  std::string Text(const char16_t* name) {
-    duPlugin* plugin = Element(name);
-    return plugin == nullptr || plugin->GetText() == nullptr ? "<none>" : narrow(plugin->GetText());
-  }
   bool Checked(const char16_t* name) { return frame_->IsElementChecked(name); }
-  void Click(const char16_t* name) {
-    clock_.advance(1000);
-    duPlugin* plugin = Element(name);
-    ASSERT_NE(plugin, nullptr) << narrow(name);
-    RECT rect{};
-    ASSERT_TRUE(Plugin_GetRect(plugin, &rect));
-    POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    ClientToScreen(frame_->m_hWnd, &point);
-    vexo::testing::inject_click(point.x, point.y);
-    vexo::testing::run_until_idle();
-  }
-  void Save(const std::string& name) {
-    const std::string folder = vexo::testing::binary_dir() + "/uninstall_png";
-    fs::create_directories(folder);
-    EXPECT_TRUE(vexo::testing::save_window_png(frame_->m_hWnd, wide(folder + "/" + name + ".png")));
-  }
+  void Save(const std::string& name) { SkinFrameTest::Save("uninstall_png", name); }
 
   std::string Install(const std::string& name = "") const {
     return home_.file("HalvernFinance") + (name.empty() ? "" : "/" + name);
@@ -212,11 +140,7 @@ class Uninstaller : public ::testing::Test {
     vexo::testing::write_file(Install("log/today.log"), "line\n");
   }
 
-  vexo::testing::TempDir home_;
-  vexo::VirtualClock clock_;
-  std::unique_ptr<vexo::uninstall::CvexoFeskoTradeUnInstallApp> app_;
   CMainFrame* frame_ = nullptr;
-  std::vector<std::string> boxes_;
 };
 
 TEST_F(Uninstaller, RemovesTheInstallationAndKeepsTheUserDataUnlessAskedTo) {
@@ -316,7 +240,6 @@ TEST_F(Uninstaller, RecordsThatNameNoInstallationRemoveNothingOfTheirs) {
     EXPECT_TRUE(fs::exists(Install("vexoTrader"))) << record.install_path;
     Close();
   }
-  EXPECT_EQ(frame_, nullptr);
 }
 
 }  // namespace
