@@ -51,11 +51,6 @@ int CMainFrame::OnSkinEvent(duPlugin* plugin, const duNotifyInfo* info) {
   return route_skin_event(this, _skinEventEntries, plugin, plugin->GetName(), info, MatchString);
 }
 
-int CMainFrame::OnQuit(duPlugin*, intptr_t, intptr_t) {
-  PostQuitMessage(0);
-  return 0;
-}
-
 int CMainFrame::OnClearUserDataChanged(duPlugin*, intptr_t, intptr_t) {
   m_clearUserData = IsElementChecked(kClearUserDataCheck) ? 1 : 0;
   return 0;

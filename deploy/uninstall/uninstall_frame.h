@@ -33,7 +33,6 @@ class CMainFrame : public deploy::CInstallWindow {
 
   // The event table and its handlers.
   static const tagSkinEventEntry<CMainFrame> _skinEventEntries[];
-  int OnQuit(duPlugin* plugin, intptr_t param1, intptr_t param2);
   int OnClearUserDataChanged(duPlugin* plugin, intptr_t param1, intptr_t param2);
   int OnUninstall(duPlugin* plugin, intptr_t param1, intptr_t param2);
 
