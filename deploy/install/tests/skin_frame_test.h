@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deploy/install/install_window.h"
@@ -39,6 +40,32 @@ inline std::u16string RunningProductProgramBelow(const std::string& folder) {
   }
   return {};
 }
+
+// The program's frame `Frame` whose running-program check sees only programs below one folder.
+template <class Frame>
+class FrameBelowFolder : public Frame {
+ public:
+  FrameBelowFolder(duWindowManager* style, std::string folder) : Frame(style), folder_(std::move(folder)) {}
+
+ protected:
+  std::u16string RunningProgram() const override { return RunningProductProgramBelow(folder_); }
+
+ private:
+  std::string folder_;
+};
+
+// The program's application object `App` making a FrameBelowFolder<Frame>.
+template <class App, class Frame>
+class AppBelowFolder : public App {
+ public:
+  explicit AppBelowFolder(std::string folder) : folder_(std::move(folder)) {}
+
+ protected:
+  CInstallWindow* NewFrame() override { return new FrameBelowFolder<Frame>(this->GetStyle(), folder_); }
+
+ private:
+  std::string folder_;
+};
 
 class SkinFrameTest : public ::testing::Test {
  protected:

@@ -37,28 +37,7 @@ using namespace vexo::deploy::testing;
 
 constexpr const char16_t* kAgreementButtons[] = {u"btn_install_one_key_install", u"btn_install_wnd_custom"};
 
-// The installer whose running-program check sees only programs below one folder.
-class TestFrame : public CMainFrame {
- public:
-  TestFrame(duWindowManager* style, std::string folder) : CMainFrame(style), folder_(std::move(folder)) {}
-
- protected:
-  std::u16string RunningProgram() const override { return RunningProductProgramBelow(folder_); }
-
- private:
-  std::string folder_;
-};
-
-class TestApp : public CvexoFeskoTradeInstallApp {
- public:
-  explicit TestApp(std::string folder) : folder_(std::move(folder)) {}
-
- protected:
-  CInstallWindow* NewFrame() override { return new TestFrame(GetStyle(), folder_); }
-
- private:
-  std::string folder_;
-};
+using TestApp = AppBelowFolder<CvexoFeskoTradeInstallApp, CMainFrame>;
 
 class InstallFrame : public SkinFrameTest {
  protected:

@@ -37,28 +37,7 @@ using namespace vexo::deploy::testing;
 using vexo::uninstall::CMainFrame;
 namespace fs = std::filesystem;
 
-// The uninstaller whose running-program check sees only programs below one folder.
-class TestFrame : public CMainFrame {
- public:
-  TestFrame(duWindowManager* style, std::string folder) : CMainFrame(style), folder_(std::move(folder)) {}
-
- protected:
-  std::u16string RunningProgram() const override { return RunningProductProgramBelow(folder_); }
-
- private:
-  std::string folder_;
-};
-
-class TestApp : public vexo::uninstall::CvexoFeskoTradeUnInstallApp {
- public:
-  explicit TestApp(std::string folder) : folder_(std::move(folder)) {}
-
- protected:
-  CInstallWindow* NewFrame() override { return new TestFrame(GetStyle(), folder_); }
-
- private:
-  std::string folder_;
-};
+using TestApp = AppBelowFolder<vexo::uninstall::CvexoFeskoTradeUnInstallApp, CMainFrame>;
 
 class Uninstaller : public SkinFrameTest {
  protected:
