@@ -42,18 +42,17 @@ std::string text_prefix(const tagAccountInfo& account) {
   return agent + stamp_text + "," + std::string(vexo::text_field(account.account_id));
 }
 
-// Enciphers `plain` into the request's text and length fields. False (nothing written) when the
-// text is longer than the cipher takes.
+// Enciphers `plain` into the request's text field; returns the Base64 text's length, or -1
+// (nothing written) when the text is longer than the cipher takes.
 template <size_t N>
-bool encipher(const std::string& plain, char (&text)[N], int32_t& length) {
+int32_t encipher(const std::string& plain, char (&text)[N]) {
   static_assert(N > kCipherBase64MaxChars);
   if (plain.size() > kCipherTextMaxBytes) {
     write_log(u"trade request text of %d bytes is too long to encipher", static_cast<int>(plain.size()));
-    return false;
+    return -1;
   }
-  if (!EncryptText(text, plain.c_str())) return false;
-  length = static_cast<int32_t>(strnlen(text, N));
-  return true;
+  if (!EncryptText(text, plain.c_str())) return -1;
+  return static_cast<int32_t>(strnlen(text, N));
 }
 
 // The local order reference of now: hour, minute, second and millisecond as HHMMSSmmm.
@@ -83,7 +82,8 @@ int32_t CMainFrame::SendOrder(OrderTicket ticket) {
   const std::string plain = text_prefix(m_accountInfo) + "," + std::to_string(ticket.market) + "," + code + "," +
                             std::to_string(ticket.price) + "," + std::to_string(ticket.quantity);
   const HWND owner = m_testRunning != 0 ? nullptr : m_hWnd;
-  if (!encipher(plain, request.text, request.text_length)) {
+  request.text_length = encipher(plain, request.text);
+  if (request.text_length < 0) {
     ShowPrompt(owner, u"委托失败：委托内容过长，无法发送");
     return 0;
   }
@@ -134,7 +134,8 @@ int32_t CMainFrame::SendCancelOrder(tagOrderRecord order) {
   tagCancelOrderRequest request{};
   fill_head(request.head, m_productInfo, m_accountInfo);
   const std::string plain = text_prefix(m_accountInfo) + "," + std::to_string(order.server_id);
-  if (!encipher(plain, request.text, request.text_length)) {
+  request.text_length = encipher(plain, request.text);
+  if (request.text_length < 0) {
     ShowPrompt(m_hWnd, u"撤单失败：撤单内容过长，无法发送");
     return 0;
   }
@@ -155,7 +156,8 @@ int32_t CMainFrame::SendCancelAll(std::vector<tagOrderRecord> orders) {
   fill_head(request.head, m_productInfo, m_accountInfo);
   request.count = static_cast<int32_t>(orders.size());
   const std::string plain = text_prefix(m_accountInfo) + "," + std::to_string(request.count);
-  if (!encipher(plain, request.text, request.text_length)) {
+  request.text_length = encipher(plain, request.text);
+  if (request.text_length < 0) {
     ShowPrompt(m_hWnd, u"撤单失败：撤单内容过长，无法发送");
     return 0;
   }
