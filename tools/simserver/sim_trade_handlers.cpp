@@ -87,6 +87,7 @@ class TradeDesk {
     for (const auto& [user, book] : books) accounts_[user] = book.account;
     cipher_.SetKey(vexo::shell::kCipherKey, vexo::shell::kCipherKeyLength);
     finished_reason_ = convert("GBK", "UTF-8", kFinishedReason).value_or("");
+    colon_ = convert("GBK", "UTF-8", "：").value_or(":");
   }
 
   void add_handlers(SimServer& server) {
@@ -227,7 +228,8 @@ class TradeDesk {
     if (rejection_) {
       order.status = kStatusFailed;
       order_fields(placed, id, order);
-      placed.fail(*rejection_);
+      // The terminal shows a kind-1 reason right after the status name "委托失败".
+      placed.fail(colon_ + *rejection_);
       placed.at<uint8_t>(kFailureRecordAt + 20, order.market).text(kFailureRecordAt + 24, code, 20);
       placed.at<int32_t>(kFailureRecordAt + 44, quantity).at<double>(kFailureRecordAt + 48, order.price);
       placed.at<uint16_t>(224, order.side);
@@ -298,6 +300,7 @@ class TradeDesk {
   std::map<std::string, tagAccountInfo> accounts_;
   std::string log_path_;
   std::string finished_reason_;  // GBK
+  std::string colon_;            // GBK
   Blowfish cipher_;
   std::map<int32_t, SimOrder> orders_;
   int32_t next_id_ = kFirstServerId;
@@ -348,7 +351,7 @@ std::string trade_control(SimServer& server, TradeDesk& desk, const std::string&
     const std::string reason = rest();
     if (reason.empty()) return "error " + verb + " <reason>";
     std::optional<std::string> gbk = convert("GBK", "UTF-8", reason);
-    if (!gbk || gbk->size() > kLongestReturn - kReturnHead - kReasonAt - 1) return "error " + verb + ": reason too long";
+    if (!gbk || gbk->size() + 2 > kLongestReturn - kReturnHead - kReasonAt - 1) return "error " + verb + ": reason too long";
     server.call([&] {
       verb == "reject_order" ? desk.reject_next(*gbk) : desk.fail_next_cancel(*gbk);
       return 1;

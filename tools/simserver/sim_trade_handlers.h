@@ -24,7 +24,8 @@
 //   refuse_order <status> [<detail>]   the next order is answered with that status (95 and 96
 //       carry the detail number at byte 34) and not kept
 //   reject_order <reason...>           the next order is answered 0 and pushed as a kind-1
-//       return with status 12, the failure flag and the reason
+//       return with status 12, the failure flag and "：<reason>" (the terminal puts a kind-1
+//       reason right after the status name)
 //   fill <server id> <quantity> <price> fills part of an open order: a kind-3 trade (price x
 //       1000) and a kind-2 change with status 4 (part) or 5 (whole)
 //   fail_cancel <reason...>            the next cancel of an open order fails: kind 4 with
