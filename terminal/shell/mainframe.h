@@ -163,6 +163,23 @@ class CMainFrame : public CFrameWnd {
   void OnAllOrderChanged();
   void OnBtnCancelSelected();
   void OnBtnCancelAll();
+  // The quote block and spins of the order section (terminal/panels/order_quote.cpp).
+  // Forgets the section's instrument (its ticks unsubscribed unless the frame keeps them) and
+  // empties the section; `clearCode` empties the page's code edit too.
+  void ClearOrderSection(bool clearCode);
+  // Shows the snapshot of the section's instrument; `keepPrice` false writes its newest price
+  // into the page's price spin.
+  void UpdateOrderQuote(const tagMARKETDATABase& snapshot, bool keepPrice);
+  // Clicks of the quote block and the page: a price or volume of the block into the spins, the
+  // available number into the quantity spin, the page's reset.
+  void OnQuotePriceClick(const std::u16string& element);
+  void OnQuoteVolumeClick(const std::u16string& element);
+  void OnAvailableBuyClick();
+  void OnAvailableSellClick();
+  void OnBtnBuyReset();
+  void OnBtnSellReset();
+  class OrderSectionElements* m_orderElements = nullptr;  // not owned; null: the section is absent
+
   // Where trade requests go: vexoSocketRequest with the frame as answer target and flags 0
   // unless a test replaces it. The result is vexoSocketRequest's: 0 when it was not queued.
   using TradeSink = std::function<int(uint32_t command, const void* body, uint32_t length)>;
