@@ -191,3 +191,42 @@ void CMainFrame::OnAvailableBuyClick() { take_available(m_orderElements, kBuyPag
 void CMainFrame::OnAvailableSellClick() { take_available(m_orderElements, kSellPage); }
 void CMainFrame::OnBtnBuyReset() { reset_page(m_orderElements, kBuyPage); }
 void CMainFrame::OnBtnSellReset() { reset_page(m_orderElements, kSellPage); }
+
+namespace {
+
+// The amount text of a page: above 10,000 in the short form of whole yuan, else with two decimals.
+std::u16string amount_text(const char16_t* label, double amount) {
+  if (amount > 10000) {
+    WCHAR buffer[64] = {};
+    vexoFormatString2(buffer, 64, static_cast<int64_t>(amount));
+    return vexo::format(u"%s%s元", label, buffer);
+  }
+  return vexo::format(u"%s%.2f元", label, amount);
+}
+
+}  // namespace
+
+void CMainFrame::OnOrderPriceChanged() {
+  OnOrderNumChanged();
+  OrderSectionElements* e = m_orderElements;
+  if (e == nullptr || m_orderSide != 0) return;
+  const double price = ParseOrderPrice(e->GetText(kBuyPage.price)) / 1000.0;
+  int32_t available = price != 0 ? CalcAvailableBuyNum(m_availableFunds, price, m_orderInstrument) : 0;
+  if (available < 0) available = 0;
+  e->SetText(kBuyPage.available, vexo::format(u"%d", available));
+  e->Redraw(kBuyPage.available);
+}
+
+void CMainFrame::OnOrderNumChanged() {
+  OrderSectionElements* e = m_orderElements;
+  if (e == nullptr || (m_orderSide != 0 && m_orderSide != 1)) return;
+  const Page& page = m_orderSide == 0 ? kBuyPage : kSellPage;
+  const double price = ParseOrderPrice(e->GetText(page.price)) / 1000.0;
+  const int32_t quantity = ParseOrderQuantity(e->GetText(page.quantity));
+  double amount = static_cast<double>(quantity) * price;
+  if (m_orderSide == 0) {
+    amount += CalcTradeCost(&m_accountInfo, 1, m_orderInstrument.market(), m_orderInstrument.code, quantity, price);
+  }
+  e->SetText(page.amount, amount_text(m_orderSide == 0 ? u"买入金额：" : u"卖出金额：", amount));
+  e->Redraw(page.amount);
+}

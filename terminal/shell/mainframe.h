@@ -178,6 +178,10 @@ class CMainFrame : public CFrameWnd {
   void OnAvailableSellClick();
   void OnBtnBuyReset();
   void OnBtnSellReset();
+  // Price or quantity spin of the page changed: the amount text (a buy with its fees) and, for a
+  // price change on the buy page, the quantity available to buy.
+  void OnOrderPriceChanged();
+  void OnOrderNumChanged();
   class OrderSectionElements* m_orderElements = nullptr;  // not owned; null: the section is absent
 
   // Where trade requests go: vexoSocketRequest with the frame as answer target and flags 0

@@ -198,3 +198,57 @@ TEST_F(QuoteTest, ClearEmptiesTheSectionAndDropsTheTicksUnlessKept) {
 
 }  // namespace
 }  // namespace order_test
+
+namespace order_test {
+namespace {
+
+TEST_F(QuoteTest, AmountTextsAndTheQuantityAvailableToBuy) {
+  struct Case {
+    int32_t side;
+    const char* price;
+    const char* quantity;
+    const char* amount;
+    const char* available;  // nullptr: not written
+  } cases[] = {
+      // 10.00 x 1,000 + commission 5 + transfer fee 0.60: above 10,000, in the short form.
+      {0, "10.00", "1000", "买入金额：1.00万元", "99900"},
+      {0, "10.00", "900", "买入金额：9005.54元", "99900"},
+      // Exactly 10,000 keeps two decimals (a sell has no fees).
+      {1, "10.00", "1000", "卖出金额：10000.00元", nullptr},
+      {1, "10.00", "1001", "卖出金额：1.00万元", nullptr},
+      {0, "", "100", "买入金额：5.06元", "0"},  // no price: the fees of 100 shares alone
+      {0, "abc", "", "买入金额：0.00元", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.price) + " x " + c.quantity);
+    frame->m_orderSide = c.side;
+    const char* price_spin = c.side == 0 ? "spin_order_section_area_buy_tabpage_buy_price"
+                                         : "spin_order_section_area_sell_tabpage_sell_price";
+    const char* quantity_spin = c.side == 0 ? "spin_order_section_area_buy_tabpage_buy_num"
+                                            : "spin_order_section_area_sell_tabpage_sell_num";
+    recorder.texts.clear();
+    recorder.texts[price_spin] = c.price;
+    recorder.texts[quantity_spin] = c.quantity;
+    frame->OnOrderNumChanged();
+    EXPECT_EQ(recorder.texts[c.side == 0 ? "btn_order_section_area_buy_tabpage_buy_text"
+                                         : "btn_order_section_area_sell_tabpage_sell_text"],
+              c.amount);
+    EXPECT_EQ(recorder.texts.count("static_order_section_area_buy_tabpage_available_buy_num"), 0u);
+    frame->OnOrderPriceChanged();
+    if (c.available != nullptr) {
+      EXPECT_EQ(recorder.texts["static_order_section_area_buy_tabpage_available_buy_num"], c.available);
+    } else {
+      EXPECT_EQ(recorder.texts.count("static_order_section_area_buy_tabpage_available_buy_num"), 0u);
+    }
+  }
+  // No money left: a negative buyable quantity shows 0.
+  frame->m_orderSide = 0;
+  frame->m_accountInfo.stock_limit[0] = 1;
+  frame->m_positions.push_back(position(0, "600000", 10000, 0, 10));
+  recorder.texts["spin_order_section_area_buy_tabpage_buy_price"] = "10.00";
+  frame->OnOrderPriceChanged();
+  EXPECT_EQ(recorder.texts["static_order_section_area_buy_tabpage_available_buy_num"], "0");
+}
+
+}  // namespace
+}  // namespace order_test
