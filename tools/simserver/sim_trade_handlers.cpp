@@ -256,40 +256,40 @@ class TradeDesk {
     return r.bytes();
   }
 
-  void on_cancel(SimServer& server, Session& session, const Request& request) {
-    const std::optional<tagCancelOrderRequest> r = read_request<tagCancelOrderRequest>(request.body);
-    if (!r) {
-      write_log(request.command, request.body, "");
-      return server.reply(session, request.command, status_answer(kBadRequest), request.reply_hwnd);
-    }
-    const std::string plain = decipher(r->text, sizeof r->text, r->text_length);
+  // Reads and logs a cancel request of type T whose enciphered text must end in ",<value>" (the
+  // value given by `value_of`, also checked by `valid`). Answers the status (0 when accepted) and
+  // returns the value, or nullopt when refused.
+  template <class T, class ValueOf, class Valid>
+  std::optional<int32_t> accept_cancel(SimServer& server, Session& session, const Request& request,
+                                       ValueOf value_of, Valid valid) {
+    const std::optional<T> r = read_request<T>(request.body);
+    const std::string plain = r ? decipher(r->text, sizeof r->text, r->text_length) : "";
     write_log(request.command, request.body, plain);
-    const int32_t id = r->server_id;
-    if (plain != text_head(r->head) + "," + std::to_string(id) || !own_account(session, r->head)) {
-      return server.reply(session, request.command, status_answer(kCheckFailed), request.reply_hwnd);
+    int32_t status = 0;
+    if (!r || !valid(value_of(*r))) {
+      status = kBadRequest;
+    } else if (plain != text_head(r->head) + "," + std::to_string(value_of(*r)) || !own_account(session, r->head)) {
+      status = kCheckFailed;
     }
-    server.reply(session, request.command, status_answer(0), request.reply_hwnd);
-    push(server, session, cancel_return(session, id));
+    server.reply(session, request.command, status_answer(status), request.reply_hwnd);
+    if (status != 0) return std::nullopt;
+    return value_of(*r);
+  }
+
+  void on_cancel(SimServer& server, Session& session, const Request& request) {
+    const std::optional<int32_t> id = accept_cancel<tagCancelOrderRequest>(
+        server, session, request, [](const tagCancelOrderRequest& r) { return int32_t{r.server_id}; },
+        [](int32_t) { return true; });
+    if (id) push(server, session, cancel_return(session, *id));
   }
 
   void on_cancel_all(SimServer& server, Session& session, const Request& request) {
-    const std::optional<tagCancelAllRequest> r = read_request<tagCancelAllRequest>(request.body);
-    if (!r) {
-      write_log(request.command, request.body, "");
-      return server.reply(session, request.command, status_answer(kBadRequest), request.reply_hwnd);
-    }
-    const std::string plain = decipher(r->text, sizeof r->text, r->text_length);
-    write_log(request.command, request.body, plain);
-    const int32_t count = r->count;
-    if (count < 1 || count > kCancelAllMax) {
-      return server.reply(session, request.command, status_answer(kBadRequest), request.reply_hwnd);
-    }
-    if (plain != text_head(r->head) + "," + std::to_string(count) || !own_account(session, r->head)) {
-      return server.reply(session, request.command, status_answer(kCheckFailed), request.reply_hwnd);
-    }
-    server.reply(session, request.command, status_answer(0), request.reply_hwnd);
+    const std::optional<int32_t> count = accept_cancel<tagCancelAllRequest>(
+        server, session, request, [](const tagCancelAllRequest& r) { return int32_t{r.count}; },
+        [](int32_t n) { return n >= 1 && n <= kCancelAllMax; });
+    if (!count) return;
     std::string records;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < *count; ++i) {
       int32_t id = 0;
       std::memcpy(&id, request.body.data() + offsetof(tagCancelAllRequest, server_ids) + 4 * i, 4);
       records += cancel_return(session, id);
