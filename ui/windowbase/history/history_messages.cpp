@@ -105,7 +105,7 @@ bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT&
       return true;
     }
     clear_panes();
-    QuerySubscribeHQTick(m_stock, 0);
+    if (m_stock->code[0] != 0) QuerySubscribeHQTick(m_stock, 0);
     *m_stock = record;
     const int32_t date = static_cast<int32_t>(last_trade_date(m_stock->market()));
     ResetSelfData();
