@@ -1,0 +1,249 @@
+// Server answers of the history chart as the link hands them over (pool blocks with their
+// recorded lengths): minute days decoded, written and merged, malformed or stale answers refused
+// and released, daily answers released in every state, and snapshot series collected per
+// instrument and applied at their last chunk.
+#include <filesystem>
+
+#include "base/memoryfactory/vexo_memory_pool.h"
+#include "data/dataengine/bar_request_records.h"
+#include "link/socketcomm/socket_answers.h"
+#include "link/zipunit/zip_bars.h"
+#include "shared/command_codes.h"
+#include "shared/messages.h"
+#include "tools/simserver/sim_bar_handlers.h"
+#include "tools/simserver/sim_live_handlers.h"
+#include "ui/windowbase/history/history_records.h"
+#include "ui/windowbase/history/tests/history_fixture.h"
+#include "ui/windowbase/minute/minute_records.h"
+
+namespace history_test {
+namespace {
+
+constexpr int32_t kFinishedDay = 20241220;
+
+class HistoryAnswers : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    chart_ = make();
+    show_instrument(chart_, instrument());
+    chart_->m_minuteMode = 1;
+    chart_->m_minuteMultiple = 1;
+    chart_->m_barsFit = 100;
+    chart_->m_minFirstDate = trade_day_before(kLastTradeDate, 30);
+    vexo::note_requester(chart_->m_hWnd);
+    blocks_ = vexo_memory_blocks_in_use();
+  }
+
+  // Hands `body` to the chart as the link does and runs the answer.
+  void deliver(uint32_t command, const std::string& body) {
+    ASSERT_EQ(vexo::deliver_answer(nullptr, command, body.data(), static_cast<uint32_t>(body.size()), chart_->m_hWnd),
+              vexo::AnswerFate::posted);
+    MSG msg;
+    while (PeekMessageW(&msg, chart_->m_hWnd, WM_VEXO_SOCKET_ANSWER, WM_VEXO_SOCKET_ANSWER, PM_REMOVE)) {
+      DispatchMessageW(&msg);
+    }
+  }
+
+  // A minute answer of generated slots [first, first + count) packed by the link's encoder.
+  static std::string minute_answer(int32_t date, int32_t first, int32_t count, const char* code = "600000",
+                                   int32_t statedLength = -1) {
+    std::string packed;
+    for (int32_t slot = first; slot < first + count; ++slot) {
+      const tagMinuteDataBase bar = sim::generated_minute(code, date == 0 ? kLastTradeDate : date, slot);
+      char item[ZIP_MINUTE_ITEM_MAX];
+      const int n = zip_minutedata(0, 0, 0, slot, &bar, item);
+      packed.append(item, static_cast<std::size_t>(n));
+    }
+    tagAnsMinuteData head{};
+    vexo::set_text_field(head.code, code);
+    head.date = date;
+    head.first_slot = first;
+    head.length = statedLength < 0 ? static_cast<uint32_t>(packed.size()) : static_cast<uint32_t>(statedLength);
+    return std::string(reinterpret_cast<const char*>(&head), sizeof head) + packed;
+  }
+
+  std::string day_file(int32_t date) const {
+    return home_.path() + "/data/SH600000/minute/" + std::to_string(date / 100) + "/SH600000_" + std::to_string(date) +
+           ".quote";
+  }
+
+  vexoHistoryChart* chart_ = nullptr;
+  int64_t blocks_ = 0;
+};
+
+TEST_F(HistoryAnswers, AFinishedDayIsWrittenWholeAndMergedTrimmed) {
+  chart_->m_minDateLimit = kFinishedDay;
+  deliver(cmd_period_minutedata, minute_answer(kFinishedDay, 0, 241));
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+  const std::string bytes = vexo::testing::read_file(day_file(kFinishedDay));
+  ASSERT_EQ(bytes.size(), 241 * sizeof(tagMinuteDataBase));
+  for (int32_t slot = 0; slot < 241; ++slot) {
+    SCOPED_TRACE(slot);
+    tagMinuteDataBase stored;
+    std::memcpy(&stored, bytes.data() + slot * sizeof stored, sizeof stored);
+    const tagMinuteDataBase sent = sim::generated_minute("600000", kFinishedDay, slot);
+    EXPECT_EQ(+stored.time, +sent.time);
+    EXPECT_EQ(+stored.close, +sent.close);
+    EXPECT_EQ(+stored.volume, +sent.volume);
+    EXPECT_EQ(+stored.trade_date, kFinishedDay);
+  }
+  EXPECT_GT(chart_->m_minSrcCount, 0);
+  EXPECT_EQ(chart_->m_minOldestDate, kFinishedDay);
+  EXPECT_LT(chart_->m_minTodayStart, 0);  // not today
+  // The chain asked for the day before, the panes not being full... or rebuilt when they are.
+  EXPECT_FALSE(sent().empty() && chart_->m_minSrcCount < chart_->m_barsFit);
+}
+
+TEST_F(HistoryAnswers, DateZeroIsTheLastTradeDateThroughout) {
+  chart_->m_minDateLimit = kLastTradeDate;
+  deliver(cmd_period_minutedata, minute_answer(0, 0, 30));
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+  EXPECT_FALSE(std::filesystem::exists(home_.path() + "/data/SH600000/minute/0"));
+  EXPECT_FALSE(std::filesystem::exists(day_file(kLastTradeDate)));  // today is never written
+  EXPECT_EQ(chart_->m_minOldestDate, kLastTradeDate);
+  EXPECT_EQ(chart_->m_minTodayStart, chart_->m_minSrcCount);
+  EXPECT_GT(chart_->m_minSrcCount, 0);
+}
+
+TEST_F(HistoryAnswers, AnEmptyDayOfTheLastTradeDateStartsTheLiveMerge) {
+  chart_->m_minDateLimit = kLastTradeDate;
+  deliver(cmd_period_minutedata, minute_answer(kLastTradeDate, 0, 0));
+  EXPECT_EQ(chart_->m_minTodayStart, 0);
+  EXPECT_EQ(chart_->m_minOldestDate, kLastTradeDate);
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+}
+
+TEST_F(HistoryAnswers, MalformedAndStaleMinuteAnswersAreReleasedWithoutEffect) {
+  std::string garbage = minute_answer(kFinishedDay, 0, 0);
+  garbage += std::string(64, '\xff');
+  tagAnsMinuteData head;
+  std::memcpy(&head, garbage.data(), sizeof head);
+  head.length = 64;
+  std::memcpy(garbage.data(), &head, sizeof head);
+  struct Case {
+    const char* name;
+    std::string body;
+    bool merges;
+  };
+  const Case cases[] = {
+      {"first minute past the day", minute_answer(kFinishedDay, 1440, 3), false},
+      {"negative first minute", minute_answer(kFinishedDay, -1, 3), false},
+      {"length past the body", minute_answer(kFinishedDay, 0, 3, "600000", 100000), false},
+      {"shorter than its head", std::string(20, '\0'), false},
+      {"an instrument not shown", minute_answer(kFinishedDay, 0, 3, "600001"), false},
+      {"an unknown code", minute_answer(kFinishedDay, 0, 3, "999999"), false},
+      {"undecodable bytes", garbage, false},
+      {"the last minutes of the day", minute_answer(kFinishedDay, 1430, 10), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_instrument(chart_, instrument());
+    sent().clear();
+    deliver(cmd_period_minutedata, c.body);
+    EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+    EXPECT_EQ(chart_->m_minSrcCount > 0, c.merges);
+    if (!c.merges) {
+      EXPECT_TRUE(sent().empty());
+    }
+  }
+}
+
+TEST_F(HistoryAnswers, DailyAnswersAreReleasedInEveryState) {
+  tagAnsHistorydataHead head{};
+  vexo::set_text_field(head.code, "600000");
+  const std::string ours(reinterpret_cast<const char*>(&head), sizeof head);
+  vexo::set_text_field(head.code, "600001");
+  const std::string stale(reinterpret_cast<const char*>(&head), sizeof head);
+  vexo::set_text_field(head.code, "999999");
+  const std::string unknown(reinterpret_cast<const char*>(&head), sizeof head);
+  struct Case {
+    const char* name;
+    const std::string& body;
+    int32_t minuteMode;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"minute mode", ours, 1, false}, {"stale", stale, 0, false},   {"unknown", unknown, 0, false},
+      {"hidden chart", ours, 0, true}, {"short", ours.substr(0, 10), 0, false}, {"ours", ours, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart_->m_minuteMode = c.minuteMode;
+    ShowWindow(chart_->m_hWnd, c.hidden ? SW_HIDE : SW_SHOW);
+    deliver(cmd_historydata, c.body);
+    EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+  }
+}
+
+class HistorySeries : public HistoryAnswers {
+ protected:
+  void SetUp() override {
+    HistoryAnswers::SetUp();
+    chart_->m_minTodayStart = 0;
+    chart_->m_minSrcCount = 0;
+  }
+
+  // A chunk of ticks [from, to) of `code`, each as the change from the one before.
+  static std::string chunk(const char* code, int from, int to, bool more, int32_t statedLength = -1) {
+    std::string packed;
+    for (int k = from; k < to; ++k) {
+      packed += sim::zip_stock_change(0, 0, sim::generated_tick(code, kLastTradeDate, k - 1),
+                                      sim::generated_tick(code, kLastTradeDate, k), false);
+    }
+    tagAnsMarketSerial head{};
+    vexo::set_text_field(head.code, code);
+    head.snapshot = sim::generated_tick(code, kLastTradeDate, 1);
+    head.moreChunks = more ? 1 : 0;
+    head.chunkLength = statedLength < 0 ? static_cast<int32_t>(packed.size()) : statedLength;
+    return std::string(reinterpret_cast<const char*>(&head), sizeof head) + packed;
+  }
+};
+
+TEST_F(HistorySeries, ThreeChunksAreAppliedAtTheThird) {
+  deliver(cmd_marketserial, chunk("600000", 2, 6, true));
+  deliver(cmd_marketserial, chunk("600000", 6, 12, true));
+  EXPECT_EQ(chart_->m_minSrcCount, 0);
+  EXPECT_GT(chart_->m_serialLength, 0);
+  deliver(cmd_marketserial, chunk("600000", 12, 21, false));
+  EXPECT_EQ(chart_->m_serialLength, 0);
+  EXPECT_EQ(chart_->m_serialBuffer, nullptr);
+  ASSERT_GT(chart_->m_minSrcCount, 0);
+  const tagMARKETDATABase last = sim::generated_tick("600000", kLastTradeDate, 20);
+  EXPECT_EQ(+chart_->m_minSrc[chart_->m_minSrcCount - 1].close, +last.last);
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+}
+
+TEST_F(HistorySeries, BadSeriesAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+  };
+  const std::string big(sizeof(tagAnsMarketSerial) + 3 * 1024 * 1024, '\0');
+  std::string bigChunk = chunk("600000", 2, 2, true, 3 * 1024 * 1024);
+  bigChunk.resize(big.size());
+  const Case cases[] = {
+      {"chunk past its body", {chunk("600000", 2, 6, true), chunk("600000", 6, 21, false, 100000)}},
+      {"interleaved instruments", {chunk("600000", 2, 6, true), chunk("600001", 6, 21, false)}},
+      {"over 4 MiB", {bigChunk, bigChunk}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& body : c.chunks) deliver(cmd_marketserial, body);
+    EXPECT_EQ(chart_->m_minSrcCount, 0);
+    EXPECT_EQ(chart_->m_serialLength, 0);
+    EXPECT_EQ(chart_->m_serialBuffer, nullptr);
+    EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+  }
+}
+
+TEST_F(HistorySeries, TheMainSeriesWaitsWhileTodaysCountIsUnknown) {
+  chart_->m_minTodayStart = -1;
+  deliver(cmd_marketserial, chunk("600000", 2, 21, false));
+  EXPECT_EQ(chart_->m_minSrcCount, 0);
+  EXPECT_EQ(chart_->m_pendingTicks.size(), 19u);
+  EXPECT_EQ(+chart_->m_pendingTicks.back().last, +sim::generated_tick("600000", kLastTradeDate, 20).last);
+}
+
+}  // namespace
+}  // namespace history_test
