@@ -507,7 +507,9 @@ LRESULT vexoHistoryChart::OnLiveNotice(WPARAM wParam, LPARAM lParam) {
       m_pendingTicks.clear();
       merge_main_minute(snapshot, rec);
       if (atNewest && m_minSrcCount > before) {
+        // Placed at the newest bars by the rebuild below.
         m_firstShown = -1;
+        m_lastShowCount = 0;
         m_cursorIndex = m_barsFit - 1;
         viewMoved = true;
       }
