@@ -47,15 +47,16 @@ class HistoryAnswers : public HistoryTest {
 
   // A minute answer of generated slots [first, first + count) packed by the link's encoder.
   static std::string minute_answer(int32_t date, int32_t first, int32_t count, const char* code = "600000",
-                                   int32_t statedLength = -1) {
+                                   int32_t statedLength = -1, uint8_t market = 0) {
     std::string packed;
     for (int32_t slot = first; slot < first + count; ++slot) {
       const tagMinuteDataBase bar = sim::generated_minute(code, date == 0 ? kLastTradeDate : date, slot);
       char item[ZIP_MINUTE_ITEM_MAX];
-      const int n = zip_minutedata(0, 0, 0, slot, &bar, item);
+      const int n = zip_minutedata(market, 0, 0, slot, &bar, item);
       packed.append(item, static_cast<std::size_t>(n));
     }
     tagAnsMinuteData head{};
+    head.market = market;
     vexo::set_text_field(head.code, code);
     head.date = date;
     head.first_slot = first;
@@ -111,6 +112,24 @@ TEST_F(HistoryAnswers, AnEmptyDayOfTheLastTradeDateStartsTheLiveMerge) {
   deliver(cmd_period_minutedata, minute_answer(kLastTradeDate, 0, 0));
   EXPECT_EQ(chart_->m_minTodayStart, 0);
   EXPECT_EQ(chart_->m_minOldestDate, kLastTradeDate);
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
+}
+
+TEST_F(HistoryAnswers, AnOverlayOfAnotherMarketKeepsItsOwnLastTradeDate) {
+  // SZ is a day behind SH: its day of 2024-12-26 is still open.
+  constexpr int32_t kSzToday = 20241226;
+  tagStockBaseIndex sz = instrument(0, "000001", 0);
+  sz.key = vexo::make_stock_key(1, 0, 2);
+  quote_->AddTradeDate(1, static_cast<int32_t>(calendar_.size()), calendar_.data());
+  quote_->SetLastTradeDate(1, kSzToday);
+  quote_->SetStockCodeList(1, &sz, 1, 16);
+  ASSERT_EQ(chart_->OverlayStock(sz), 0);
+  deliver(cmd_period_minutedata, minute_answer(0, 0, 30, "000001", -1, 1));
+  const vexoHistoryChart::tagHisStockIndex& entry = chart_->m_overlayIndex.begin()->second;
+  EXPECT_EQ(entry.minOldestDate, kSzToday);
+  EXPECT_EQ(entry.todayMinuteCount, entry.minSrcCount);
+  EXPECT_GT(entry.minSrcCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(home_.path() + "/data/SZ000001/minute/202412/SZ000001_20241226.quote"));
   EXPECT_EQ(vexo_memory_blocks_in_use(), blocks_);
 }
 
