@@ -1,28 +1,13 @@
 // Live snapshot notices of the history chart: held back until today's minute count is known
 // (bounded, oldest dropped) and merged in arrival order, a view at the newest bar that follows
 // each new minute, and today's daily bar from the snapshot.
-#include "link/socketcomm/socket_answers.h"
-#include "link/zipunit/zip_bars.h"
-#include "data/dataengine/bar_request_records.h"
-#include "shared/command_codes.h"
-#include "shared/messages.h"
-#include "ui/windowbase/history/tests/history_fixture.h"
+#include "ui/windowbase/history/tests/answer_fixture.h"
 
 namespace history_test {
 namespace {
 
-class LiveNotices : public HistoryTest {
+class LiveNotices : public AnswerTest {
  protected:
-  void SetUp() override {
-    HistoryTest::SetUp();
-    chart_ = make();
-    show_instrument(chart_, instrument());
-    chart_->m_minuteMode = 1;
-    chart_->m_minuteMultiple = 1;
-    chart_->m_minFirstDate = trade_day_before(kLastTradeDate, 30);
-    vexo::note_requester(chart_->m_hWnd);
-  }
-
   // A snapshot at hh:mm:ss of today with the last price and the day's cumulative volume.
   static tagMARKETDATABase tick(int hh, int mm, int ss, int32_t last, int64_t volume) {
     tagMARKETDATABase s{};
@@ -48,20 +33,9 @@ class LiveNotices : public HistoryTest {
 
   // Today's minute answer without bars: today's count becomes 0.
   void empty_today() {
-    tagAnsMinuteData head{};
-    vexo::set_text_field(head.code, "600000");
-    head.date = kLastTradeDate;
     chart_->m_minDateLimit = kLastTradeDate;
-    ASSERT_EQ(vexo::deliver_answer(nullptr, cmd_period_minutedata, reinterpret_cast<const char*>(&head), sizeof head,
-                                   chart_->m_hWnd),
-              vexo::AnswerFate::posted);
-    MSG msg;
-    while (PeekMessageW(&msg, chart_->m_hWnd, WM_VEXO_SOCKET_ANSWER, WM_VEXO_SOCKET_ANSWER, PM_REMOVE)) {
-      DispatchMessageW(&msg);
-    }
+    deliver(cmd_period_minutedata, minute_answer(kLastTradeDate, 0, 0));
   }
-
-  vexoHistoryChart* chart_ = nullptr;
 };
 
 TEST_F(LiveNotices, TicksBeforeTodaysCountAreHeldAndMergedInArrivalOrder) {
