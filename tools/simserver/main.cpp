@@ -46,6 +46,7 @@
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
 #include "tools/simserver/sim_minute_feed.h"
+#include "tools/simserver/sim_period_handlers.h"
 #include "tools/simserver/sim_serial_handlers.h"
 #include "tools/simserver/sim_server.h"
 #include "tools/simserver/sim_upgrade_handlers.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   sim::add_serial_handlers(server, live_options.codes, bar_options.last_trade_date);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
   sim::add_minute_feed_handler(server, bar_options, feed);
+  sim::add_period_minute_handler(server, bar_options, feed);
   std::shared_ptr<sim::TradeDesk> trades = sim::add_trade_handlers(server, books, trade_log_path);
   std::shared_ptr<sim::AccountDesk> desk = sim::add_account_handlers(server, std::move(books));
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));

@@ -20,6 +20,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/kernel.h"
 #include "shared/export.h"
@@ -279,6 +280,36 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // The instrument key ("%I64d_%s") of a record.
   static std::string stock_key(const tagStockBaseIndex& instrument);
 
+  // --- Overlays (history_overlay.cpp) ----------------------------------------------------------
+  // Adds the instrument to the overlay set: 0 added (four zeroed bar arrays, minDateLimit the
+  // instrument market's last trade date + 1, todayMinuteCount -1), 2 the set holds two already, 3
+  // it is an overlay already. Loads and subscribes nothing.
+  int32_t OverlayStock(const tagStockBaseIndex& stock);
+  // Replaces the set by the list file's entries of the current section (stock1 .. stock5; the
+  // first two valid ones); 0.
+  int32_t ReadOverlayStock();
+  // Writes the set to the list file (stock1 .. in set order, the remaining keys emptied); 0.
+  int32_t WriteOverlayStock();
+  // Removes the overlay equal to `stock`, or the one at m_overlaySelected when null; nothing
+  // changes when none matches.
+  void del_overlay_stock_one(const tagStockBaseIndex* stock);
+  // Removes every overlay (ticks cancelled, arrays freed) and restarts the sequence.
+  void del_overlay_stock_all();
+  // Appends the overlay instruments in set order.
+  void GetOverlayStock(std::vector<tagStockBaseIndex>& out) const;
+  // Aligns an overlay's shown daily bars (count in and out) to m_dayShow / m_showCount in place:
+  // ov[k] is the overlay's bar of the main bar k's date or a zeroed gap. Never writes past
+  // m_dayCapacity records (the first that fit are kept). 0.
+  int32_t AlignOverlayShowData(tagHistoryData* ov, int32_t& count);
+  // Copies the overlay's shown minute bars that match the main shown bars to out at the main
+  // bar's index (out zeroed by the caller, m_minCapacity records); count goes in as the overlay's
+  // shown count and comes out as the aligned count. 0.
+  int32_t AlignOverlayShowData_min(const tagMinuteDataBase* main, const tagMinuteDataBase* ov, tagMinuteDataBase* out,
+                                   int32_t& count);
+  // The overlay list file: __overlayStockConfig__, or "<home><user>\config\overlayStock.ini"
+  // while that is empty.
+  std::u16string overlay_list_path() const;
+
   // --- Shown series and drawing ----------------------------------------------------------------
   // Rebuilds what the panes show: the shown series from the source bars first when reSource is
   // set, then the window, each pane's formula lines, range and axis labels; paints every pane
@@ -297,10 +328,49 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void DrawCorssCursor(vexoChartBase* pane, ChartCorssCursor* cursor, int isMainPane, POINT& point);
   // The chart's private message: RefreshChart(wParam) posted from another thread.
   static constexpr UINT kRefreshChartMessage = 0x8000 + 0x0938;
-  // The refresh message; every other message goes to the base (the message handling adds its own).
+  // The chart's message handling (history_messages.cpp): the host's requests, the server's
+  // answers and live notices (history_answers.cpp) and the refresh message; the rest goes to the
+  // base.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // --- Server answers and live merge (history_answers.cpp) -------------------------------------
+  // Each takes a pool block of the link (body length from vexoSocketAnswerLength) and releases it
+  // on every path. The results are those of the message handling.
+  LRESULT OnMinuteAnswer(void* block);
+  LRESULT OnDailyAnswer(void* block, WPARAM wParam, LPARAM lParam);
+  LRESULT OnSerialChunk(void* block, WPARAM wParam, LPARAM lParam);
+  // A live notice: lParam the snapshot ring slot (nothing to release).
+  LRESULT OnLiveNotice(WPARAM wParam, LPARAM lParam);
+  // The largest number of held-back live snapshots per list; older ones are dropped with a log line.
+  static constexpr std::size_t kMaxPendingTicks = 65536;
+  // The most bytes one series may collect.
+  static constexpr int32_t kSerialCapacity = 0x400000;
+  // The bytes of the last strategy-run request shown (a tagCPlusSubscribeQuote).
+  std::vector<uint8_t> m_strategyRequest;
+  // Key ("%I64d_%s") of the instrument whose series is being collected.
+  std::string m_serialKey;
+
  private:
+  // Message cases (history_messages.cpp); each returns whether it handled the message and its result.
+  bool on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool on_strategy_run(LPARAM lParam);
+  void on_jump(WPARAM wParam, LPARAM lParam);
+  void on_overlay_add(WPARAM wParam, LPARAM lParam);
+  void on_overlay_remove(WPARAM wParam, LPARAM lParam);
+  void on_kline_info(WPARAM wParam);
+  LRESULT on_market_ready();
+  void set_zoom(int32_t level);
+  void clear_panes();
+  // Answer helpers (history_answers.cpp).
+  void minute_chain(const tagStockBaseIndex& rec, int32_t date, int32_t merged, bool overlayAnswer,
+                    const std::string& setKey);
+  void write_minute_day(const tagStockBaseIndex& rec, int32_t date, int32_t first, int32_t last);
+  void merge_main_minute(const tagMARKETDATABase& snapshot, const tagStockBaseIndex& rec);
+  void merge_overlay_minute(const tagMARKETDATABase& snapshot, const tagStockBaseIndex& rec, tagHisStockIndex& entry,
+                            tagMinuteDataBase* bars);
+  void hold_back(std::list<tagMARKETDATABase>& list, const tagMARKETDATABase& snapshot);
+  void end_series();
+  bool daily_needs_rebuild(const tagStockBaseIndex& rec) const;
   double price_power() const;
   int32_t period_value() const;
   void run_formula(int pane);

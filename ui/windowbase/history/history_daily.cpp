@@ -349,8 +349,9 @@ bool vexoHistoryChart::IsSelfReciveData(const char* key) const {
 }
 
 int32_t vexoHistoryChart::OnLeaveCurrentWnd() {
-  // The drawings and overlays of the instrument are saved and removed by their own code.
-  CancelAllSubscribe();
+  // The drawings of the instrument are saved by their own code.
+  if (m_stock->code[0] != 0) QuerySubscribeHQTick(m_stock, 0);
+  del_overlay_stock_all();
   m_daySrcCount = 0;
   m_minSrcCount = 0;
   m_minTodayStart = 0;

@@ -319,11 +319,3 @@ void vexoHistoryChart::RefreshChart(int pane) {
                        static_cast<double>(first_close()) / price_power());
   if (target.GetSafeHwnd() != nullptr) InvalidateRect(target.GetSafeHwnd(), nullptr, TRUE);
 }
-
-LRESULT vexoHistoryChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kRefreshChartMessage) {
-    RefreshChart(static_cast<int>(wParam));
-    return 0;
-  }
-  return vexoModuleWnd::OnMessage(msg, wParam, lParam);
-}

@@ -1,0 +1,234 @@
+// Overlays of the history chart: the set's limits and order, the overlay list file read and
+// written by an independent peer (Python configparser), the alignment of shown bars, and the
+// list kept when the chart is destroyed after leaving its instrument.
+#include <filesystem>
+
+#include "shared/messages.h"
+
+#include "ui/windowbase/history/tests/history_fixture.h"
+
+namespace history_test {
+namespace {
+
+class Overlays : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    for (int k = 0; k < 6; ++k) {
+      const std::string code = "60000" + std::to_string(k);
+      list_[k] = instrument(0, code.c_str(), static_cast<uint16_t>(k));
+    }
+    quote_->SetStockCodeList(0, list_, 6, 16);
+    quote_->SetMarketSnapShot(0, nullptr, 0, 16);
+    std::memcpy(savedList_, __overlayStockConfig__, sizeof savedList_);
+    std::memcpy(savedUser_, __user_name__, sizeof savedUser_);
+    set_list_path(home_.file("overlay.ini"));
+    chart_ = make();
+    show_instrument(chart_, list_[0]);
+  }
+
+  void TearDown() override {
+    std::memcpy(__overlayStockConfig__, savedList_, sizeof savedList_);
+    std::memcpy(__user_name__, savedUser_, sizeof savedUser_);
+    HistoryTest::TearDown();
+  }
+
+  static void set_wide(WCHAR (&field)[MAX_PATH], const std::string& text) {
+    const std::u16string wide = *vexo::utf8_to_u16(text);
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, wide.data(), wide.size() * sizeof(char16_t));
+  }
+  static void set_list_path(const std::string& path) { set_wide(__overlayStockConfig__, path); }
+
+  std::vector<std::string> set_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, entry] : chart_->m_overlayIndex) keys.push_back(key);
+    return keys;
+  }
+
+  // stock1 .. stock5 of section stock_his as configparser reads them.
+  static std::string read_list(const std::string& path) {
+    return wb_test::python(
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser()\n"
+        "c.read(sys.argv[1],encoding='gbk')\n"
+        "print(','.join(c.get('stock_his','stock%d'%n,fallback='?') for n in range(1,6)))\n",
+        {path});
+  }
+
+  static void write_list(const std::string& path, const std::vector<std::string>& values) {
+    std::string args;
+    for (const std::string& v : values) args += v + "\n";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    wb_test::python(
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser()\n"
+        "c.optionxform=str\n"
+        "c['stock_his']={'stock%d'%(i+1):v for i,v in enumerate(sys.argv[2].split('\\n')[:-1])}\n"
+        "with open(sys.argv[1],'w',encoding='gbk') as f: c.write(f,space_around_delimiters=False)\n",
+        {path, args});
+  }
+
+  tagStockBaseIndex list_[6];
+  WCHAR savedList_[MAX_PATH] = {};
+  WCHAR savedUser_[MAX_PATH] = {};
+  vexoHistoryChart* chart_ = nullptr;
+};
+
+TEST_F(Overlays, TheSetHoldsTwoInKeyTextOrder) {
+  EXPECT_EQ(chart_->OverlayStock(list_[1]), 0);
+  EXPECT_EQ(chart_->OverlayStock(list_[1]), 3);
+  EXPECT_EQ(chart_->OverlayStock(list_[2]), 0);
+  EXPECT_EQ(chart_->OverlayStock(list_[3]), 2);
+  EXPECT_EQ(set_keys(), (std::vector<std::string>{"0_0_600001", "1_0_600002"}));
+  EXPECT_EQ(chart_->m_overlayDaySrc.size(), 2u);
+  EXPECT_EQ(chart_->m_overlayMinShow.size(), 2u);
+  EXPECT_EQ(chart_->m_overlayIndex["0_0_600001"].minDateLimit, kLastTradeDate + 1);
+  EXPECT_EQ(chart_->m_overlayIndex["0_0_600001"].todayMinuteCount, -1);
+
+  // Removing one keeps counting; removing all restarts at 0.
+  chart_->del_overlay_stock_one(&list_[1]);
+  EXPECT_EQ(chart_->OverlayStock(list_[3]), 0);
+  EXPECT_EQ(set_keys(), (std::vector<std::string>{"1_0_600002", "2_0_600003"}));
+  chart_->del_overlay_stock_all();
+  EXPECT_TRUE(chart_->m_overlayMinSrc.empty());
+  EXPECT_EQ(chart_->OverlayStock(list_[4]), 0);
+  EXPECT_EQ(set_keys(), (std::vector<std::string>{"0_0_600004"}));
+
+  // No overlay under the mouse: nothing removed.
+  chart_->m_overlaySelected = -1;
+  chart_->del_overlay_stock_one(nullptr);
+  EXPECT_EQ(set_keys().size(), 1u);
+}
+
+TEST_F(Overlays, SequenceTenSortsBeforeNineAndIsWrittenAsStock1) {
+  chart_->m_overlaySeq = 9;
+  chart_->OverlayStock(list_[1]);
+  chart_->OverlayStock(list_[2]);
+  EXPECT_EQ(set_keys(), (std::vector<std::string>{"10_0_600002", "9_0_600001"}));
+  chart_->WriteOverlayStock();
+  EXPECT_EQ(read_list(home_.file("overlay.ini")), "0_600002,0_600001,,,\n");
+  std::vector<tagStockBaseIndex> out;
+  chart_->GetOverlayStock(out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::memcmp(&out[0], &list_[2], sizeof out[0]), 0);
+}
+
+TEST_F(Overlays, TheListFileIsCheckedAndGivesTheFirstTwoValidEntries) {
+  struct Case {
+    std::vector<std::string> values;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {{"0_600001", "0_600002", "0_600003", "0_600004", "0_600005"}, {"0_0_600001", "1_0_600002"}},
+      {{"abc_600001", "0_", "99_600002", "0_999999", "0_600003"}, {"0_0_600003"}},
+      {{"", "_600001", "0600002", "1_600002", "0_600004"}, {"0_0_600004"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values[0]);
+    write_list(home_.file("overlay.ini"), c.values);
+    chart_->m_overlaySeq = 7;
+    EXPECT_EQ(chart_->ReadOverlayStock(), 0);
+    EXPECT_EQ(set_keys(), c.keys);
+  }
+}
+
+TEST_F(Overlays, WithoutAConfiguredPathTheListLivesInTheUsersConfigFolder) {
+  set_list_path("");
+  set_wide(__user_name__, "trader1");
+  std::filesystem::create_directories(home_.path() + "/trader1/config");
+  chart_->OverlayStock(list_[5]);
+  chart_->WriteOverlayStock();
+  EXPECT_EQ(read_list(home_.path() + "/trader1/config/overlayStock.ini"), "0_600005,,,,\n");
+  chart_->ReadOverlayStock();
+  EXPECT_EQ(set_keys(), (std::vector<std::string>{"0_0_600005"}));
+  // A user name that may not become a folder name gives no list.
+  set_wide(__user_name__, "../x");
+  EXPECT_TRUE(chart_->overlay_list_path().empty());
+}
+
+TEST_F(Overlays, TheListIsKeptWhenTheChartIsDestroyedAfterLeaving) {
+  const tagStockBaseIndex* records[] = {&list_[1], &list_[2]};
+  SendMessageW(chart_->m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(records), 2);
+  EXPECT_EQ(read_list(home_.file("overlay.ini")), "0_600001,0_600002,,,\n");
+  chart_->OnLeaveCurrentWnd();
+  EXPECT_TRUE(chart_->m_overlayIndex.empty());
+  DestroyWindow(chart_->m_hWnd);
+  chart_ = nullptr;
+  EXPECT_EQ(read_list(home_.file("overlay.ini")), "0_600001,0_600002,,,\n");
+}
+
+TEST_F(Overlays, DailyAlignmentKeepsMainDatesAndNeverPassesTheCapacity) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> main;
+    std::vector<uint32_t> overlay;
+    int32_t capacity;
+    std::vector<uint32_t> aligned;  // 0 = gap
+  };
+  const Case cases[] = {
+      {"same days", {1, 2, 3}, {1, 2, 3}, 9000, {1, 2, 3}},
+      {"overlay starts earlier", {3, 4, 5}, {1, 2, 3, 4, 5}, 9000, {3, 4, 5}},
+      {"overlay starts later", {1, 2, 3, 4}, {3, 4}, 9000, {0, 0, 3, 4}},
+      {"a day the overlay lacks", {1, 2, 3, 4}, {1, 3, 4}, 9000, {1, 0, 3, 4}},
+      {"a day the main series lacks", {1, 3, 4}, {1, 2, 3, 4}, 9000, {1, 3, 4}},
+      {"gaps past the capacity", {1, 2, 3, 4, 5, 6}, {5, 6}, 5, {0, 0, 0, 0, 5}},
+      {"empty main series", {}, {1, 2}, 9000, {}},
+  };
+  std::vector<tagHistoryData> ov(9000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(chart_->m_dayShow, 0, sizeof(tagHistoryData) * 16);
+    for (size_t k = 0; k < c.main.size(); ++k) chart_->m_dayShow[k] = bar(c.main[k], 10, 12, 9, 11);
+    chart_->m_showCount = static_cast<int32_t>(c.main.size());
+    chart_->m_dayCapacity = c.capacity;
+    std::fill(ov.begin(), ov.end(), bar(77777777, 1, 1, 1, 1));  // a marker past what is written
+    for (size_t k = 0; k < c.overlay.size(); ++k) ov[k] = bar(c.overlay[k], 20, 22, 19, 21);
+    int32_t count = static_cast<int32_t>(c.overlay.size());
+    chart_->AlignOverlayShowData(ov.data(), count);
+    ASSERT_EQ(count, static_cast<int32_t>(c.aligned.size()));
+    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(+ov[k].date, c.aligned[k]) << k;
+    if (c.capacity < 9000) {
+      EXPECT_EQ(+ov[c.capacity].date, 77777777u);
+    }
+  }
+  chart_->m_dayCapacity = vexo::history::kDayCapacity;
+}
+
+TEST_F(Overlays, MinuteAlignmentPairsTheNightKinds) {
+  const int32_t previous = trade_day_before(kLastTradeDate, 1);
+  struct Case {
+    uint8_t mainKind;
+    int32_t overlayDate;
+    uint8_t overlayKind;
+    bool paired;
+  };
+  const Case cases[] = {
+      {2, kLastTradeDate, 2, true}, {1, previous, 2, true}, {2, previous, 2, false},
+      {2, previous, 3, true},       {3, previous, 3, false},
+  };
+  std::vector<tagMinuteDataBase> out(vexo::history::kMinCapacity);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mainKind) * 10 + c.overlayKind);
+    tagMinuteDataBase main[1] = {};
+    main[0].day_kind = c.mainKind;
+    main[0].time = 34260 * 10;
+    main[0].trade_date = kLastTradeDate;
+    tagMinuteDataBase ov[1] = {};
+    ov[0] = main[0];
+    ov[0].day_kind = c.overlayKind;
+    ov[0].trade_date = c.overlayDate;
+    ov[0].close = 4321;
+    std::fill(out.begin(), out.end(), tagMinuteDataBase{});
+    chart_->m_showCount = 1;
+    int32_t count = 1;
+    chart_->AlignOverlayShowData_min(main, ov, out.data(), count);
+    EXPECT_EQ(out[0].close == 4321, c.paired);
+    if (c.paired) {
+      EXPECT_EQ(count, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace history_test
