@@ -86,7 +86,7 @@ int32_t vexoMinuteChart::getoffsetbyDateTime(int32_t date, int32_t time) {
   const int32_t slots = std::min(m_nSlots, static_cast<int32_t>(vexo::minute::kShowSlots));
   for (int32_t i = 0; i < slots; ++i) {
     const tagMinuteDataBase& bar = show->second[i];
-    if (bar.trade_date == date && bar.time / 10 == time) return i;
+    if (bar.trade_date == date && bar.time == time) return i;
   }
   return -1;
 }
@@ -101,7 +101,7 @@ void vexoMinuteChart::getDateTimebyoffset(int32_t& date, int32_t& time, int32_t 
   const tagMinuteDataBase& bar = show->second[slot];
   if (bar.trade_date == 0) return;
   date = bar.trade_date;
-  time = bar.time / 10;
+  time = bar.time;
 }
 
 void vexoMinuteChart::readPaintConfig() {

@@ -51,6 +51,7 @@ LRESULT vexoMinuteChart::on_show_instrument(const tagStockBaseIndex* stock, int3
   m_nFirstDate = last_trade_date(m_nMarket);
 
   const auto leave_current = [this] {
+    if (m_pStock->code[0] == 0) return;  // nothing shown yet: nothing to leave
     bool overlaid = false;
     const std::string current = KeyOf(*m_pStock);
     for (const tagOverlayEntry& entry : m_vecOverlay) overlaid = overlaid || current == entry.key;
@@ -117,8 +118,10 @@ LRESULT vexoMinuteChart::on_show_day(tagStockBaseIndex* block, int32_t date) {
   m_pVolumePane->ClearData();
   m_nMarket = record.market();
   m_nSecType = record.security_type();
-  ReleaseMinData(m_pStock);
-  QuerySubscribeHQTick(m_pStock, 0);
+  if (m_pStock->code[0] != 0) {
+    ReleaseMinData(m_pStock);
+    QuerySubscribeHQTick(m_pStock, 0);
+  }
   *m_pStock = record;
   OnEnvReset();
   m_nFirstDate = date;
