@@ -87,12 +87,13 @@ class MinuteSession : public MinuteTest {
       MSG m{};
       if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) break;
       char line[160];
-      if (m.hwnd == chart_wnd_ && m.message == WM_VEXO_SHOW_INSTRUMENT) {
+      const bool chart = m.hwnd && (m.hwnd == chart_wnd_ || m.hwnd == watched_);
+      if (chart && m.message == WM_VEXO_SHOW_INSTRUMENT) {
         std::snprintf(line, sizeof line, "self show %s %ld\n",
                       record_text(reinterpret_cast<const tagStockBaseIndex*>(m.wParam)).c_str(),
                       static_cast<long>(m.lParam));
         session_log() += line;
-      } else if (m.hwnd == chart_wnd_ && m.message == WM_COMMAND) {
+      } else if (chart && m.message == WM_COMMAND) {
         std::snprintf(line, sizeof line, "self command %#lx\n", static_cast<unsigned long>(m.wParam));
         session_log() += line;
       }
@@ -101,14 +102,17 @@ class MinuteSession : public MinuteTest {
     vexo::testing::run_until_idle();
   }
 
-  // The log so far with the subscription items ("sub <op> <market>_<code>") and minute requests
+  // The log so far (the posts of the fixture's chart and of watched_) with the subscription items ("sub <op> <market>_<code>") and minute requests
   // ("req <market>_<code> <date> <first>") queued since the last call; the log is then emptied.
   std::string take_log() {
     pump();
     std::string log = session_log();
     tagSubscribeItem item{};
     while (vexo_popSubscribeHQTickData(item)) {
-      if (item.hwnd != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chart_wnd_))) continue;
+      if (item.hwnd != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chart_wnd_)) &&
+          item.hwnd != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(watched_))) {
+        continue;
+      }
       log += "sub " + std::to_string(item.operation) + " " + std::to_string(item.market) + "_" +
              std::string(item.code, strnlen(item.code, sizeof item.code)) + "\n";
     }
@@ -137,6 +141,7 @@ class MinuteSession : public MinuteTest {
   }
 
   HWND recorder_ = nullptr;
+  HWND watched_ = nullptr;  // a second chart window whose posts and subscriptions are logged too
 };
 
 }  // namespace minute_test

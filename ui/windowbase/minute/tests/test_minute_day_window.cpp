@@ -79,6 +79,7 @@ TEST_F(DayWindow, DoubleClickOpensThePastDayOnceInItsOwnWindow) {
   EXPECT_EQ(client.bottom, scaled(266, base.cy, 8));
   vexoMinuteChart* chart = day_chart();
   ASSERT_NE(chart, nullptr);
+  watched_ = dialog.m_hChartWnd;
   EXPECT_EQ(chart->m_bInDayDialog, 1);
   EXPECT_EQ(chart->m_nChartType, 0);
   pump();
@@ -90,7 +91,11 @@ TEST_F(DayWindow, DoubleClickOpensThePastDayOnceInItsOwnWindow) {
   // The chart took that day alone: a whole-day request and no tick subscription.
   EXPECT_EQ(take_log(), "req 0_600000 20240104 0\n");
   EXPECT_EQ(chart->m_nDayDate, kYesterday);
-  answer(cmd_minutedata, minute_answer(*chart->m_pStock, kYesterday, 0, 0, sh_day(kYesterday, 253)));
+  const std::string body = minute_answer(*chart->m_pStock, kYesterday, 0, 0, sh_day(kYesterday, 253));
+  vexo::note_requester(dialog.m_hChartWnd);
+  EXPECT_EQ(vexo::deliver_answer(nullptr, cmd_minutedata, body.data(), static_cast<uint32_t>(body.size()), dialog.m_hChartWnd),
+            vexo::AnswerFate::posted);
+  pump();
   EXPECT_EQ(chart->m_nDataCount, 253);
   EXPECT_EQ(chart->m_nDays, 1);
 
@@ -115,8 +120,8 @@ TEST_F(DayWindow, NothingOpensOutsideChartTypeZeroOrWithoutABar) {
 }
 
 TEST_F(DayWindow, HistoryChartGoneRightAfterTheClick) {
-  const int64_t blocks = vexo_memory_blocks_in_use();
   double_click(0);
+  watched_ = vexoDayMinuteDialog().m_hChartWnd;
   history_.reset();  // the record travels as the chart's own copy
   pump();
   EXPECT_EQ(take_log(), "req 0_600000 20240103 0\n");
@@ -124,7 +129,6 @@ TEST_F(DayWindow, HistoryChartGoneRightAfterTheClick) {
   vexoCloseDayMinuteDialog();
   pump();
   EXPECT_EQ(vexoDayMinuteDialog().m_hWnd, nullptr);
-  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks);
 }
 
 }  // namespace

@@ -125,14 +125,13 @@ TEST_F(MenuOverlay, OverlayLimitsAndColoursMoveUpOnRemoval) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(chart_->OverlayStock(list[k]), 0);
   EXPECT_EQ(chart_->OverlayStock(list[5]), 2);  // a sixth
   EXPECT_EQ(chart_->OverlayStock(list[0]), 2);  // a full list is reported before a duplicate
+  std::vector<tagStockBaseIndex> out = {stock(5, 0)};
+  chart_->GetOverlayStock(out);  // emptied before it is filled
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(vexoMinuteChart::KeyOf(out[0]), "7_A1");
+  EXPECT_EQ(vexoMinuteChart::KeyOf(out[4]), "1_000001");
   EXPECT_EQ(chart_->DelOverlayStock(&list[4]), 0);
   EXPECT_EQ(chart_->OverlayStock(list[0]), 3);
-  std::vector<tagStockBaseIndex> out = {stock(1, 0)};
-  chart_->GetOverlayStock(out);
-  ASSERT_EQ(out.size(), 5u);
-  EXPECT_EQ(vexoMinuteChart::KeyOf(out[4]), "1_000001");
-  chart_->GetOverlayStock(out);
-  EXPECT_EQ(out.size(), 5u);  // emptied before it is filled
   EXPECT_EQ(chart_->DelOverlayStock(&list[5]), 1);
   EXPECT_EQ(chart_->DelOverlayStock(nullptr), 1);
 
