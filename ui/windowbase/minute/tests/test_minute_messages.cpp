@@ -352,5 +352,72 @@ TEST_F(Messages, DayMinutesShowAPastDayAloneOrTheLiveDay) {
   EXPECT_EQ(vexoMinuteChart::KeyOf(*chart_->m_pStock), "0_600001");
 }
 
+TEST_F(Messages, MouseMoveFollowsThePaneAndLeavingHidesTheCrossHair) {
+  take(stock(0, 0));
+  write_bars(today_file("SH600000"), sh_day(kToday, 253));
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  pump();
+  vexoChartBase& price = *chart_->m_pPricePane;
+  price.m_mousePoint = {price.m_marginLeft + 100, price.m_marginTop + 20};
+  EXPECT_EQ(send(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(price.m_hWnd), 0), 1);
+  EXPECT_EQ(chart_->m_ptPriceCursor.x, price.m_mousePoint.x);
+  EXPECT_EQ(chart_->m_ptPriceCursor.y, price.m_mousePoint.y);
+  EXPECT_EQ(chart_->m_ptVolumeCursor.x, price.m_mousePoint.x);  // the volume pane's cross-hair follows in x
+  EXPECT_EQ(chart_->m_ptVolumeCursor.y, -1);
+  EXPECT_GT(chart_->m_nCursorIndex, 0);
+
+  vexoChartBase& volume = *chart_->m_pVolumePane;
+  volume.m_mousePoint = {volume.m_marginLeft + 50, 10};
+  send(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(volume.m_hWnd), 0);
+  EXPECT_EQ(chart_->m_ptPriceCursor.x, volume.m_mousePoint.x);
+  EXPECT_EQ(chart_->m_ptPriceCursor.y, -1);
+
+  // Out of the plot with the cross-hair shown: it is hidden.
+  chart_->m_bCrossVisible = 1;
+  price.m_mousePoint = {2, 2};
+  send(WM_VEXO_CHILD_MOUSEMOVE, reinterpret_cast<WPARAM>(price.m_hWnd), 0);
+  EXPECT_EQ(chart_->m_nCursorIndex, -1);
+  EXPECT_EQ(chart_->m_bCrossVisible, 0);
+}
+
+// The subscription items and minute requests of a session as the link's queues hold them, read
+// by Python's struct module from their bytes.
+TEST_F(Messages, QueuedItemsAsPythonReadsThem) {
+  tagStockBaseIndex a = stock(0, 0);
+  send(WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&a), 1);
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  tagStockBaseIndex b = stock(5, 0);
+  send(WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&b), 21);
+  pump();
+  std::string hex;
+  const auto add = [&hex](const void* p, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02x", static_cast<const uint8_t*>(p)[k]);
+      hex += byte;
+    }
+  };
+  tagSubscribeItem item{};
+  std::string items;
+  while (vexo_popSubscribeHQTickData(item)) add(&item, sizeof item);
+  items.swap(hex);
+  for (const tagReqMinuteData& r : drain_requests()) add(&r, sizeof r);
+  const std::string window = std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chart_wnd_)));
+  EXPECT_EQ(wb_test::python(R"(
+import struct, sys
+items, reqs, window = bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2]), int(sys.argv[3])
+for off in range(0, len(items), 31):
+    market, op, code, version, custom, whole, hwnd, slot = struct.unpack_from('<BB15siBBII', items, off)
+    print('sub', market, op, code.rstrip(b'\0').decode(), version, custom, whole, hwnd == window, slot)
+for off in range(0, len(reqs), 30):
+    market, code, date, first, zero, tail = struct.unpack_from('<B15siii2s', reqs, off)
+    print('req', market, code.rstrip(b'\0').decode(), date, first, zero, tail.hex())
+)", {items, hex, window}),
+            "sub 0 1 600000 0 0 1 True 0\n"
+            "sub 0 0 600000 0 0 1 True 0\n"
+            "sub 5 1 SR405 0 0 1 True 0\n"
+            "req 0 600000 20240105 0 0 0100\n");  // byte 28: today's open bar is asked for
+}
+
 }  // namespace
 }  // namespace minute_test
