@@ -10,6 +10,36 @@ namespace {
 
 using Messages = MinuteSession;
 
+// Python: the x axis of two SH days (484 slots over the plot from x 60 to 740): the day
+// separator at slot 242 and the last day's grid columns at 272 ... 453 in the grid colour (none
+// between them), and
+// label text (uwpEnv colour 0, 0xC8C8C8) in the axis strip at the two date labels (slots 0 and
+// 242) and none halfway between labels. Prints one word per miss.
+constexpr const char* kTwoDayProbe = R"(
+import sys
+from PIL import Image
+img = Image.open(sys.argv[1]).convert('RGB')
+left, right, n = 60, 740, 484
+x_of = lambda s: left + (right - left) * s // n
+misses = []
+# A dotted column holds the grid colour on every other row; a crossing grid row gives a few pixels.
+grid = lambda s: sum(img.getpixel((x_of(s), y)) == (0x41, 0x41, 0x41) for y in range(300, 380)) >= 30
+for s in (242, 272, 302, 332, 363, 393, 423, 453):
+    if not grid(s):
+        misses.append('grid%d' % s)
+for s in (200, 287, 440):
+    if grid(s):
+        misses.append('stray-grid%d' % s)
+def text_near(x0, x1):
+    return any(img.getpixel((x, y)) == (0xC8, 0xC8, 0xC8) for x in range(max(x0, 0), min(x1, 800)) for y in range(586, 600))
+for s in (0, 242):
+    if not text_near(x_of(s), x_of(s) + 40):
+        misses.append('label%d' % s)
+if text_near(x_of(150), x_of(150) + 20):
+    misses.append('stray150')
+print(' '.join(misses))
+)";
+
 TEST_F(Messages, ClampBarKeepsPositionsOnBars) {
   struct Case {
     int32_t market;
@@ -283,6 +313,10 @@ TEST_F(Messages, DaysGrowWithDownAndShrinkWithUp) {
   EXPECT_EQ(chart_->m_nSlots, 484);
   EXPECT_EQ(chart_->m_nFirstDate, kYesterday);
   EXPECT_EQ(chart_->m_pVolumePane->m_gridIndex[0], 242);
+  vexo::testing::run_until_idle();
+  const std::string png = wb_test::picture_dir() + "/minute_two_days.png";
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
+  EXPECT_EQ(wb_test::python(kTwoDayProbe, {png}), "\n");
 
   // Up drops the earlier day again.
   EXPECT_EQ(key(0x26), 1);
