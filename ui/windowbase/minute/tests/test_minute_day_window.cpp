@@ -9,6 +9,7 @@
 #include "ui/windowbase/history/history_chart.h"
 #include "ui/windowbase/minute/dlg_min_chart.h"
 #include "ui/windowbase/minute/tests/minute_session.h"
+#include "ui/windowbase/modules/library_start.h"
 
 namespace minute_test {
 namespace {
@@ -66,6 +67,8 @@ TEST_F(DayWindow, DoubleClickOpensThePastDayOnceInItsOwnWindow) {
   ASSERT_TRUE(dialog.m_hWnd && IsWindow(dialog.m_hWnd));
   EXPECT_TRUE(IsWindowVisible(dialog.m_hWnd));
   EXPECT_EQ(GetParent(dialog.m_hWnd), nullptr);
+  const DWORD frame = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(dialog.m_hWnd, GWL_STYLE)) & frame, frame);
   char16_t caption[64] = {};
   GetWindowTextW(dialog.m_hWnd, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"N600000(600000) 2024-1-4");
@@ -126,7 +129,8 @@ TEST_F(DayWindow, HistoryChartGoneRightAfterTheClick) {
   pump();
   EXPECT_EQ(take_log(), "req 0_600000 20240103 0\n");
   EXPECT_EQ(vexoMinuteChart::KeyOf(*day_chart()->m_pStock), "0_600000");
-  vexoCloseDayMinuteDialog();
+  // The library's shared objects go at its exit, the one-day window with its chart among them.
+  vexoui_ExitInstance();
   pump();
   EXPECT_EQ(vexoDayMinuteDialog().m_hWnd, nullptr);
 }

@@ -149,6 +149,16 @@ TEST_F(DrawnLines, LimitsOfTheSavedFile) {
   chart_->writePaintConfig();
   EXPECT_EQ(python_ini(), "missing\n");
 
+  // A code that cannot be a file name keeps its lines out of every file.
+  tagStockBaseIndex unsafe = stock(0, 2);
+  take(unsafe);
+  chart_->GetMinuteData(chart_->m_pStock, kToday);
+  answer(cmd_minutedata, minute_answer(unsafe, kToday, 0, 1, sh_day(kToday, 30)));
+  ASSERT_EQ(chart_->m_mapShowData.count("0_../x"), 1u);
+  lines().AddCopy(line(DRAW_SEGMENT, 11, 1000, 20, 1001));
+  chart_->writePaintConfig();
+  EXPECT_EQ(vexo::testing::run({"/usr/bin/find", home() + "trader", "-name", "*.conf"}).out, "");
+
   show_today();
   // 101 lines: the first 100 are saved; a two-line text is saved up to its break.
   for (int k = 0; k < 101; ++k) lines().AddCopy(line(DRAW_SEGMENT, 11, 1000 + k, 20, 1001, u"ab\r\ncd"));
