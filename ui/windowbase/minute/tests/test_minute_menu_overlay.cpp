@@ -3,6 +3,9 @@
 // Python's configparser reads and writes it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/common_data.h"
 #include "platform/user/menu.h"
 #include "ui/windowbase/minute/tests/minute_session.h"
@@ -175,11 +178,25 @@ p['etf_min'] = {'stock1': '7_A1'}
 with open(sys.argv[1], 'w') as f:
     p.write(f)
 )", {settings_file()});
+  set_logdir(wb_test::u16(home()).c_str(), nullptr);
   tagStockBaseIndex again = *chart_->m_pStock;
   send(WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&again), 2);
   ASSERT_EQ(chart_->m_vecOverlay.size(), 1u);
   EXPECT_STREQ(chart_->m_vecOverlay[0].key, "10_HK700");
   EXPECT_EQ(take_log(), "sub 0 0_600001\nsub 0 1_000001\nsub 1 10_HK700\nsub 1 0_600000\n");
+  // Each skipped value has its log line (the log is UTF-16).
+  std::string logged;
+  for (const auto& entry : std::filesystem::directory_iterator(home() + "log")) {
+    const std::string bytes = vexo::testing::read_file(entry.path().string());
+    std::u16string wide(bytes.size() / 2, u'\0');
+    std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+    logged += wb_test::utf8(wide);
+  }
+  for (const char* line : {"overlay setting stock3 of stock_min names no known instrument, skipped",
+                           "overlay setting stock4 of stock_min is no instrument, skipped",
+                           "overlay setting stock5 of stock_min is no instrument, skipped"}) {
+    EXPECT_NE(logged.find(line), std::string::npos) << line;
+  }
 
   // A security type without a section reads and writes nothing.
   const std::string before = vexo::testing::read_file(settings_file());
