@@ -159,9 +159,7 @@ LRESULT vexoMinuteChart::on_key(uint32_t key) {
       if (!is_free() || m_nDays > kMaxDays - 1 || !_dataQuote) break;
       int32_t before = 0;
       _dataQuote->GetPreTradeDate(m_nMarket, m_nFirstDate, before, 1);
-      // GetMinuteData may change the list's neighbours' stores, not the list itself: walk a copy.
-      const std::vector<tagOverlayEntry> overlays = m_vecOverlay;
-      for (const tagOverlayEntry& entry : overlays) GetMinuteData(&entry.stock, before);
+      for (const tagOverlayEntry& entry : m_vecOverlay) GetMinuteData(&entry.stock, before);
       GetMinuteData(m_pStock, before);
       if (m_nPendingRequests == 0) RefreshChartView(1);
       break;

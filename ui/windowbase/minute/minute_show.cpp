@@ -59,6 +59,10 @@ LRESULT vexoMinuteChart::on_show_instrument(const tagStockBaseIndex* stock, int3
     ReleaseMinData(m_pStock);
     QuerySubscribeHQTick(m_pStock, 0);
   };
+  // A record without a code (the chart after Backspace) is no instrument to subscribe.
+  const auto subscribe = [this, &record] {
+    if (record.code[0] != 0) QuerySubscribeHQTick(&record, 1);
+  };
   switch (reason) {
     case 1:
     case 3:
@@ -66,11 +70,11 @@ LRESULT vexoMinuteChart::on_show_instrument(const tagStockBaseIndex* stock, int3
       m_mapTodayReady[KeyOf(record)] = 0;
       *m_pStock = record;
       ReadOverlayStock();
-      QuerySubscribeHQTick(&record, 1);
+      subscribe();
       break;
     case 2:
       ReadOverlayStock();
-      QuerySubscribeHQTick(&record, 1);
+      subscribe();
       break;
     case 21:
     case 22:
@@ -83,7 +87,7 @@ LRESULT vexoMinuteChart::on_show_instrument(const tagStockBaseIndex* stock, int3
       *m_pStock = record;
       m_mapTodayReady[KeyOf(record)] = 0;
       ReadOverlayStock();
-      QuerySubscribeHQTick(&record, 1);
+      subscribe();
       break;
     default:
       break;

@@ -294,6 +294,10 @@ TEST_F(Messages, HandBackKeysInTheThreeHostingModes) {
   key(0x08);
   EXPECT_EQ(chart_->m_pStock->security_type(), 5);
   EXPECT_EQ(chart_->m_pStock->code[0], 0);
+  take_log();
+  // Showing the emptied record again subscribes nothing.
+  EXPECT_EQ(send(WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(chart_->m_pStock), 2), 0);
+  EXPECT_EQ(take_log(), "");
 }
 
 TEST_F(Messages, DaysGrowWithDownAndShrinkWithUp) {
