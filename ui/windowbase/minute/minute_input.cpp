@@ -49,13 +49,14 @@ void vexoMinuteChart::hand_back(int32_t reason) {
 
 void vexoMinuteChart::on_clamp(double* position) const {
   if (!position) return;
-  double p = std::trunc(*position);
+  // Each rule tests the truncated position as it came; a later rule overrides an earlier one.
+  const double p = std::trunc(*position);
   if (m_nDataCount <= 0) {
     *position = 0.0;  // no bars: the first slot, never -1
     return;
   }
-  if ((m_nMarket == 0 || m_nMarket == 1) && m_nDays == 1 && p < kAuctionSlots) *position = p = kAuctionSlots;
-  if (p < 0) *position = p = 0.0;
+  if ((m_nMarket == 0 || m_nMarket == 1) && m_nDays == 1 && p < kAuctionSlots) *position = kAuctionSlots;
+  if (p < 0) *position = 0.0;
   if (p >= m_nDataCount) *position = m_nDataCount - 1;
 }
 

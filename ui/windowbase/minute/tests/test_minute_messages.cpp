@@ -50,8 +50,8 @@ TEST_F(Messages, ClampBarKeepsPositionsOnBars) {
   };
   const Case cases[] = {
       {0, 1, 200, 3.7, 11.0},     // the call auction of SH is skipped on one day
-      {0, 1, 200, -2.0, 11.0},    // below the auction: the auction rule comes first
-      {5, 1, 200, -2.0, 0.0},     // no auction in ZZ: the negative rule
+      {0, 1, 200, -2.0, 0.0},     // the negative rule comes second and overrides the auction
+      {5, 1, 200, -2.0, 0.0},     // no auction in ZZ
       {0, 1, 200, 250.0, 199.0},  // past the bars: the last bar
       {0, 2, 200, 3.7, 3.7},      // two days: no auction slots, the position is kept as it is
       {0, 1, 200, 57.9, 57.9},
