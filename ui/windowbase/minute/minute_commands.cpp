@@ -72,12 +72,14 @@ LRESULT vexoMinuteChart::OnCommand(WPARAM wParam, LPARAM) {
       RefreshChartView(1);
       return 1;
     }
-    case kDeleteAllOverlays:
+    case kDeleteAllOverlays: {
+      const int32_t selected = m_nSelLine;  // the removals clear m_nSelLine
       DeleteAllOverlayStock();
-      if (m_nSelLine >= 0) m_pPricePane->ResetLineSlot(m_nSelLine + 3, false);
+      if (selected >= 0) m_pPricePane->ResetLineSlot(selected + 3, false);
       m_nSelLine = -1;
       RefreshChartView(1);
       return 1;
+    }
     case kDeleteSelectedDrawing:
       // Only a selection inside the list deletes: a stale index must not take another line.
       if (m_pPricePane->m_drawings && m_pPricePane->m_drawings->GetAt(m_nSelDrawing)) {

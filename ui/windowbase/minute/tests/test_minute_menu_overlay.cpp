@@ -106,7 +106,9 @@ TEST_F(MenuOverlay, CommandsAndTheirEffects) {
 
   // Deleting the selected middle overlay: the third moves up and is not selected.
   chart_->m_nSelLine = 1;
+  chart_->m_pPricePane->m_lineSlots[4].selected = 1;
   EXPECT_EQ(send(WM_COMMAND, 0xFF0903, 0), 1);
+  EXPECT_EQ(chart_->m_pPricePane->m_lineSlots[4].selected, 0);
   EXPECT_EQ(take_log(), "sub 0 7_A2\n");
   ASSERT_EQ(chart_->m_vecOverlay.size(), 2u);
   EXPECT_STREQ(chart_->m_vecOverlay[1].key, "7_A3");
@@ -115,7 +117,11 @@ TEST_F(MenuOverlay, CommandsAndTheirEffects) {
   EXPECT_EQ(send(WM_COMMAND, 0xFF0903, 0), 1);
   EXPECT_EQ(chart_->m_vecOverlay.size(), 2u);
 
+  chart_->m_nSelLine = 0;
+  chart_->m_pPricePane->m_lineSlots[3].selected = 1;
   EXPECT_EQ(send(WM_COMMAND, 0xFF0904, 0), 1);
+  EXPECT_EQ(chart_->m_pPricePane->m_lineSlots[3].selected, 0);
+  EXPECT_EQ(chart_->m_nSelLine, -1);
   EXPECT_EQ(take_log(), "sub 0 7_A1\nsub 0 7_A3\n");
   EXPECT_TRUE(chart_->m_vecOverlay.empty());
 
