@@ -115,6 +115,9 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Reads the stored settings of the current instrument kind and posts the pane-count,
   // adjustment and period commands to itself.
   void OnStockChanage();
+  // A pane's double click (WM_VEXO_CHILD_DBLCLK): with chart type 0 the day of the bar under the
+  // cursor opens in the one-day minute window; always 1.
+  LRESULT OnDayDoubleClick();
 
   // --- Searches --------------------------------------------------------------------------------
   // Index of `date` in `count` bars sorted by date (daily records when minute is 0, else minute

@@ -286,6 +286,8 @@ void vexoMinuteChart::OnTimeCycle() { CanQuery(); }
 int32_t vexoMinuteChart::GetDelayMinuteData() { return -1; }
 
 int32_t vexoMinuteChart::OnLeaveCurrentWnd() {
+  writePaintConfig();
+  m_pPricePane->CancelDrawing();
   CancelAllSubscribe();
   ReleaseAllMinData();
   m_mapTodayReady.clear();
@@ -296,7 +298,3 @@ void vexoMinuteChart::OnUpdateStkIndex() {
   ReleaseAllMinData();
   m_mapTodayReady.clear();
 }
-
-void vexoMinuteChart::readPaintConfig() {}
-
-void vexoMinuteChart::AddSign(const tagMinuteDataBase*, int32_t) {}

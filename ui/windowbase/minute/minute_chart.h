@@ -95,6 +95,54 @@ class VEXO_EXPORT vexoMinuteChart : public vexoModuleWnd {
   virtual void readPaintConfig();
   virtual void AddSign(const tagMinuteDataBase* shown, int32_t count);
 
+  // --- Menu and commands --------------------------------------------------------------------------
+  // A new popup menu (the caller destroys it): submenu "叠加品种", the delete items that apply
+  // and the watch-list item; null when no menu can be made. `out` is not written.
+  HMENU GetRightMenu(int& out) override;
+  // The menu commands 0xFF0902 to 0xFF0906, 0xFF1001 and 0xFF1002: 1; any other id: 0.
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // A right click in a pane shows nothing of the chart's own: the host takes GetRightMenu.
+  void OnRButtonDown(HWND pane, LPARAM point);
+  // The watch-list entry "%I64d_%s_%d" of the shown instrument.
+  std::string WatchListKey() const;
+
+  // --- Overlays -----------------------------------------------------------------------------------
+  // 0 added (and saved), 2 list full, 3 already overlaid.
+  int32_t OverlayStock(const tagStockBaseIndex& stock);
+  // 0 removed, 1 not in the list (null included).
+  int32_t DelOverlayStock(const tagStockBaseIndex* stock);
+  void DeleteAllOverlayStock();
+  void GetOverlayStock(std::vector<tagStockBaseIndex>& out) const;
+  // Replaces the list from the settings file and subscribes each overlay; 1 in the day dialog
+  // (nothing done), else 0.
+  int32_t ReadOverlayStock();
+  int32_t WriteOverlayStock();
+  void ResetColor(int32_t first, int32_t count);
+  COLORREF GetInvaliddColor(int32_t n);
+  // True when an overlay entry has this key.
+  bool OverlayKeyTaken(const std::string& key) const;
+  // The overlay settings file: __overlayStockConfig__, else "<home><user>\config\overlayStock.ini".
+  static std::u16string OverlaySettingsFile();
+
+  // The record handed to the host by Backspace and Esc; kept unchanged until the next hand-back.
+  tagStockBaseIndex m_handBack{};
+  // The record that the post for the live day (WM_VEXO_SHOW_DAY_MINUTES) carries to the chart.
+  tagStockBaseIndex m_dayRecord{};
+
+  // --- Drawn lines --------------------------------------------------------------------------------
+  // The file "<home><user>\config\paintConfig\minute\<market>_<code>.conf"; empty when the
+  // user name or the code cannot be a path component.
+  std::u16string PaintConfigFile() const;
+  void deletePaintConfig();
+  // Saves the price pane's drawn lines (at most 100) and keeps the sections of lines whose
+  // anchors lie on days not shown; nothing without a show buffer of the shown instrument.
+  void writePaintConfig();
+  // The first slot of the shown show buffer with that date and time (seconds); -1 when none.
+  int32_t getoffsetbyDateTime(int32_t date, int32_t time);
+  void getDateTimebyoffset(int32_t& date, int32_t& time, int32_t slot);
+  // Sections of lines read but not restored (their days are not shown), written back unchanged.
+  std::vector<std::vector<std::pair<std::u16string, std::u16string>>> m_keptDrawings;
+
   // The key text "%I64d_%s" of an instrument.
   static std::string KeyOf(const tagStockBaseIndex& stock);
 
@@ -131,7 +179,7 @@ class VEXO_EXPORT vexoMinuteChart : public vexoModuleWnd {
   ChartCorssCursor m_crossVolume;
   int32_t m_bInDayDialog = 0;
   int32_t m_nDayDate = 0;
-  std::vector<int32_t> m_vecSign;
+  std::vector<tagSignEntry> m_vecSign;
   int32_t m_bInQuoteView = 0;
 
   // Minute requests outstanding per instrument key; m_nPendingRequests is their sum.
@@ -160,4 +208,20 @@ class VEXO_EXPORT vexoMinuteChart : public vexoModuleWnd {
   // WM_VEXO_SOCKET_ANSWER by command; a tick by its snapshot-ring slot.
   void on_answer(uint32_t command, LPARAM lParam);
   void on_tick(uint32_t slot);
+  // The instrument and day messages.
+  LRESULT on_show_instrument(const tagStockBaseIndex* stock, int32_t reason);
+  LRESULT on_show_day(tagStockBaseIndex* stock, int32_t date);
+  LRESULT on_market_ready(int32_t market);
+  // Pointer input, keyboard and the bar clamp.
+  void on_clamp(double* position) const;
+  void on_mouse_move(HWND pane);
+  LRESULT on_double_click(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT on_key(uint32_t key);
+  void on_overlay_add(tagStockBaseIndex* const* list, int32_t count);
+  void on_overlay_remove(tagStockBaseIndex* const* list, int32_t count);
+  // Posts the show message for the host: Backspace and Esc with the hand-back copy.
+  void hand_back(int32_t reason);
+  bool is_free() const { return !m_bInDayDialog && !m_bInQuoteView; }
+  void focus_price_pane();
+  void redraw_cursor();
 };

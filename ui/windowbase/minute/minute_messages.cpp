@@ -1,5 +1,5 @@
-// vexoMinuteChart::OnMessage: the server's answers (minute bars, ticks, snapshot series) and the
-// panes' paint notices.
+// vexoMinuteChart::OnMessage: every message the chart reacts to, with its result; the server's
+// answers (minute bars, ticks, snapshot series) are handled here, the rest by their handlers.
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
@@ -47,6 +47,52 @@ LRESULT vexoMinuteChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VEXO_SOCKET_ANSWER:
       on_answer(static_cast<uint32_t>(wParam), lParam);
       return 0;
+    case WM_VEXO_RELOAD_INSTRUMENT:
+      PostMessageW(m_hWnd, WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(m_pStock), 2);
+      return 0;
+    case WM_VEXO_MARKET_READY:
+      return on_market_ready(static_cast<int32_t>(wParam));
+    case WM_VEXO_PANE_CLAMP_BAR:
+      on_clamp(reinterpret_cast<double*>(wParam));
+      return 1;
+    case WM_VEXO_PANE_TOOLS_CHANGED:
+      m_nSelDrawing = -1;
+      writePaintConfig();
+      return vexoModuleWnd::OnMessage(msg, wParam, lParam);
+    case WM_VEXO_CHART_CLEAR_DRAWINGS:
+      PostMessageW(m_hWnd, WM_COMMAND, 0xFF0906, 0);
+      return 0;
+    case WM_VEXO_CHILD_MOUSEMOVE:
+      on_mouse_move(reinterpret_cast<HWND>(wParam));
+      return 1;
+    case WM_VEXO_PANE_LINE_HOVER:
+      m_nSelLine = lParam >= 3 ? static_cast<int32_t>(lParam - 3) : -1;
+      return 1;
+    case WM_VEXO_PANE_TOOL_SELECTED:
+      m_nSelDrawing = static_cast<int32_t>(wParam);
+      return 1;
+    case WM_VEXO_CHILD_RBUTTONDOWN:
+      OnRButtonDown(reinterpret_cast<HWND>(wParam), lParam);
+      return 1;
+    case WM_VEXO_CHILD_LBUTTONDOWN:
+      m_bCrossVisible = 1;
+      DrawAllCorssCursor();
+      return 1;
+    case WM_VEXO_CHILD_DBLCLK:
+      return on_double_click(reinterpret_cast<HWND>(wParam), msg, wParam, lParam);
+    case WM_VEXO_OVERLAY_REMOVE:
+      on_overlay_remove(reinterpret_cast<tagStockBaseIndex* const*>(wParam), static_cast<int32_t>(lParam));
+      return 1;
+    case WM_VEXO_OVERLAY_ADD:
+      on_overlay_add(reinterpret_cast<tagStockBaseIndex* const*>(wParam), static_cast<int32_t>(lParam));
+      return 1;
+    case WM_VEXO_CHILD_KEYDOWN:
+    case WM_VEXO_FORWARD_KEYDOWN:
+      return on_key(static_cast<uint32_t>(wParam));
+    case WM_VEXO_SHOW_DAY_MINUTES:
+      return on_show_day(reinterpret_cast<tagStockBaseIndex*>(wParam), static_cast<int32_t>(lParam));
+    case WM_VEXO_SHOW_INSTRUMENT:
+      return on_show_instrument(reinterpret_cast<const tagStockBaseIndex*>(wParam), static_cast<int32_t>(lParam));
     default:
       return vexoModuleWnd::OnMessage(msg, wParam, lParam);
   }

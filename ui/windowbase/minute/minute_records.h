@@ -43,6 +43,16 @@ struct tagAnsMarketSerial {
   int32_t chunkLength;         // 718: bytes of this chunk
 };
 
+// One external signal mark for AddSign, 293 bytes.
+struct tagSignEntry {
+  uint8_t reserved[14];        // 0: not read by the chart
+  int32_t date;                // 14: YYYYMMDD
+  int32_t time;                // 18: HHMMSS
+  char16_t instrument[10];     // 22: market prefix and code, e.g. SH600000
+  uint8_t type;                // 42: mark type
+  char text[250];              // 43: 8-bit (GBK), zero-terminated within the field
+};
+
 // One overlaid instrument: its key text and a copy of its record, 192 bytes.
 struct tagOverlayEntry {
   char key[20];                // 0: "%I64d_%s", zero-padded
@@ -55,3 +65,6 @@ static_assert(offsetof(tagAnsMarketSerial, snapshot) == 224);
 static_assert(offsetof(tagAnsMarketSerial, recordTail) == 716);
 static_assert(offsetof(tagAnsMarketSerial, chunkLength) == 718);
 static_assert(sizeof(tagOverlayEntry) == 192);
+static_assert(sizeof(tagSignEntry) == 293);
+static_assert(offsetof(tagSignEntry, instrument) == 22);
+static_assert(offsetof(tagSignEntry, text) == 43);

@@ -12,6 +12,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/text/text.h"
 #include "platform/user/class_info.h"
+#include "ui/windowbase/minute/dlg_min_chart.h"
 #include "ui/windowbase/modules/draw_routines.h"
 #include "ui/windowbase/modules/internal/menu_window.h"
 #include "ui/windowbase/modules/uwp_env.h"
@@ -145,6 +146,8 @@ void vexoui_InitInstance() {
 }
 
 void vexoui_ExitInstance() {
+  // The one-day window and its chart go with the shared objects, on this (the UI) thread.
+  vexoCloseDayMinuteDialog();
   auto drop_bitmap = [](HBITMAP& b) {
     if (b) DeleteObject(b);
     b = nullptr;
