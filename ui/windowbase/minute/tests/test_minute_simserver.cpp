@@ -127,5 +127,133 @@ TEST_F(MinuteSimserver, FirstTickAsksForTodayAndTheServersBarsAreFiledAndDrawn) 
   }
 }
 
+// Python: from the two day files (600000 shown, 600001 overlaid; record n = slot n) and each
+// code's open last bar (argv: "close average volume"), the SH day's 253 slots on their own: the
+// price scale (each series' widest swing from its reference, at least half of the 12 rows, the
+// largest ratio plus 0.001), the price, average and overlay lines (the overlay moved onto the
+// shown reference by its own) at every tenth slot, the volume bar tops, the grid columns, and the
+// header items placed left to right from x 60 with Pango's width of each text and a 6-pixel gap.
+// Prints the misses on one line, then each price label's left and right text.
+constexpr const char* kDayProbe = R"(
+import struct, sys
+import gi
+from PIL import Image
+gi.require_version('Pango', '1.0')
+gi.require_version('PangoCairo', '1.0')
+from gi.repository import Pango, PangoCairo
+def bars_of(path, open_bar):
+    data = open(path, 'rb').read()
+    rows = [struct.unpack_from('<4i', data, k * 227 + 6) + struct.unpack_from('<i', data, k * 227 + 22)
+            + struct.unpack_from('<q', data, k * 227 + 26) for k in range(len(data) // 227)]
+    closes = [r[3] for r in rows] + [int(open_bar.split()[0])]
+    avgs = [r[4] for r in rows] + [int(open_bar.split()[1])]
+    vols = [r[5] for r in rows] + [int(open_bar.split()[2])]
+    ref = struct.unpack_from('<i', data, 70)[0]
+    return closes, avgs, vols, ref
+closes, avgs, vols, R = bars_of(sys.argv[1], sys.argv[4])
+oc, _, _, oref = bars_of(sys.argv[2], sys.argv[5])
+img = Image.open(sys.argv[3]).convert('RGB')
+n = 253
+def ratio(values, ref):
+    hi, lo = max(values), min(values)
+    return max(abs(hi - ref), abs(lo - ref), 6) / ref
+r = max(ratio(closes + [a // 10 for a in avgs], R), ratio(oc, oref)) + 0.001
+half = int(R * r + 0.5)
+mx, mn = R + half, R - half
+left, right = 60, 740
+step = (800 - 120 - 2) / (n - 1); bw = min(step * 2 / 3, 1.0)
+def y_of(v, mx, mn, t, b):
+    return min(max(int(b - (b - t) * (v - mn) / (mx - mn)), t + 1), b - 1)
+def x_of(i):
+    spread_x = (right - left - bw) * i / (n - 1)
+    return int(left + bw + spread_x) if i == 0 else min(int(left + 1 + spread_x), int(right - bw - 1))
+def near(x, y, colour):
+    return any(img.getpixel((x + dx, y + dy)) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+price, average, overlay = (0xE1, 0xE1, 0xE1), (0xFF, 0xCC, 0x00), (0x2A, 0xCC, 0xE9)
+misses = []
+for i in range(0, n, 10):
+    x = x_of(i)
+    yp = y_of(closes[i], mx, mn, 30, 400)
+    ya = y_of(avgs[i] / 10, mx, mn, 30, 400)
+    yo = y_of(R + R * (oc[i] - oref) / oref, mx, mn, 30, 400)
+    # A line drawn later may cover an earlier one where they meet: the overlay last, then the average.
+    if abs(yp - yo) > 2 and (i <= 10 or abs(yp - ya) > 2) and not near(x, yp, price):
+        misses.append('price %d' % i)
+    if i > 10 and abs(ya - yo) > 2 and not near(x, ya, average):
+        misses.append('average %d' % i)
+    if not near(x, yo, overlay):
+        misses.append('overlay %d' % i)
+marks = {(0xFC, 0x33, 0x33), (0x33, 0x98, 0x98), (0xB2, 0xB2, 0xB2)}
+vmax = max(vols)
+for i in range(1, n, 10):
+    x = int(left + i * step)
+    top = 400 + y_of(vols[i], vmax, 0, 0, 600 - 400 - 14)
+    if img.getpixel((x, top + 1)) not in marks or img.getpixel((x, top - 2)) in marks:
+        misses.append('volume %d' % i)
+for s in (11, 41, 71, 101, 132, 162, 192, 222):
+    x = left + (right - left) * s // n
+    if (0x41, 0x41, 0x41) not in [img.getpixel((x, y)) for y in range(300, 380)]:
+        misses.append('grid %d' % s)
+context = PangoCairo.FontMap.get_default().create_context()
+face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
+face.set_absolute_size(1000 * Pango.SCALE)
+metrics = context.get_metrics(face, None)
+face.set_absolute_size(18 * 1000 / ((metrics.get_ascent() + metrics.get_descent()) / Pango.SCALE) * Pango.SCALE)
+def width(text):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(text, -1)
+    return layout.get_extents()[1].width / Pango.SCALE
+def count(v):
+    return str(v) if v < 10000 else '%.2f万' % (v / 10000) if v < 10000000 else '%.2f亿' % (v / 1e8)
+c, a, v = closes[-1], avgs[-1], vols[-1]
+items = ['600000', '2024-1-5 15:00', '最新:%.2f' % (c / 100), '均价:%.2f' % (a // 10 / 100), '成交量:' + count(v),
+         '成交额:' + count(v * c), '涨幅:%.2f%%' % ((c - R) / R * 100), '[N600001]']
+background = img.getpixel((2, 14))
+ink = [x for x in range(800) if any(img.getpixel((x, y)) != background for y in range(5, 24))]
+x = 60
+for k, text in enumerate(items):
+    w = width(text)
+    inside = [i for i in ink if x - 2 <= i < x + w + 1]
+    if not inside or abs(inside[0] - x) > 2 or abs(inside[-1] + 1 - (x + w)) > 3:
+        misses.append('header %d at %s, want %d to %.1f' % (k, inside[:1] + inside[-1:], x, x + w))
+    x += round(w) + 6
+print(' '.join(misses))
+rows = 12
+for k in range(rows + 1):
+    if k == rows // 2:
+        print('%.2f 0.00%%' % (R / 100))
+        continue
+    q = int(mx - k * (mx - mn) / rows + 0.5)
+    print('%.2f %.2f%%' % (q / 100, abs(q - R) * 100 / R))
+)";
+
+TEST_F(MinuteSimserver, TheDrawnDayAndAnOverlaidCodeAgreeWithPythonOverTheFiles) {
+  show_and_subscribe();
+  const tagStockBaseIndex other = stock(0, 1);
+  add_overlay(other);
+  chart_->GetMinuteData(&other, kToday);
+  ASSERT_TRUE(serve_until([&] { return chart_->m_mapTodayReady["0_600001"] == 1 && chart_->m_nPendingRequests == 0; }));
+  chart_->RefreshChartView(1);
+  vexo::testing::run_until_idle();
+  const std::string png = wb_test::picture_dir() + "/minute_simserver_overlay.png";
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
+
+  // Each file holds the closed bars; the open last one is the generator's slot 252.
+  auto open_bar = [](const char* code) {
+    const tagMinuteDataBase b = sim::generated_minute(code, kToday, 252);
+    return std::to_string(+b.close) + " " + std::to_string(+b.average) + " " + std::to_string(+b.volume);
+  };
+  std::string labels = "\n";
+  const vexoChartBase& pane = *chart_->m_pPricePane;
+  for (int k = 0; k < pane.m_priceLabelCount; ++k) {
+    labels += wb_test::utf8(std::u16string(pane.m_priceLabels[k].left)) + " " +
+              wb_test::utf8(std::u16string(pane.m_priceLabels[k].right)) + "\n";
+  }
+  EXPECT_EQ(wb_test::python(kDayProbe, {today_file("SH600000"), today_file("SH600001"), png, open_bar("600000"),
+                                        open_bar("600001")}),
+            labels);
+}
+
 }  // namespace
 }  // namespace minute_test
