@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "data/dataengine/tests/live_feed_pump.h"
@@ -84,14 +85,26 @@ class MinuteSimserver : public MinuteTest {
     ASSERT_TRUE(serve_until([&] { return chart_->m_mapTodayReady[key_] == 1 && chart_->m_nPendingRequests == 0; }));
   }
 
-  // Pumps the subscriptions and serves this thread's windows until `done` holds.
-  template <class Done>
-  bool serve_until(Done done) {
+  // Pumps the subscriptions and serves this thread's windows until `done` holds. Each round
+  // dispatches at most 64 messages: with the feed running the queue may never run empty, and the
+  // wait must still get to check its condition and its time limit. `seen` is shown each message
+  // after its dispatch.
+  template <class Done, class Seen>
+  bool serve_until(Done done, Seen seen) {
     return vexo::testing::wait_until([&] {
       pump_->pump();
-      vexo::testing::run_until_idle();
+      MSG msg;
+      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        seen(msg);
+      }
       return done();
     });
+  }
+  template <class Done>
+  bool serve_until(Done done) {
+    return serve_until(done, [](const MSG&) {});
   }
 
   std::unique_ptr<vexo::testing::SimServerChild> server_;
@@ -253,6 +266,84 @@ TEST_F(MinuteSimserver, TheDrawnDayAndAnOverlaidCodeAgreeWithPythonOverTheFiles)
   EXPECT_EQ(wb_test::python(kDayProbe, {today_file("SH600000"), today_file("SH600001"), png, open_bar("600000"),
                                         open_bar("600001")}),
             labels);
+}
+
+// pandas: the ticks "time last volume amount" (cumulative figures) of argv[1], the first of
+// them tick argv[2]; for each count of argv[3] whose minute comes after slot argv[4] (the bar the
+// server's answer left open), the ticks up to that count resampled by minute and the newest
+// minute printed as "count slot open high low close volume amount", volume and amount less the
+// minute before.
+constexpr const char* kResample = R"(
+import sys
+import pandas as pd
+ticks = pd.read_csv(sys.argv[1], sep=' ', names=['time', 'last', 'volume', 'amount'])
+ticks.index = pd.to_datetime(ticks['time'] * 100, unit='ms')
+first, open_slot = int(sys.argv[2]), int(sys.argv[4])
+for count in map(int, sys.argv[3].split()):
+    part = ticks.iloc[:count - first + 1]
+    bars = part.resample('1min').agg({'last': ['first', 'max', 'min', 'last'], 'volume': 'last', 'amount': 'last'})
+    bars.columns = ['open', 'high', 'low', 'close', 'volume', 'amount']
+    bars[['volume', 'amount']] = bars[['volume', 'amount']].diff()
+    minute = bars.index[-1].hour * 60 + bars.index[-1].minute
+    slot = 11 + minute - (9 * 60 + 30)
+    if slot > open_slot:
+        print(count, slot, *(int(bars.iloc[-1][c]) for c in bars.columns))
+)";
+
+TEST_F(MinuteSimserver, EachPushedTickMakesTheLastBarThePandasResampleOfTheTicks) {
+  // Ten ticks a second from the subscription on: the first (tick 20, 09:30:57) asks for today,
+  // which the server answers up to the minute of the newest tick it has sent, that bar still open;
+  // from tick 21 (09:31:00) every twentieth tick opens a new minute. Ticks of the minutes after
+  // the open bar are checked, each as the chart has handled it.
+  ASSERT_EQ(server_->control("feed 10").rfind("ok feed", 0), 0u);
+  show_and_subscribe();
+  const int32_t openSlot = static_cast<int32_t>(vexo::testing::read_file(today_file("SH600000")).size() / 227);
+  std::string got;
+  std::string counts;
+  std::set<int32_t> minutes;  // the slots the checked ticks fell in
+  int32_t newest = 0;
+  const auto seen = [&](const MSG& msg) {
+    tagItemIndex2 item{};
+    tagMARKETDATABase tick{};
+    if (msg.hwnd != chart_wnd_ || msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket ||
+        !_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(msg.lParam), item) ||
+        !_dataQuote->getMktSnapshotFromCache(item, tick)) {
+      return;
+    }
+    newest = (tick.time - (9 * 3600 + 30 * 60) * 10) / 30 + 1;
+    if (11 + tick.time / 600 - (9 * 60 + 30) <= openSlot) return;
+    // The newest bar of the day buffer, and what the panes draw for the last slot.
+    const tagMinuteDataBase* day = chart_->m_mapDayData[key_][kToday];
+    int32_t s = 1439;
+    while (s > 0 && day != nullptr && day[s].trade_date == 0) --s;
+    if (day == nullptr || chart_->m_nDataCount != s + 1) {
+      got += std::to_string(newest) + " no bar or drawn count " + std::to_string(chart_->m_nDataCount) + "\n";
+      return;
+    }
+    const tagMinuteDataBase& b = day[s];
+    got += std::to_string(newest) + " " + std::to_string(s) + " " + std::to_string(+b.open) + " " +
+           std::to_string(+b.high) + " " + std::to_string(+b.low) + " " + std::to_string(+b.close) + " " +
+           std::to_string(+b.volume) + " " + std::to_string(+b.amount) + "\n";
+    EXPECT_EQ(chart_->m_pPricePane->m_lineValues[1][s], +b.close) << "drawn close after tick " << newest;
+    EXPECT_EQ(chart_->m_pVolumePane->m_lineValues[0][s], static_cast<double>(b.volume)) << "after tick " << newest;
+    counts += std::to_string(newest) + " ";
+    minutes.insert(s);
+  };
+  // On to the fifth tick of the second minute after the open one (tick 20 (m - 11) + 1 opens slot m).
+  const int32_t last = 20 * (openSlot + 2 - 11) + 5;
+  ASSERT_TRUE(serve_until([&] { return newest >= last; }, seen));
+  server_->control("feed off");
+  EXPECT_GE(minutes.size(), 2u) << "the checked ticks cross into a new minute";
+
+  std::string ticks;
+  for (int32_t k = sim::kTicksPerDay; k <= newest; ++k) {
+    const tagMARKETDATABase t = sim::generated_tick("600000", kToday, k);
+    ticks += std::to_string(+t.time) + " " + std::to_string(+t.last) + " " + std::to_string(+t.volume) + " " +
+             std::to_string(+t.amount) + "\n";
+  }
+  vexo::testing::write_file(home() + "ticks.txt", ticks);
+  EXPECT_EQ(got, wb_test::python(kResample, {home() + "ticks.txt", std::to_string(sim::kTicksPerDay), counts,
+                                             std::to_string(openSlot)}));
 }
 
 }  // namespace
