@@ -173,40 +173,21 @@ def ratio(values, ref):
 r = max(ratio(closes + [a // 10 for a in avgs], R), ratio(oc, oref)) + 0.001
 half = int(R * r + 0.5)
 mx, mn = R + half, R - half
-left, right = 60, 740
-step = (800 - 120 - 2) / (n - 1); bw = min(step * 2 / 3, 1.0)
-def y_of(v, mx, mn, t, b):
-    return min(max(int(b - (b - t) * (v - mn) / (mx - mn)), t + 1), b - 1)
-def x_of(i):
-    spread_x = (right - left - bw) * i / (n - 1)
-    return int(left + bw + spread_x) if i == 0 else min(int(left + 1 + spread_x), int(right - bw - 1))
-def near(x, y, colour):
-    return any(img.getpixel((x + dx, y + dy)) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1))
 price, average, overlay = (0xE1, 0xE1, 0xE1), (0xFF, 0xCC, 0x00), (0x2A, 0xCC, 0xE9)
 misses = []
 for i in range(0, n, 10):
-    x = x_of(i)
+    x = x_of(i, n)
     yp = y_of(closes[i], mx, mn, 30, 400)
     ya = y_of(avgs[i] / 10, mx, mn, 30, 400)
     yo = y_of(R + R * (oc[i] - oref) / oref, mx, mn, 30, 400)
     # A line drawn later may cover an earlier one where they meet: the overlay last, then the average.
-    if abs(yp - yo) > 2 and (i <= 10 or abs(yp - ya) > 2) and not near(x, yp, price):
+    if abs(yp - yo) > 2 and (i <= 10 or abs(yp - ya) > 2) and not near(img, x, yp, price):
         misses.append('price %d' % i)
-    if i > 10 and abs(ya - yo) > 2 and not near(x, ya, average):
+    if i > 10 and abs(ya - yo) > 2 and not near(img, x, ya, average):
         misses.append('average %d' % i)
-    if not near(x, yo, overlay):
+    if not near(img, x, yo, overlay):
         misses.append('overlay %d' % i)
-marks = {(0xFC, 0x33, 0x33), (0x33, 0x98, 0x98), (0xB2, 0xB2, 0xB2)}
-vmax = max(vols)
-for i in range(1, n, 10):
-    x = int(left + i * step)
-    top = 400 + y_of(vols[i], vmax, 0, 0, 600 - 400 - 14)
-    if img.getpixel((x, top + 1)) not in marks or img.getpixel((x, top - 2)) in marks:
-        misses.append('volume %d' % i)
-for s in (11, 41, 71, 101, 132, 162, 192, 222):
-    x = left + (right - left) * s // n
-    if (0x41, 0x41, 0x41) not in [img.getpixel((x, y)) for y in range(300, 380)]:
-        misses.append('grid %d' % s)
+misses += volume_misses(img, vols, n) + grid_misses(img, n)
 context = PangoCairo.FontMap.get_default().create_context()
 face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
 face.set_absolute_size(1000 * Pango.SCALE)
@@ -263,7 +244,7 @@ TEST_F(MinuteSimserver, TheDrawnDayAndAnOverlaidCodeAgreeWithPythonOverTheFiles)
     labels += wb_test::utf8(std::u16string(pane.m_priceLabels[k].left)) + " " +
               wb_test::utf8(std::u16string(pane.m_priceLabels[k].right)) + "\n";
   }
-  EXPECT_EQ(wb_test::python(kDayProbe, {today_file("SH600000"), today_file("SH600001"), png, open_bar("600000"),
+  EXPECT_EQ(wb_test::python(with_pixel_helpers(kDayProbe), {today_file("SH600000"), today_file("SH600001"), png, open_bar("600000"),
                                         open_bar("600001")}),
             labels);
 }
