@@ -221,19 +221,35 @@ tagMARKETDATABase generated_tick(const std::string& code, int32_t date, int32_t 
   return t;
 }
 
+namespace {
+
+// A saw tooth around the reference, its phase set by the code so that two codes' lines differ.
+int32_t generated_close(const std::string& code, int32_t date, int32_t slot) {
+  return 1000 + seed(code) + (slot * 3 + date % 11 + seed(code) * 5) % 17 - 8;
+}
+
+}  // namespace
+
 tagMinuteDataBase generated_minute(const std::string& code, int32_t date, int32_t slot) {
   tagMinuteDataBase bar{};
   bar.day_kind = 2;
   bar.time = slot_time(slot);
   bar.ref_price = 1000 + seed(code);
-  bar.close = bar.ref_price + (slot * 3 + date % 11) % 17 - 8;
+  bar.close = generated_close(code, date, slot);
   bar.open = bar.ref_price;
   const int32_t open = bar.open, close = bar.close;
   bar.high = std::max(open, close) + 1;
   bar.low = std::min(open, close) - 1;
-  bar.average = bar.close * 10;
   bar.volume = 100 + slot;
   bar.amount = bar.volume * bar.close;
+  // The day's average price so far (amount over volume of slots 0 to `slot`), in tenths.
+  int64_t amount = 0;
+  int64_t volume = 0;
+  for (int32_t s = 0; s <= slot; ++s) {
+    amount += int64_t{100 + s} * generated_close(code, date, s);
+    volume += 100 + s;
+  }
+  bar.average = static_cast<int32_t>(amount * 10 / volume);
   return bar;
 }
 

@@ -2,6 +2,7 @@
 // dots of a picked line, and the click and hover tests that pick lines.
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "base/calculation/vexo_calc_primitives.h"
 #include "platform/gdi/draw.h"
@@ -36,6 +37,20 @@ bool reserve_points(tagLineSlot& slot, int64_t count) {
 
 void set_cursor(HCURSOR cursor) {
   if (cursor) SetCursor(cursor);
+}
+
+// The union of the regions, which it deletes: joined in pairs, so that each joining works on
+// regions of about equal size and a line of n bars costs n log n, not n squared, rectangles.
+// An empty region when there are none.
+HRGN union_of(std::vector<HRGN>& regions) {
+  if (regions.empty()) return CreateRectRgn(0, 0, 0, 0);
+  for (size_t step = 1; step < regions.size(); step *= 2) {
+    for (size_t i = 0; i + step < regions.size(); i += 2 * step) {
+      CombineRgn(regions[i], regions[i], regions[i + step], RGN_OR);
+      DeleteObject(regions[i + step]);
+    }
+  }
+  return regions[0];
 }
 
 bool in_region(const tagLineSlot& slot, POINT pt) {
@@ -87,14 +102,14 @@ void vexoChartBase::BuildLinePoints(int index, HDC dc, const double* values, int
     slot->hitRegion = MakeHitBand(points[0], points[1]);
     return;
   }
-  slot->hitRegion = CreateRectRgn(0, 0, 0, 0);
+  std::vector<HRGN> bands;
+  bands.reserve(static_cast<size_t>(n - first));
   int stored = 1;
   for (int i = first + 1; i < n; ++i, ++stored) {
     points[stored] = POINT{x_of(i), ValueToPixel(values[i], mode, 1)};
-    HRGN band = MakeHitBand(points[stored - 1], points[stored]);
-    if (band && slot->hitRegion) CombineRgn(slot->hitRegion, slot->hitRegion, band, RGN_OR);
-    if (band) DeleteObject(band);
+    if (HRGN band = MakeHitBand(points[stored - 1], points[stored])) bands.push_back(band);
   }
+  slot->hitRegion = union_of(bands);
   if (!slot->selected || !dc) return;
   const int count = _numData;
   const int step = count / 10;

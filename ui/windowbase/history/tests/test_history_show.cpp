@@ -102,6 +102,16 @@ class ShownSeries : public HistoryTest {
 
   std::vector<tagMinuteDataBase> load_five_minutes(const std::vector<int32_t>& days);
 
+  // Events at bars 10, 21, 40 and 41: both adjusting modes halve bars 10 to 20 and scale bar 40,
+  // the only bar of its period, by 0.3; the other periods' factors multiply to 1.
+  void set_four_events() {
+    set_events({{static_cast<int32_t>(source_[10].date), 2.0},
+                {static_cast<int32_t>(source_[21].date), 0.5},
+                {static_cast<int32_t>(source_[40].date), 1.0 / 0.3},
+                {static_cast<int32_t>(source_[41].date), 0.3}});
+  }
+  std::vector<tagHistoryData> python_adjusted(int mode) const;
+
   vexoHistoryChart* chart_ = nullptr;
   std::vector<tagHistoryData> source_;
   std::unique_ptr<vexoFinanceData> finance_;
@@ -110,38 +120,55 @@ class ShownSeries : public HistoryTest {
 TEST_F(ShownSeries, ForwardAndBackwardAdjustmentScaleTheBarsOfEachPeriod) {
   // Events at bars 10, 21, 40 and 41: both modes halve bars 10 to 20 and scale bar 40, the only
   // bar of its period, by 0.3; the other periods' factors multiply to 1.
-  const int32_t d = static_cast<int32_t>(source_[10].date);
-  const int32_t e = static_cast<int32_t>(source_[21].date);
-  const int32_t f = static_cast<int32_t>(source_[40].date);
-  const int32_t g = static_cast<int32_t>(source_[41].date);
-  set_events({{d, 2.0}, {e, 0.5}, {f, 1.0 / 0.3}, {g, 0.3}});
-  std::string closes;
-  for (const tagHistoryData& b : source_) closes += std::to_string(b.close) + ",";
+  set_four_events();
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     chart_->m_fuquanMode = mode;
     const std::vector<tagHistoryData> out = shown();
-    ASSERT_EQ(out.size(), source_.size());
-    // Python applies the same periods with exact fractions and truncates toward zero.
-    const std::string expected = wb_test::python(
-        "import sys\n"
-        "from fractions import Fraction as F\n"
-        "closes=[int(x) for x in sys.argv[1].split(',') if x]\n"
-        "mode=int(sys.argv[2])\n"
-        "k=[F(1)]*len(closes)\n"
-        "for i in range(10,21): k[i]=F(1,2)\n"
-        "k[40]=F(3,10)\n"
-        "f=[F(1)]*len(closes) if mode==0 else k\n"
-        "out=[]\n"
-        "for c,k in zip(closes,f):\n"
-        "  v=c*k\n"
-        "  out.append(int(v) if v>=0 else -int(-v))\n"
-        "print(','.join(map(str,out)))\n",
-        {closes, std::to_string(mode)});
-    std::string got;
-    for (size_t i = 0; i < out.size(); ++i) got += (i ? "," : "") + std::to_string(out[i].close);
-    EXPECT_EQ(got + "\n", expected);
+    const std::vector<tagHistoryData> expected = python_adjusted(mode);
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&out[i], &expected[i], sizeof(tagHistoryData)), 0) << i;
+    }
   }
+}
+
+// The source bars with the prices of set_four_events() adjusted by Python with exact fractions,
+// truncated toward zero (mode 0 adjusts nothing).
+std::vector<tagHistoryData> ShownSeries::python_adjusted(int mode) const {
+  std::string prices;
+  for (const tagHistoryData& b : source_) {
+    for (int32_t v : {+b.pre_close, +b.open, +b.high, +b.low, +b.close}) prices += std::to_string(v) + ",";
+  }
+  const std::string text = wb_test::python(
+      "import sys\n"
+      "from fractions import Fraction as F\n"
+      "p=[int(x) for x in sys.argv[1].split(',') if x]\n"
+      "mode=int(sys.argv[2])\n"
+      "n=len(p)//5\n"
+      "k=[F(1)]*n\n"
+      "if mode:\n"
+      "  for i in range(10,21): k[i]=F(1,2)\n"
+      "  k[40]=F(3,10)\n"
+      "def t(v): return int(v) if v>=0 else -int(-v)\n"
+      "print(','.join(str(t(p[i]*k[i//5])) for i in range(len(p))))\n",
+      {prices, std::to_string(mode)});
+  std::vector<tagHistoryData> out = source_;
+  std::size_t at = 0;
+  for (tagHistoryData& b : out) {
+    int32_t v[5];
+    for (int32_t& x : v) {
+      const std::size_t end = text.find_first_of(",\n", at);
+      x = std::stoi(text.substr(at, end - at));
+      at = end + 1;
+    }
+    b.pre_close = v[0];
+    b.open = v[1];
+    b.high = v[2];
+    b.low = v[3];
+    b.close = v[4];
+  }
+  return out;
 }
 
 TEST_F(ShownSeries, LongerPeriodsAreTheBaseLibrarysConversion) {
@@ -222,17 +249,32 @@ void expect_pane_lines(vexoHistoryChart* chart, const std::vector<Bar>& shownBar
   }
 }
 
-TEST_F(ShownSeries, PaneLinesAreTheFormulasOverTheShownSeries) {
-  set_events({{static_cast<int32_t>(source_[1000].date), 0.5}});
+TEST_F(ShownSeries, DailyAndWeeklyPaneLinesAreTheFormulasOverPythonsAdjustedSeries) {
+  set_four_events();
   chart_->OnSize(1200, 800);
-  for (auto [row, mode] : {std::pair{0, 0}, {1, 1}, {0, 2}}) {
-    SCOPED_TRACE(row * 10 + mode);
-    chart_->m_periodIndex = row;
-    chart_->m_fuquanMode = mode;
-    chart_->m_firstShown = -1;
-    chart_->ResetData(1, 0);
-    ASSERT_GT(chart_->m_visibleCount, 0);
-    expect_pane_lines(chart_, shown());
+  for (int mode : {0, 1, 2}) {
+    const std::vector<tagHistoryData> days = python_adjusted(mode);
+    std::vector<tagHistoryData> weeks(9000);
+    uint32_t n = 0;
+    convert_daily_frequency(7, days.data(), static_cast<uint32_t>(days.size()), weeks.data(), 9000, &n);
+    weeks.resize(n);
+    for (int row : {0, 1}) {
+      for (int firstShown : {0, -1}) {  // the oldest bars, with the adjusted ones, and the newest
+        SCOPED_TRACE(row * 100 + mode * 10 - firstShown);
+        chart_->m_periodIndex = row;
+        chart_->m_fuquanMode = mode;
+        chart_->m_firstShown = firstShown;
+        chart_->ResetData(1, 0);
+        const std::vector<tagHistoryData>& expected = row == 0 ? days : weeks;
+        ASSERT_EQ(chart_->m_showCount, static_cast<int32_t>(expected.size()));
+        ASSERT_EQ(std::memcmp(chart_->m_dayShow, expected.data(), expected.size() * sizeof(tagHistoryData)), 0);
+        ASSERT_GT(chart_->m_visibleCount, 0);
+        if (firstShown == 0) {
+          ASSERT_EQ(chart_->m_firstShown, 0);
+        }
+        expect_pane_lines(chart_, expected);
+      }
+    }
   }
 }
 

@@ -75,6 +75,12 @@ inline std::vector<tagMinuteDataBase> sh_day(int32_t date, int count, int32_t re
   return bars;
 }
 
+// The pixel helpers of the picture tests (peer/minute_pixels.py), then `script`.
+inline std::string with_pixel_helpers(const char* script) {
+  return vexo::testing::read_file(vexo::testing::source_dir() + "/ui/windowbase/minute/tests/peer/minute_pixels.py") +
+         script;
+}
+
 class MinuteTest : public wb_test::ScreenTest {
  protected:
   void SetUp() override {

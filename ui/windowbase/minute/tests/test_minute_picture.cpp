@@ -24,35 +24,16 @@ ref = struct.unpack_from('<i', data, 70)[0]
 hi = max(bars + [a // 10 for a in avgs]); lo = min(bars + [a // 10 for a in avgs])
 spread = max(abs(hi - ref), abs(lo - ref), 6)
 half = int(ref * (spread / ref + 0.001) + 0.5)
-left, right = 60, 740
-step = (800 - 120 - 2) / (n - 1); bw = min(step * 2 / 3, 1.0)
-def y_of(v, mx, mn, t, b):
-    return min(max(int(b - (b - t) * (v - mn) / (mx - mn)), t + 1), b - 1)
-def x_of(i):
-    spread_x = (right - left - bw) * i / (n - 1)
-    return int(left + bw + spread_x) if i == 0 else min(int(left + 1 + spread_x), int(right - bw - 1))
-def near(x, y, colour):
-    return any(img.getpixel((x + dx, y + dy)) == colour for dx in (-1, 0, 1) for dy in (-1, 0, 1))
 misses = []
 for i in range(0, n, 10):
-    if not near(x_of(i), y_of(bars[i], ref + half, ref - half, 30, 400), (0xE1, 0xE1, 0xE1)):
+    if not near(img, x_of(i, n), y_of(bars[i], ref + half, ref - half, 30, 400), (0xE1, 0xE1, 0xE1)):
         misses.append('price %d' % i)
-    if i > 10 and not near(x_of(i), y_of(avgs[i] / 10, ref + half, ref - half, 30, 400), (0xFF, 0xCC, 0x00)):
+    if i > 10 and not near(img, x_of(i, n), y_of(avgs[i] / 10, ref + half, ref - half, 30, 400), (0xFF, 0xCC, 0x00)):
         misses.append('average %d' % i)
-marks = {(0xFC, 0x33, 0x33), (0x33, 0x98, 0x98), (0xB2, 0xB2, 0xB2)}
-vmax = max(vols)
-for i in range(1, n, 10):
-    x = int(left + i * step)
-    top = 400 + y_of(vols[i], vmax, 0, 0, 600 - 400 - 14)
-    if img.getpixel((x, top + 1)) not in marks or img.getpixel((x, top - 2)) in marks:
-        misses.append('volume %d' % i)
-for s in (11, 41, 71, 101, 132, 162, 192, 222):
-    x = left + (right - left) * s // n
-    column = [img.getpixel((x, y)) for y in range(300, 380)]
-    if (0x41, 0x41, 0x41) not in column:
-        misses.append('grid %d' % s)
+misses += volume_misses(img, vols, n) + grid_misses(img, n)
 print(' '.join(misses))
 )";
+
 
 using Picture = MinuteTest;
 
@@ -63,7 +44,7 @@ TEST_F(Picture, FullDayMatchesTheScaleAndLinesComputedFromTheFile) {
   vexo::testing::run_until_idle();
   const std::string png = wb_test::picture_dir() + "/minute_full_day.png";
   ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
-  EXPECT_EQ(wb_test::python(kProbe, {today_file("SH600000"), png}), "\n");
+  EXPECT_EQ(wb_test::python(with_pixel_helpers(kProbe), {today_file("SH600000"), png}), "\n");
 }
 
 }  // namespace
