@@ -48,7 +48,7 @@ int vexoStrategyChart::StatisticDayMoneyInfo(std::vector<day_stock_money>& days)
   days.clear();
   for_each_block_row(m_managerPath, [&days](const tagStrategyInfo& row) {
     if (days.empty() || days.back().date != row.date) {
-      days.push_back(day_stock_money{row.date, days.empty() ? row.dayMoney : days.back().endMoney, 0.0});
+      days.push_back(day_stock_money{row.date, days.empty() ? +row.dayMoney : +days.back().endMoney, 0.0});
     }
     days.back().endMoney = row.dayMoney;
   });

@@ -144,8 +144,8 @@ void vexoStrategyChart::HandleData(int p, int n) {
         h = std::max({c[0], c[1], c[2], c[3]});
         l = std::min({c[0], c[1], c[2], c[3]});
       } else if (type == 24 && m_orderRecords) {
-        h = std::max(m_orderRecords[b].segmentFrom, m_orderRecords[b].segmentTo);
-        l = std::min(m_orderRecords[b].segmentFrom, m_orderRecords[b].segmentTo);
+        h = std::max(+m_orderRecords[b].segmentFrom, +m_orderRecords[b].segmentTo);
+        l = std::min(+m_orderRecords[b].segmentFrom, +m_orderRecords[b].segmentTo);
       } else if (pane.m_lineValues[s] && b < pane.m_capacity) {
         h = l = pane.m_lineValues[s][b];
       } else {
