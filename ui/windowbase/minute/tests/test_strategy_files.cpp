@@ -71,6 +71,8 @@ TEST_F(StrategyTest, EngineRunOverSimulatedBarsIsStoredAndReadBack) {
   EXPECT_EQ(chart().UpdateChart(again, names, &placement, &icon, 1), 2300);
   embedder_->Save(0);
   vexo::testing::run_until_idle();
+  // The picture of the run, for a developer to look at (pixel checks are not made here yet).
+  vexo::testing::save_screen_png(wb_test::u16(wb_test::picture_dir() + "/strategy_run.png"));
 
   std::string expected;
   std::string signals;
