@@ -114,6 +114,11 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   int StatisticDayMoneyInfo(std::vector<day_stock_money>& days);
   int StatisticMoneyInfo(std::vector<pillor_stock_money>& bars, std::vector<day_stock_money>& days);
   void GetdailyMoneyInfo(std::vector<daily_proformance>& rows);
+  // Asks for a file through the save dialog ("<name>.csv") and writes every row of the current
+  // store as CSV in GBK: date, time, fund and one column per value property holding the value
+  // the chart shows for it. Written through a temporary file; a failure is reported in a
+  // message box and leaves no file. Nothing on Cancel.
+  void ExportData(LPCWSTR name);
   // Sets the replay position to bar + 1 and counts the signal points of `bar` from `cursor` on
   // (a cursor outside the store starts at 0). 1 when bar is not below the row count, else 0.
   int replay(long bar, long& cursor, long& count);
