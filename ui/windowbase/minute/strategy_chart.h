@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/export.h"
@@ -131,6 +132,18 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   // Paints every shown pane (through its paint message above zoom level 22) and tells the
   // window its children were painted.
   void DrawAllChart();
+  // Header texts of pane 0 for `row`, left to right, each with its colour: the time, the fund
+  // (with a fund pane) and each value property.
+  std::vector<std::pair<std::u16string, COLORREF>> HeaderTexts(const tagStrategyInfo& row) const;
+  // The header of pane `paneIndex` on `dc`; for pane 0 the row's texts, and a copy of the row is
+  // posted to the host window (freed here when the post fails).
+  void DrawFormulaInfo(HDC dc, vexoChartBase* pane, int flag, POINT& cursor, int paneIndex);
+  // Time text of the cross-hair row: 0 without a cross-hair, 1 otherwise (text untouched
+  // without a row).
+  int GetTimeFromIndex(WCHAR* text);
+  // A value as the header prints it: "%.10f" cut after `decimals` digits (1 .. 9, no rounding),
+  // "%d" of the value truncated for 0, else the "%.10f" text.
+  static std::u16string FormatDecimals(double value, int decimals);
   // Shown slot and shown flag of every signal point of the signal pane; 0 without one.
   int UpdateSignalPoint();
   // The visible bar count kept within 1 .. 2000.

@@ -209,6 +209,7 @@ void vexoStrategyChart::DrawAllChart() {
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
     pane.DrawPane(dc);
+    DrawFormulaInfo(dc, &pane, p == 0, m_cursorPoints[p], p);
     EndPaint(window, &ps);
     ReleaseDC(window, dc);
   }
