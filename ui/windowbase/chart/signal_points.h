@@ -64,6 +64,14 @@ class VEXO_EXPORT SignalPointStore {
   void Clear();
   // Appends a zeroed block and makes it the write position; false when the pool has none.
   bool AddBlock();
+  // Writes every record, in order, as a headerless array of 38-byte records to `fileName`
+  // (a temporary file renamed over it). False, with the file as it was, when it cannot be written.
+  bool SaveToFile(const char16_t* fileName) const;
+  // Clears the store and loads the records of `fileName`. Loaded records are outside input: a
+  // trailing partial record is left out, an icon outside 0 .. 12 takes the default (-1) and a
+  // name ends within its field, each logged with the file's name. False when the file is missing
+  // or unreadable (the store is then empty).
+  bool LoadFromFile(const char16_t* fileName);
 
   int32_t count = 0;     // records stored
   int32_t capacity = 0;  // records the blocks hold
