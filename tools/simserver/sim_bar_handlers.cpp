@@ -249,7 +249,8 @@ tagMinuteDataBase generated_minute(const std::string& code, int32_t date, int32_
     amount += int64_t{100 + s} * generated_close(code, date, s);
     volume += 100 + s;
   }
-  bar.average = static_cast<int32_t>(amount * 10 / volume);
+  // Slots before the first (tests ask for them to build malformed answers) have no volume yet.
+  bar.average = volume > 0 ? static_cast<int32_t>(amount * 10 / volume) : bar.close * 10;
   return bar;
 }
 
