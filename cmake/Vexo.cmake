@@ -244,7 +244,7 @@ function(vexo_add_tests name label tsan)
     list(APPEND program_sources ${tsan_files})
   endif()
   # Under ASan+UBSan the test program's own files (cases and their support code) are checked by
-  # AddressSanitizer alone: UBSan about doubles what they cost to compile and link, and what it
+  # AddressSanitizer alone: UBSan adds about a third to what they cost to compile, and what it
   # checks is the code under test, which the libraries and TEST_SOURCES carry in full. TEST_SOURCES
   # therefore compile apart, as an object library of the program with every check.
   set(library_sources ${T_SOURCES})
