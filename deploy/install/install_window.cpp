@@ -125,6 +125,11 @@ void CInstallWindow::SetProgress(int percent) {
   SetElementText(kProgressPercent, vexo::format(u"完成：%d%%", percent));
 }
 
+int CInstallWindow::OnQuit(duPlugin*, intptr_t, intptr_t) {
+  PostQuitMessage(0);
+  return 0;
+}
+
 std::u16string CInstallWindow::RunningProgram() const { return RunningProductProgram(); }
 
 bool CInstallWindow::StopForRunningProgram(const char16_t* message) {

@@ -58,6 +58,9 @@ class CInstallWindow : public CFrameWnd {
   bool IsElementChecked(const char16_t* name) const;
   void SetElementChecked(const char16_t* name, bool checked);
 
+  // The handler of the buttons that end the program: posts WM_QUIT.
+  int OnQuit(duPlugin* plugin, intptr_t param1, intptr_t param2);
+
   // The first program of the product that runs: says `message` in a message box, posts WM_QUIT
   // and returns true; false when none runs.
   bool StopForRunningProgram(const char16_t* message);

@@ -85,11 +85,6 @@ int CMainFrame::OnSkinEvent(duPlugin* plugin, const duNotifyInfo* info) {
 
 // --- Handlers --------------------------------------------------------------------------------------
 
-int CMainFrame::OnQuit(duPlugin*, intptr_t, intptr_t) {
-  PostQuitMessage(0);
-  return 0;
-}
-
 int CMainFrame::OnAcceptAgreementChanged(duPlugin*, intptr_t, intptr_t) {
   const bool accepted = IsElementChecked(kAgreementCheck);
   for (const char16_t* name : kAgreementButtons) SetElementDisabled(name, !accepted);

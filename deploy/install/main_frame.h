@@ -42,7 +42,6 @@ class CMainFrame : public CInstallWindow {
 
   // The event table and its handlers.
   static const tagSkinEventEntry<CMainFrame> _skinEventEntries[];
-  int OnQuit(duPlugin* plugin, intptr_t param1, intptr_t param2);
   int OnAcceptAgreementChanged(duPlugin* plugin, intptr_t param1, intptr_t param2);
   int OnUserAgreement(duPlugin* plugin, intptr_t param1, intptr_t param2);
   int OnOneKeyInstall(duPlugin* plugin, intptr_t param1, intptr_t param2);

@@ -128,3 +128,58 @@ def add(m):
                      'width="64" height="64"/>'))
     m.WINDOWS += [system_prompt_dlg, about_us_dlg, change_pwd_dlg, dlg_close_mainfrm_wnd, lock_set_dlg,
                   login_setting_dlg, main_frame_lock]
+    add_popups(m)
+
+
+def add_popups(m):
+    """The popups: the calendar under the query page's date buttons and the keyboard wizard above
+    the search edit. Both are borderless and take no activation; their elements fill them."""
+    E, box, rgb, fill, text = m.E, m.box, m.rgb, m.fill, m.text
+    m.STYLES += [
+        ("popup_back", fill(m.PANEL) + '<rect state="all" border="true" bordercolor="%s" borderwidth="1"/>'
+         % rgb(m.LINE)),
+        ("calendar_head", fill(m.TITLE_BAR) + text("font12", m.BRIGHT, "center")),
+        ("calendar_button", fill((60, 60, 64), "normal") + fill((80, 80, 84), "over") + fill(m.ACCENT, "press")),
+        ("calendar_week", fill((44, 44, 48))),
+        ("calendar_week_day", text("font12", m.DIM, "center")),
+        ("calendar_week_end", text("font12", m.RED, "center")),
+        ("calendar_day", text("font12", m.TEXT, "center")),
+        ("calendar_day_end", text("font12", m.RED, "center")),
+        ("calendar_today", fill((70, 70, 74)) + text("font12", m.BRIGHT, "center")),
+        ("calendar_selected", fill(m.ACCENT) + text("font12", (255, 255, 255), "center")),
+    ]
+
+    def calendar_popup_wnd():
+        return E("vexowindow", "calendar_popup_wnd", [
+            E("calendarctrl", "calendarctrl", toppanelstyle="calendar_head", toppanelheight=24, weekpanelheight=22,
+              toppanelbtnwidth=18, toppanelbtnheight=16,
+              leftyearbtnstyle="calendar_button", leftmonthbtnstyle="calendar_button",
+              rightmonthbtnstyle="calendar_button", rightyearbtnstyle="calendar_button",
+              weekpanelstyle="calendar_week", weekpanelworkdaystyle="calendar_week_day",
+              weekpanelweekendstyle="calendar_week_end", itempanelworkdaystyle="calendar_day",
+              itempanelweekendstyle="calendar_day_end", itemfocusstyle="calendar_today",
+              itemselectedstyle="calendar_selected", **box(1, 1, 222, 190)),
+        ], style="popup_back", x=0, y=0, width=224, height=192)
+
+    m.STYLES += [
+        ("keynav_item", fill((60, 60, 64), "over") + fill((70, 70, 74), "press") + fill(m.ACCENT, "focus")),
+        ("keynav_bar", fill((44, 44, 48))),
+    ]
+
+    def self_choose_stock_dlg_popup_wnd():
+        # The rows are clones of the hidden template (code, name, short spelling), stacked by the list.
+        template = E("layout", "layout_self_choose_stock_dlg_popup_wnd_list_item_template_", [
+            E("static", "static_self_choose_stock_dlg_popup_wnd_code_", style="text_left", **box(8, 0, 80, 26)),
+            E("static", "static_self_choose_stock_dlg_popup_wnd_name_", style="text_left", **box(92, 0, 100, 26)),
+            E("static", "static_self_choose_stock_dlg_popup_wnd_spell_", style="text_left_dim", **box(196, 0, 70, 26)),
+        ], visible="false", width=266, height=26)
+        return E("vexowindow", "self_choose_stock_dlg_popup_wnd", [
+            E("listboxex", "listboxex_self_choose_stock_dlg_popup_wnd_list", [
+                E("scrollbar", "scrollbar_self_choose_stock_dlg_popup_wnd_list", style="keynav_bar", left=-10,
+                  width=10, vertanchor=2, top=0, bottom=0, arrowheight=10, step=26),
+                template,
+            ], itemstyle="keynav_item", vertscrollbar="scrollbar_self_choose_stock_dlg_popup_wnd_list",
+              horzanchor=2, vertanchor=2, left=1, right=1, top=1, bottom=1),
+        ], style="popup_back", x=0, y=0, width=280, height=236)
+
+    m.WINDOWS += [calendar_popup_wnd, self_choose_stock_dlg_popup_wnd]

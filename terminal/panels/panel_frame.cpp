@@ -1,7 +1,17 @@
 #include "terminal/panels/panel_frame.h"
 
+#include "platform/kernel/kernel.h"
+
 PanelFrame* _panelFrame = nullptr;
 int32_t _closeChoice = 0;
 int32_t _lockMinutes = 15;
+int32_t _localDate = 0;
 
 bool PanelFrameLocked() { return _panelFrame != nullptr && _panelFrame->m_locked.load() != 0; }
+
+int32_t PanelLocalDate() {
+  if (_localDate != 0) return _localDate;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wYear * 10000 + now.wMonth * 100 + now.wDay;
+}

@@ -31,3 +31,9 @@ bool PanelFrameLocked();
 extern int32_t _closeChoice;
 // Minutes without input before the screen lock; 0: no automatic lock.
 extern int32_t _lockMinutes;
+// The program's local date YYYYMMDD, which the frame's one-second timer keeps; 0 until it first
+// runs (readers then take the clock's date: PanelLocalDate).
+extern int32_t _localDate;
+
+// _localDate, or the clock's local date while it is 0.
+int32_t PanelLocalDate();

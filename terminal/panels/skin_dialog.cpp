@@ -20,13 +20,16 @@ duWindowManager* g_panelSkin = nullptr;
 
 void SetPanelSkin(duWindowManager* style) { g_panelSkin = style; }
 
+duWindowManager* PanelSkin() {
+  if (g_panelSkin != nullptr) return g_panelSkin;
+  return TraderApp() != nullptr ? TraderApp()->GetStyle() : nullptr;
+}
+
 CSkinDialog::CSkinDialog(UINT templateId, const char16_t* skinWindow, duWindowManager* style, CWnd* parent)
     : CDialog(templateId, parent), m_style(style), m_skinWindow(skinWindow) {}
 
 duWindowManager* CSkinDialog::Style() const {
-  if (m_style != nullptr) return m_style;
-  if (g_panelSkin != nullptr) return g_panelSkin;
-  return TraderApp() != nullptr ? TraderApp()->GetStyle() : nullptr;
+  return m_style != nullptr ? m_style : PanelSkin();
 }
 
 int CSkinDialog::OnCreate(CREATESTRUCTW* cs) {

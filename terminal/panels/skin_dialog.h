@@ -56,6 +56,9 @@ class CSkinDialog : public CDialog {
 // The skin of dialogs made without one: `style` (tests host the panels without the application
 // object), or the application's (null, the default). Set before dialogs are made.
 void SetPanelSkin(duWindowManager* style);
+// The skin a panel window without one of its own attaches: the panels' (SetPanelSkin), else the
+// application's; null when neither exists.
+duWindowManager* PanelSkin();
 
 // Clears the main frame's keyboard-search flag (the key messages of some dialogs do).
 void ClearKeyboardSearch();

@@ -11,6 +11,7 @@
 #include <string>
 
 struct tagAccountInfo;
+struct tagOrderRecord;
 struct tagStockBaseIndex;
 
 // The skin elements of the main frame, by element name.
@@ -52,4 +53,9 @@ class FramePanels {
   virtual int32_t QueryListKind() = 0;
   // The text of the buy price spin.
   virtual std::u16string BuyPriceText() = 0;
+  // The order record of the order list's selected row into `out`; false when none is selected.
+  virtual bool SelectedOrder(tagOrderRecord& out) {
+    (void)out;
+    return false;
+  }
 };

@@ -22,6 +22,7 @@
 #include "platform/framework/frame.h"
 #include "shared/account_records.h"
 #include "shared/market_records.h"
+#include "shared/trade_requests.h"
 #include "terminal/shell/cache_formats.h"
 #include "terminal/shell/frame_host.h"
 
@@ -122,7 +123,8 @@ class CMainFrame : public CFrameWnd {
   static void PostToWindowTree(HWND window, UINT message, WPARAM w, LPARAM l, bool include_frame);
 
   // --- Account records ----------------------------------------------------------------------
-  // Splits `rules` at every comma into m_bannedCodePatterns (empty fields dropped).
+  // Splits `rules` at every comma into m_bannedCodePatterns (empty fields dropped) and keeps the
+  // same patterns 8-bit in m_bannedCodeRules, the form the order check matches codes against.
   void ParseCodeRules(std::string_view rules);
 
   // --- Order returns and figures --------------------------------------------------------------
@@ -139,6 +141,53 @@ class CMainFrame : public CFrameWnd {
   // Queues a tick subscription (operation 1) or unsubscription (0) of the instrument for the
   // frame's window. -1 for an empty code, else 0.
   int32_t QuerySubscribeHQTick(const tagStockBaseIndex& instrument, uint8_t operation);
+
+  // --- Order section: validation, cost and trade requests (terminal/panels/order_*.cpp) -------
+  // Runs the trading rules over `ticket`: 1 when it passes, else 0 with the first failing rule's
+  // text in `message` (room for 50 characters, NUL-terminated). Shows nothing itself.
+  int32_t CheckOrder(OrderTicket ticket, char16_t* message);
+  // The largest multiple of 100 shares of `instrument` that `money` buys at `price` yuan within
+  // the account's single-instrument and board ratios, fees included; 0 or negative when none.
+  int32_t CalcAvailableBuyNum(double money, double price, tagStockBaseIndex instrument);
+  // Sends the order (0x10000061) and records it locally as not reported (status 2), a sell's
+  // quantity frozen. 1 when sent; 0 when it could not be sent (prompted, nothing recorded).
+  int32_t SendOrder(OrderTicket ticket);
+  // Sends the cancel of one order (0x10000062). 0 (prompted) when the order cannot be cancelled
+  // or the request could not be sent, else 1.
+  int32_t SendCancelOrder(tagOrderRecord order);
+  // Sends the cancel of 1 to 20 orders (0x10000065) in the given order. 1 when sent, else 0
+  // (prompted).
+  int32_t SendCancelAll(std::vector<tagOrderRecord> orders);
+  // The order list's buttons.
+  void OnBtnRefresh();
+  void OnAllOrderChanged();
+  void OnBtnCancelSelected();
+  void OnBtnCancelAll();
+  // The quote block and spins of the order section (terminal/panels/order_quote.cpp).
+  // Forgets the section's instrument (its ticks unsubscribed unless the frame keeps them) and
+  // empties the section; `clearCode` empties the page's code edit too.
+  void ClearOrderSection(bool clearCode);
+  // Shows the snapshot of the section's instrument; `keepPrice` false writes its newest price
+  // into the page's price spin.
+  void UpdateOrderQuote(const tagMARKETDATABase& snapshot, bool keepPrice);
+  // Clicks of the quote block and the page: a price or volume of the block into the spins, the
+  // available number into the quantity spin, the page's reset.
+  void OnQuotePriceClick(const std::u16string& element);
+  void OnQuoteVolumeClick(const std::u16string& element);
+  void OnAvailableBuyClick();
+  void OnAvailableSellClick();
+  void OnBtnBuyReset();
+  void OnBtnSellReset();
+  // Price or quantity spin of the page changed: the amount text (a buy with its fees) and, for a
+  // price change on the buy page, the quantity available to buy.
+  void OnOrderPriceChanged();
+  void OnOrderNumChanged();
+  class OrderSectionElements* m_orderElements = nullptr;  // not owned; null: the section is absent
+
+  // Where trade requests go: vexoSocketRequest with the frame as answer target and flags 0
+  // unless a test replaces it. The result is vexoSocketRequest's: 0 when it was not queued.
+  using TradeSink = std::function<int(uint32_t command, const void* body, uint32_t length)>;
+  void SetTradeSink(TradeSink sink) { trade_sink_ = std::move(sink); }
 
   // --- Records (Part of the frame's state, read by the panels on the same thread) --------------
   tagProductInfo m_productInfo{};
@@ -169,6 +218,7 @@ class CMainFrame : public CFrameWnd {
   std::vector<tagStatementRecord> m_statement;
   std::vector<tagStockBaseIndex> m_subscribedCodes;
   std::vector<std::u16string> m_bannedCodePatterns;
+  std::vector<std::string> m_bannedCodeRules;
   int32_t m_cancellableOnly = 0;
   int32_t m_orderReturnBase = 0;
   int32_t m_orderReturnVersion = 0;
@@ -183,6 +233,9 @@ class CMainFrame : public CFrameWnd {
   int32_t m_orderSide = 0;
   tagStockBaseIndex m_orderInstrument{};
   int32_t m_cancelPending = 0;
+  int32_t m_lastOrderTag = 0;
+  // The instrument the chart view was last told to show (its address travels in the message).
+  tagStockBaseIndex m_shownInstrument{};
   int32_t m_testRunning = 0;
   uint8_t m_firstClearingCheck = 1;
   int32_t m_clearingNumber = 0;
@@ -238,10 +291,12 @@ class CMainFrame : public CFrameWnd {
   void RemovePositionAt(size_t index);
 
   void Request(uint32_t command, const void* body, uint32_t length);
+  int TradeRequest(uint32_t command, const void* body, uint32_t length);
   void DeleteCaches();
 
   FrameElements* elements_ = nullptr;
   RequestSink request_sink_;
+  TradeSink trade_sink_;
   std::function<void()> window_library_exit_;
   // A stop of the workers gave up on a thread that still runs: the teardown then keeps the caches.
   bool m_workerOutlived = false;

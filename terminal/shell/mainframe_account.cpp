@@ -465,11 +465,15 @@ void CMainFrame::OnOrderAnswer(const uint8_t* body, int32_t length) {
 
 void CMainFrame::ParseCodeRules(std::string_view rules) {
   m_bannedCodePatterns.clear();
+  m_bannedCodeRules.clear();
   size_t start = 0;
   while (start <= rules.size()) {
     const size_t comma = rules.find(',', start);
     const size_t end = comma == std::string_view::npos ? rules.size() : comma;
-    if (end > start) m_bannedCodePatterns.push_back(wide_text(rules.substr(start, end - start)));
+    if (end > start) {
+      m_bannedCodePatterns.push_back(wide_text(rules.substr(start, end - start)));
+      m_bannedCodeRules.emplace_back(rules.substr(start, end - start));
+    }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

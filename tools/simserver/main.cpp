@@ -4,7 +4,7 @@
 //   simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]
 //             [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD]
 //             [--codes FILE] [--feed-rate N] [--packages DIR] [--chunk-size N]
-//             [--packet-records N] [--book FILE] PORT
+//             [--packet-records N] [--book FILE] [--trade-log FILE] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
@@ -23,6 +23,9 @@
 // account requests and scripts the day's order returns; "notice ..." and "returns ..." on
 // standard input push account notices and release order returns (sim_account_handlers.h). The
 // series requests of the pumps are answered from the generated day (sim_serial_handlers.h).
+// Orders, cancels and cancel-all are answered by the trade desk (sim_trade_handlers.h), which
+// logs every trade request to the file --trade-log names and takes "refuse_order", "reject_order",
+// "fill", "fail_cancel" and "trade_log" on standard input.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,6 +38,7 @@
 #include <thread>
 
 #include "tools/simserver/sim_account_handlers.h"
+#include "tools/simserver/sim_trade_handlers.h"
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_cache_handlers.h"
 #include "tools/simserver/sim_control.h"
@@ -52,7 +56,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]"
                " [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD] [--codes FILE]"
-               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] [--book FILE] PORT\n");
+               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] [--book FILE] [--trade-log FILE] PORT\n");
   return 2;
 }
 
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   sim::BarOptions bar_options;
   std::string codes_path;
   std::string book_path;
+  std::string trade_log_path;
   long feed_rate = 0;
   bool version_given = false;
   sim::UpgradeOptions upgrade_options;
@@ -116,6 +121,8 @@ int main(int argc, char** argv) {
       bar_options.last_trade_date = std::atoi(argv[++i]);
     } else if (arg == "--book" && i + 1 < argc) {
       book_path = argv[++i];
+    } else if (arg == "--trade-log" && i + 1 < argc) {
+      trade_log_path = argv[++i];
     } else if (arg == "--codes" && i + 1 < argc) {
       codes_path = argv[++i];
     } else if (arg == "--feed-rate" && i + 1 < argc) {
@@ -174,6 +181,7 @@ int main(int argc, char** argv) {
   sim::add_serial_handlers(server, live_options.codes, bar_options.last_trade_date);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
   sim::add_minute_feed_handler(server, bar_options, feed);
+  std::shared_ptr<sim::TradeDesk> trades = sim::add_trade_handlers(server, books, trade_log_path);
   std::shared_ptr<sim::AccountDesk> desk = sim::add_account_handlers(server, std::move(books));
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
@@ -185,7 +193,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server, feed, cache, desk, passwords] {
+  std::thread([&server, feed, cache, desk, trades, passwords] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -196,6 +204,7 @@ int main(int argc, char** argv) {
       std::string control_answer = sim::cache_control(server, *cache, line);
       if (control_answer.empty()) control_answer = sim::account_control(server, *desk, line);
       if (control_answer.empty()) control_answer = sim::password_control(*passwords, line);
+      if (control_answer.empty()) control_answer = sim::trade_control(server, *trades, line);
       if (!control_answer.empty()) {
         std::cout << control_answer << std::endl;
       } else if (line.rfind("feed", 0) == 0) {

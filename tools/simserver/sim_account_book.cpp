@@ -8,16 +8,12 @@
 
 #include "shared/record_io.h"
 #include "tools/simserver/sim_market_data.h"
+#include "tools/simserver/sim_return_record.h"
 
 namespace sim {
 
 namespace {
 
-constexpr size_t kReturnHead = 49;           // record bytes before the body
-constexpr size_t kReasonAt = 226;            // body offset of a failure reason
-constexpr size_t kFailureRecordAt = 168;     // body offset of the failure record
-constexpr size_t kLongReturn = 218;          // kinds 1, 2 and 4 without a reason
-constexpr size_t kLongestReturn = 419;
 constexpr int kMarkets = 30;
 
 // The words of one line and a cursor over them.
@@ -108,41 +104,6 @@ bool code_word(Words& words, char (&field)[N]) {
   std::string code;
   return words.text(code) && !code.empty() && code.size() < N && gbk_field(field, code);
 }
-
-// One order return under construction: the 49-byte head and a body written at body offsets.
-class ReturnRecord {
- public:
-  ReturnRecord(const tagAccountInfo& account, const std::string& user, uint8_t kind, int32_t version, size_t length)
-      : bytes_(length, '\0') {
-    std::memcpy(bytes_.data() + 4, account.account_id, sizeof account.account_id);
-    std::memcpy(bytes_.data() + 17, user.data(), std::min<size_t>(user.size(), 12));
-    bytes_[44] = static_cast<char>(kind);
-    std::memcpy(bytes_.data() + 45, &version, 4);
-  }
-  template <class T>
-  ReturnRecord& at(size_t offset, const T& value) {
-    std::memcpy(bytes_.data() + kReturnHead + offset, &value, sizeof(T));
-    return *this;
-  }
-  ReturnRecord& text(size_t offset, const std::string& text, size_t field) {
-    std::memcpy(bytes_.data() + kReturnHead + offset, text.data(), std::min(text.size(), field - 1));
-    return *this;
-  }
-  // A failure: the flag at body 167 (byte 216 of the record, the length of what follows) and the
-  // reason at body 226. False when the record would outgrow its slot.
-  bool fail(const std::string& reason) {
-    const size_t length = kReturnHead + kReasonAt + reason.size() + 1;
-    if (length > kLongestReturn) return false;
-    bytes_.resize(length, '\0');
-    bytes_[216] = static_cast<char>(length - 217);
-    text(kReasonAt, reason, reason.size() + 1);
-    return true;
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 struct DayState {
   int32_t placed = 0;  // placed orders so far (their server ids)

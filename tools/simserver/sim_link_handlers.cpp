@@ -95,7 +95,7 @@ std::string logon_answer(const Options& options, const std::string& request, siz
         answer.market_version[market] = market_version(options, market, today);
         answer.market_time[market] = seconds;
       }
-      std::memcpy(answer.trade_id_prefix, "SIM", 3);
+      std::memcpy(answer.trade_id_prefix, kTradeIdPrefix, sizeof(kTradeIdPrefix) - 1);
       const std::string block = base64(kLogonBlock);
       std::memcpy(answer.block, block.data(), block.size());
       answer.block_length = static_cast<int32_t>(block.size());
@@ -103,7 +103,7 @@ std::string logon_answer(const Options& options, const std::string& request, siz
       answer.server_time = static_cast<int32_t>(now);
       answer.upgrade_param = options.updater_version;
       answer.data_version = options.cache_version;
-      answer.trade_id_date = 102030;
+      answer.trade_id_date = kTradeIdDate;
     }
   }
   // An error answer carries the program version too: a client takes an answer without one as no

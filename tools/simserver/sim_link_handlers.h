@@ -11,6 +11,11 @@
 
 namespace sim {
 
+// The agent code and the date of the trade identifiers the log-on answer carries; the trade
+// desk checks the enciphered texts of trade requests against them.
+inline constexpr char kTradeIdPrefix[] = "SIM";
+inline constexpr int32_t kTradeIdDate = 102030;
+
 // Registers the log-on and heartbeat handlers.
 void add_link_handlers(SimServer& server);
 

@@ -16,6 +16,7 @@
 #include "deploy/install/install_app.h"
 #include "deploy/install/install_names.h"
 #include "deploy/install/main_frame.h"
+#include "deploy/install/tests/skin_frame_test.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/shell/file_dialog.h"
@@ -32,122 +33,27 @@
 namespace {
 
 using namespace vexo::deploy;
-
-std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
-std::string narrow(const std::u16string& s) { return *vexo::u16_to_utf8(s); }
+using namespace vexo::deploy::testing;
 
 constexpr const char16_t* kAgreementButtons[] = {u"btn_install_one_key_install", u"btn_install_wnd_custom"};
 
-// The installer whose running-program check sees only programs below one folder: other tests
-// and programs of this machine run terminals of their own at the same time.
-class TestFrame : public CMainFrame {
- public:
-  TestFrame(duWindowManager* style, std::string folder) : CMainFrame(style), folder_(std::move(folder)) {}
+using TestApp = AppBelowFolder<CvexoFeskoTradeInstallApp, CMainFrame>;
 
- protected:
-  std::u16string RunningProgram() const override {
-    for (const char16_t* name : {u"vexoTrader", u"vexoDataDownload"}) {
-      for (const vexo::ProcessEntry& process : vexo::find_processes_by_name(name)) {
-        if (narrow(process.exe_path).rfind(folder_ + "/", 0) == 0) return name;
-      }
-    }
-    return {};
-  }
-
- private:
-  std::string folder_;
-};
-
-class TestApp : public CvexoFeskoTradeInstallApp {
- public:
-  explicit TestApp(std::string folder) : folder_(std::move(folder)) {}
-
- protected:
-  CInstallWindow* NewFrame() override { return new TestFrame(GetStyle(), folder_); }
-
- private:
-  std::string folder_;
-};
-
-class InstallFrame : public ::testing::Test {
+class InstallFrame : public SkinFrameTest {
  protected:
   void SetUp() override {
-    vexo::testing::use_home(home_);
+    SkinFrameTest::SetUp();
     ::setenv("VEXO_STUB_RECORD", home_.file("terminal.json").c_str(), 1);
-    ASSERT_TRUE(vexo::testing::set_screen(1280, 800));
-    vexo::set_clock(&clock_);
-    vexo::set_message_box_hook([this](HWND, const std::u16string& text, const std::u16string&, UINT) {
-      boxes_.push_back(narrow(text));
-      return IDOK;
-    });
   }
   void TearDown() override {
-    Close();
-    vexo::set_message_box_hook({});
     vexo::set_file_dialog_hook({});
-    vexo::testing::set_dialog_hook({});
-    vexo::set_clock(nullptr);
+    SkinFrameTest::TearDown();
   }
 
   // Starts the installer as its program does; the frame it shows.
   CMainFrame* Start() {
-    app_ = std::make_unique<TestApp>(home_.path());
-    EXPECT_TRUE(app_->InitInstance());
-    EXPECT_NE(app_->GetStyle(), nullptr) << "the build writes the skin beside the test program";
-    vexo::testing::run_until_idle();
-    frame_ = dynamic_cast<CMainFrame*>(app_->m_pMainWnd);
+    frame_ = dynamic_cast<CMainFrame*>(StartApp(std::make_unique<TestApp>(home_.path())));
     return frame_;
-  }
-  void Close() {
-    if (app_ == nullptr) return;
-    if (app_->m_pMainWnd != nullptr && IsWindow(app_->m_pMainWnd->m_hWnd)) app_->m_pMainWnd->DestroyWindow();
-    vexo::testing::run_until_idle();
-    TakeQuit();
-    app_->ExitInstance();
-    app_.reset();
-    frame_ = nullptr;
-  }
-  // Whether a WM_QUIT waits in the queue (taken out).
-  bool TakeQuit() {
-    MSG msg;
-    bool quit = false;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
-    return quit;
-  }
-
-  duPlugin* Element(const char16_t* name) { return GetPluginByName(frame_->m_hWnd, name); }
-  bool Shown(const char16_t* name) {
-    duPlugin* plugin = Element(name);
-    return plugin != nullptr && Plugin_IsVisible(plugin) != 0;
-  }
-  // The pages shown, by number.
-  std::vector<int> ShownPages() {
-    std::vector<int> pages;
-    for (int i = 0; i < 6; ++i) {
-      if (Shown(kInstallPages[i])) pages.push_back(i);
-    }
-    return pages;
-  }
-  bool Disabled(const char16_t* name) {
-    duPlugin* plugin = Element(name);
-    return plugin != nullptr && plugin->IsDisable() != 0;
-  }
-  std::string Text(const char16_t* name) {
-    duPlugin* plugin = Element(name);
-    return plugin == nullptr || plugin->GetText() == nullptr ? "<none>" : narrow(plugin->GetText());
-  }
-  // A click on the centre of the element, delivered by the frame's loop; a second apart from the
-  // click before, so that no two make a double click.
-  void Click(const char16_t* name) {
-    clock_.advance(1000);
-    duPlugin* plugin = Element(name);
-    ASSERT_NE(plugin, nullptr) << narrow(name);
-    RECT rect{};
-    ASSERT_TRUE(Plugin_GetRect(plugin, &rect));
-    POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    ClientToScreen(frame_->m_hWnd, &point);
-    vexo::testing::inject_click(point.x, point.y);
-    vexo::testing::run_until_idle();
   }
   // Runs the frame's loop until the program asks to quit, moving the virtual clock past the
   // install thread's pause.
@@ -158,20 +64,12 @@ class InstallFrame : public ::testing::Test {
       return TakeQuit();
     });
   }
-  void Save(const std::string& name) {
-    const std::string folder = vexo::testing::binary_dir() + "/install_png";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(vexo::testing::save_window_png(frame_->m_hWnd, wide(folder + "/" + name + ".png")));
-  }
+  void Save(const std::string& name) { SkinFrameTest::Save("install_png", name); }
   std::string Install(const std::string& name = "") const {
     return home_.file("HalvernFinance") + (name.empty() ? "" : "/" + name);
   }
 
-  vexo::testing::TempDir home_;
-  vexo::VirtualClock clock_;
-  std::unique_ptr<CvexoFeskoTradeInstallApp> app_;
   CMainFrame* frame_ = nullptr;
-  std::vector<std::string> boxes_;
 };
 
 TEST_F(InstallFrame, OneKeyInstallShowsItsProgressStartsTheTerminalAndTheNextStartOffersAReinstall) {

@@ -137,4 +137,32 @@ TEST_F(ChangePassword, RefusalAndShortAnswerKeepTheOldDigest) {
   }
 }
 
+TEST_F(ChangePassword, ASecondOkWhileTheChangeIsOutSendsNothing) {
+  PromptBoxes boxes;
+  bool pendingAfterFirst = false;
+  CDlgChangePwd change;
+  boxes.other = [&](HWND dialog) {
+    GetPluginByName(dialog, kOld)->SetText(u"test123");
+    GetPluginByName(dialog, kNew)->SetText(u"first1");
+    GetPluginByName(dialog, kAgain)->SetText(u"first1");
+    change.OnBtnOK(nullptr, 0, 0);
+    pendingAfterFirst = change.ChangePending();
+    // Before the answer: the user edits the texts and confirms again.
+    GetPluginByName(dialog, kNew)->SetText(u"second2");
+    GetPluginByName(dialog, kAgain)->SetText(u"second2");
+    change.OnBtnOK(nullptr, 0, 0);
+  };
+  EXPECT_EQ(change.DoModal(), IDOK);
+  EXPECT_TRUE(pendingAfterFirst);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"密码修改成功！"});
+  EXPECT_EQ(LogonDigest(), digest_of("first1"));
+
+  boxes.other = nullptr;
+  vexoSocketExit();
+  _mySocket.close();
+  EXPECT_EQ(login(kDemoUser, "first1")->LoginSucceeded(), 1);
+  const std::string last = server_->control("pwdlast");
+  EXPECT_EQ(last.rfind("ok pwdlast 1 ", 0), 0u) << last;
+}
+
 }  // namespace
