@@ -243,13 +243,29 @@ function(vexo_add_tests name label tsan)
     endif()
     list(APPEND program_sources ${tsan_files})
   endif()
-  add_executable(${name}_tests ${program_sources} ${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
-  target_link_libraries(${name}_tests PRIVATE ${T_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Under ASan+UBSan the test program's own files (cases and their support code) are checked by
+  # AddressSanitizer alone: UBSan adds about a third to what they cost to compile, and what it
+  # checks is the code under test, which the libraries and TEST_SOURCES carry in full. TEST_SOURCES
+  # therefore compile apart, as an object library of the program with every check.
+  set(library_sources ${T_SOURCES})
+  set(library_objects)
+  if(VEXO_SANITIZE STREQUAL "address" AND T_SOURCES)
+    add_library(${name}_test_sources OBJECT ${T_SOURCES})
+    target_link_libraries(${name}_test_sources PRIVATE ${T_DEPS} Threads::Threads)
+    set(library_sources)
+    set(library_objects ${name}_test_sources)
+  endif()
+  add_executable(${name}_tests ${program_sources} ${library_sources} ${VEXO_EXECUTABLE_SOURCES})
+  target_link_libraries(${name}_tests PRIVATE ${library_objects} ${T_DEPS} vexotesting GTest::gtest GTest::gmock
+    GTest::gtest_main Threads::Threads)
+  if(VEXO_SANITIZE STREQUAL "address")
+    target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
+  endif()
   # GoogleTest and GoogleMock are compiled once per program instead of once per test file.
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   # Sources of the libraries and of every executable compile as they do elsewhere.
-  if(T_SOURCES OR VEXO_EXECUTABLE_SOURCES)
-    set_source_files_properties(${T_SOURCES} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  if(library_sources OR VEXO_EXECUTABLE_SOURCES)
+    set_source_files_properties(${library_sources} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(tsan_files)
     set_property(GLOBAL APPEND PROPERTY VEXO_TSAN_TESTS ${name}_tests)
@@ -319,6 +335,10 @@ function(vexo_xvfb_tests name)
   add_executable(${name}_xvfb_tests ${A_SOURCES} ${VEXO_EXECUTABLE_SOURCES})
   target_link_libraries(${name}_xvfb_tests PRIVATE ${A_DEPS} vexotesting GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
+  # Test code, checked by AddressSanitizer alone as the other test programs are (vexo_add_tests).
+  if(VEXO_SANITIZE STREQUAL "address")
+    target_compile_options(${name}_xvfb_tests PRIVATE -fno-sanitize=undefined)
+  endif()
   # One process for the whole program: the windows, the display connection and SDL are made once.
   add_test(NAME ${name}_xvfb COMMAND ${name}_xvfb_tests)
   set_tests_properties(${name}_xvfb PROPERTIES LABELS xvfb FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb TIMEOUT 300

@@ -361,7 +361,12 @@ bool ipc_send_copydata(HWND hwnd, WPARAM wp, const COPYDATASTRUCT* cds, DWORD ti
     } __attribute__((packed)) answer{0, 0};
   };
   auto job = std::make_shared<Job>();
-  const int wait_ms = static_cast<int>(std::min<DWORD>(std::max<DWORD>(timeout_ms, 1), kMaxDeliveryMs));
+  // The receiver gives its window thread the whole time-out from the moment it has read the
+  // request, and has kRequestReadMs for reading it and for writing the answer: the sender waits
+  // for all of that, so that a message the window took is never reported as not delivered (a
+  // receiver slow to accept would otherwise take it after the sender gave up).
+  const int wait_ms =
+      static_cast<int>(std::min<DWORD>(std::max<DWORD>(timeout_ms, 1), kMaxDeliveryMs)) + 2 * kRequestReadMs;
   std::thread io([job, pid, &request, wait_ms] {
     job->ok = exchange(pid, request, &job->answer, sizeof job->answer, deadline_in(wait_ms));
     job->done.set();

@@ -14,7 +14,7 @@
 #include "terminal/shell/codec_base64.h"
 #include "terminal/shell/config_cipher.h"
 #include "terminal/shell/server_list.h"
-#include "terminal/shell/upgrade_download.h"
+#include "terminal/shell/upgrade_packets.h"
 
 using namespace vexo::shell;
 

@@ -3,6 +3,7 @@
 // receiver that never runs its loop times out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/ipc/ipc.h"
 #include "platform/testing/waits.h"
@@ -131,6 +133,37 @@ TEST_F(IpcTest, ReceiverThatNeverAnswersTimesOut) {
   EXPECT_EQ(SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 300, &result), 0);
   EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(result, 0u);
+}
+
+// A receiver that takes the request late (here: stopped past the sender's time-out before it
+// accepts) still has the whole time-out for its window: the send waits for it, and what the window
+// took is reported delivered, with its result.
+TEST_F(IpcTest, AReceiverSlowToAcceptStillReportsWhatItsWindowTook) {
+  Peer peer("echo", "late-window");
+  ASSERT_EQ(peer.line(), "ready");
+  HWND remote = FindWindowW(nullptr, u"late-window");
+  ASSERT_NE(remote, nullptr);
+  ASSERT_EQ(kill(peer.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    return vexo::testing::read_file("/proc/" + std::to_string(peer.pid()) + "/stat").find(") T ") != std::string::npos;
+  }));
+  constexpr DWORD kTimeoutMs = 2000;
+  char data[4] = {1, 2, 3, 4};
+  COPYDATASTRUCT cds{9, sizeof data, data};
+  DWORD_PTR result = 0;
+  LRESULT sent = 0;
+  const auto start = SteadyClock::now();
+  std::thread sender([&] {
+    sent = SendMessageTimeoutW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, kTimeoutMs, &result);
+  });
+  // The stall outlasts the sender's time-out; then the receiver runs again.
+  vexo::testing::wait_until([&] { return SteadyClock::now() - start > std::chrono::milliseconds(kTimeoutMs + 500); });
+  ASSERT_EQ(kill(peer.pid(), SIGCONT), 0);
+  sender.join();
+  EXPECT_EQ(peer.line(), "reply 0") << "the window took the message";
+  EXPECT_NE(sent, 0) << "and the send says so";
+  EXPECT_EQ(static_cast<uint64_t>(result), (uint64_t{4} << 32) | 10u);
+  EXPECT_EQ(peer.wait(), 0);
 }
 
 // A socket that refuses connections is removed by a lookup only when its process has ended: a

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/shell/upgrade_download.h"
+#include "terminal/shell/upgrade_packets.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The upgrade download over the server protocol: the answers of cmd_filedown, one per chunk,
+// The packets of the upgrade download, decoded apart from the link: the answers of cmd_filedown,
+// one per chunk,
 //
 //   int32 status (0 = ok) at 0 | file name at 4 | int32 total size at 132 | int32 offset at 136 |
 //   u8 more chunks follow at 140 | int32 chunk length at 141 | chunk from 145
