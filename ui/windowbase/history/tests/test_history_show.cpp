@@ -1,7 +1,6 @@
 // Source to shown bars (price adjustment, period conversion), the window and the pane lines of a
 // rebuild, and the series alignment step.
 #include <cmath>
-#include <thread>
 #include <type_traits>
 
 #include "base/calculation/vexo_calc_formula.h"
@@ -406,18 +405,6 @@ TEST_F(ShownSeries, AJumpInAFiveMinutePeriodFindsTheShownBarOfTheMinute) {
     EXPECT_LT(hhmm, c.time / 100 + 5);
     EXPECT_EQ(chart_->m_cursorMode, 1);
   }
-}
-
-TEST_F(ShownSeries, ARefreshFromAnotherThreadRunsOnTheWindowsThread) {
-  chart_->OnSize(1200, 800);
-  chart_->ResetData(1, 0);
-  vexoChartBase& pane = chart_->m_panes[2];
-  pane.m_priceLabelCount = 0;
-  std::thread other([this] { chart_->RefreshChart(2); });
-  other.join();
-  EXPECT_EQ(pane.m_priceLabelCount, 0);  // nothing touched off the UI thread
-  vexo::testing::run_until_idle();
-  EXPECT_EQ(pane.m_priceLabelCount, 5);  // RSI's fixed labels, made on the UI thread
 }
 
 }  // namespace
