@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/internal/gdi_objects.h"
 #include "platform/user/display_port.h"
@@ -132,5 +134,19 @@ display::Picture screen_image() {
 bool save_window_png(HWND hwnd, std::u16string_view path) { return save_picture(window_image(hwnd), path, true); }
 
 bool save_screen_png(std::u16string_view path) { return save_picture(screen_image(), path, false); }
+
+SIZE shell_dlg_base_units() {
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE letters{};
+  GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
+}
 
 }  // namespace vexo::testing

@@ -67,4 +67,9 @@ VEXO_EXPORT bool save_window_png(HWND hwnd, std::u16string_view path);
 // Saves screen_image as an RGB PNG.
 VEXO_EXPORT bool save_screen_png(std::u16string_view path);
 
+// The dialog base units of "MS Shell Dlg" 8 points, measured with the GDI: the width of the 52
+// letters rounded as (w / 26 + 1) / 2, and the font's height. Dialog templates are laid out in
+// these units.
+VEXO_EXPORT SIZE shell_dlg_base_units();
+
 }  // namespace vexo::testing

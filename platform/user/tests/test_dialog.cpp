@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/gdi/font.h"
+#include "platform/testing/testing.h"
 #include "platform/user/tests/dialog_test_util.h"
 #include "platform/window/messagebox.h"
 
@@ -50,21 +51,6 @@ INT_PTR CALLBACK ending_proc(HWND dlg, UINT msg, WPARAM w, LPARAM) {
 }
 
 int mul_div(int v, int base, int d) { return (v * base + d / 2) / d; }
-
-// The dialog base units of "MS Shell Dlg" 8 points, measured here with the GDI.
-SIZE shell_dlg_base_units() {
-  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE letters{};
-  GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(font);
-  return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
-}
 
 RECT client_rect_of(HWND dialog, HWND control) {
   RECT r{};
@@ -141,7 +127,7 @@ TEST_F(DialogTest, TemplatesLoadByIdOrTheDialogIsNotMade) {
 TEST_F(DialogTest, Template6011PlacesItsControlsAtThePixelRectanglesOfItsDialogUnits) {
   ResourceFile file("6011.dlg", k6011);
   HWND owner = make(WS_POPUP | WS_VISIBLE, 200, 150, 900, 700);
-  const SIZE base = shell_dlg_base_units();
+  const SIZE base = vexo::testing::shell_dlg_base_units();
   auto px = [&](int x, int y, int cx, int cy) {
     const int left = mul_div(x, base.cx, 4);
     const int top = mul_div(y, base.cy, 8);
@@ -281,7 +267,7 @@ TEST_F(DialogTest, ItemTextsAreCutToTheBufferAndAlwaysTerminated) {
   EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dlg, 6002)), 6002);
   RECT r{4, 8, 8, 16};
   ASSERT_TRUE(MapDialogRect(dlg, &r));
-  const SIZE base = shell_dlg_base_units();
+  const SIZE base = vexo::testing::shell_dlg_base_units();
   EXPECT_EQ(user_test::rect_values(r), std::vector<LONG>({base.cx, base.cy, 2 * base.cx, 2 * base.cy}));
   DestroyWindow(dlg);
 }

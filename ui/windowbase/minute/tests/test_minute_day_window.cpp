@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gdi/font.h"
+#include "platform/testing/testing.h"
 #include "ui/windowbase/history/history_chart.h"
 #include "ui/windowbase/minute/dlg_min_chart.h"
 #include "ui/windowbase/minute/tests/minute_session.h"
@@ -13,22 +14,6 @@
 
 namespace minute_test {
 namespace {
-
-// The dialog base units of "MS Shell Dlg" 8 points measured with the GDI: width of the 52
-// letters rounded as (w / 26 + 1) / 2, and the font's height.
-SIZE shell_dlg_base_units() {
-  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE letters{};
-  GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(font);
-  return SIZE{(letters.cx / 26 + 1) / 2, tm.tmHeight};
-}
 
 class DayWindow : public MinuteSession {
  protected:
@@ -74,7 +59,7 @@ TEST_F(DayWindow, DoubleClickOpensThePastDayOnceInItsOwnWindow) {
   EXPECT_EQ(std::u16string(caption), u"N600000(600000) 2024-1-4");
 
   // The client is 533 x 266 dialog units; the chart fills it.
-  const SIZE base = shell_dlg_base_units();
+  const SIZE base = vexo::testing::shell_dlg_base_units();
   RECT client{};
   GetClientRect(dialog.m_hWnd, &client);
   const auto scaled = [](long units, long base, long divisor) { return (units * base + divisor / 2) / divisor; };
