@@ -49,7 +49,8 @@ class VEXO_EXPORT MutilListWnd : public CWnd {
   int OnDrawItem(HDC dc, List& list, int position, int* y, int counter);
 
   BOOL PreTranslateMessage(MSG* msg) override;
-  // Keys: 1 when the key was used.
+  // Keys: 1 when the key was used. The window's own key handler stays reachable beside it.
+  using CWnd::OnKeyDown;
   int OnKeyDown(UINT key, UINT data);
   // WM_VEXO_LIST_SCROLLBAR: wParam 0 vertical (lParam the pixel offset), else horizontal (the
   // column offset). 0.
