@@ -61,4 +61,7 @@ RunResult run_python(const std::string& script, const std::vector<std::string>& 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// The bytes of a text of hexadecimal digit pairs (as Python's bytes.hex() writes them).
+std::string from_hex(const std::string& hex);
+
 }  // namespace vexo::testing

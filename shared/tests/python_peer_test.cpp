@@ -14,13 +14,7 @@
 
 namespace {
 
-std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
+using vexo::testing::from_hex;
 
 std::string to_hex(const void* data, std::size_t size) {
   static const char digits[] = "0123456789abcdef";

@@ -15,11 +15,7 @@
 
 namespace {
 
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using vexo::testing::from_hex;
 
 std::u16string utf16le_from_hex(const std::string& hex) {
   std::string bytes = from_hex(hex);

@@ -12,6 +12,7 @@
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/tests/shell_fixture.h"
+#include "testing/support.h"
 #include "testing/wait_until.h"
 
 namespace shell_test {
@@ -23,11 +24,7 @@ struct Logged {
   std::string bytes, deciphered;
 };
 
-std::string unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using vexo::testing::from_hex;
 
 class OrdersOnSimServer : public ShellHome {
  protected:
@@ -61,8 +58,8 @@ class OrdersOnSimServer : public ShellHome {
       // The deciphered text may be empty: the rest of the line.
       std::getline(in, text);
       const size_t start = text.find_first_not_of(' ');
-      lines.push_back({static_cast<uint32_t>(std::stoul(command, nullptr, 16)), unhex(bytes),
-                       unhex(start == std::string::npos ? "" : text.substr(start))});
+      lines.push_back({static_cast<uint32_t>(std::stoul(command, nullptr, 16)), from_hex(bytes),
+                       from_hex(start == std::string::npos ? "" : text.substr(start))});
     }
     return lines;
   }

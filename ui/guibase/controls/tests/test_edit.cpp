@@ -19,6 +19,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/window/window.h"
+#include "testing/support.h"
 #include "ui/guibase/controls/du_edit.h"
 #include "ui/guibase/controls/du_ml_edit.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
@@ -340,13 +341,8 @@ TEST_F(Edit, ChineseEditingRoundTripsThroughGbk) {
       "done = done[:3] + done[4:]\n"
       "sys.stdout.write(start.encode('gbk').hex() + ' ' + done.encode('gbk').hex())\n");
   ASSERT_EQ(py.exit_code, 0);
-  auto unhex = [](const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-  };
-  const std::string start = unhex(py.out.substr(0, py.out.find(' ')));
-  const std::string done = unhex(py.out.substr(py.out.find(' ') + 1));
+  const std::string start = vexo::testing::from_hex(py.out.substr(0, py.out.find(' ')));
+  const std::string done = vexo::testing::from_hex(py.out.substr(py.out.find(' ') + 1));
   duEdit* e = focus(u"ed");
   e->SetText(vexo::gbk_to_u16(start).value().c_str());
   e->SetSel(5, 8);
