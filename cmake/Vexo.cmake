@@ -180,6 +180,9 @@ function(vexo_register_suites target label tsan_label tsan_all per_case)
   foreach(s ${per_case})
     list(APPEND args --per-case-suite ${s})
   endforeach()
+  foreach(s ${VEXO_NO_TSAN_SUITES})
+    list(APPEND args --no-tsan-suite ${s})
+  endforeach()
   list(JOIN args "]==] [==[" quoted)
   file(WRITE ${base}_include.cmake
 "if(EXISTS [==[${exe}]==])
@@ -200,6 +203,11 @@ endfunction()
 # Time-out of one test suite (seconds): far beyond what a loaded machine needs, it only ends a
 # hung test.
 set(VEXO_SUITE_TIMEOUT 1500)
+
+# Suites of threaded programs that run in the ASan+UBSan pass only: the download-program suite
+# hands work to a second process, and the shared-file suite runs single-threaded processes working
+# on one file; ThreadSanitizer sees nothing of either exchange.
+set(VEXO_NO_TSAN_SUITES PreHandleDownload SharedFiles)
 
 function(vexo_add_tests name label tsan)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS;TSAN_TESTS;PER_CASE_SUITES" ${ARGN})
