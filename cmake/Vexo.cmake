@@ -269,11 +269,16 @@ function(vexo_add_tests name label tsan)
   if(VEXO_SANITIZE STREQUAL "address")
     target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
   endif()
-  # GoogleTest and GoogleMock are compiled once per program instead of once per test file.
-  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # Sources of the libraries and of every executable compile as they do elsewhere.
-  if(library_sources OR VEXO_EXECUTABLE_SOURCES)
-    set_source_files_properties(${library_sources} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # GoogleTest and GoogleMock are compiled once per program instead of once per test file. The
+  # precompiled header costs about as much as three compiler runs save with it, so a program of
+  # few test files parses the headers in each of them instead.
+  list(LENGTH program_sources test_file_count)
+  if(test_file_count GREATER_EQUAL 8)
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # Sources of the libraries and of every executable compile as they do elsewhere.
+    if(library_sources OR VEXO_EXECUTABLE_SOURCES)
+      set_source_files_properties(${library_sources} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
   if(tsan_files)
     set_property(GLOBAL APPEND PROPERTY VEXO_TSAN_TESTS ${name}_tests)
