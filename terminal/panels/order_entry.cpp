@@ -87,6 +87,9 @@ int32_t CMainFrame::OnOrderCodeChanged() {
   const uint8_t decimals = found.price_decimals();
   e->SetSpinDecimals(page.price, decimals, static_cast<double>(found.market_value6) / vexo::price_divisor(decimals));
   e->SetSpinStep(page.quantity, 100);
+  // The texts written show at once: the name (and the number available to sell) with the spins.
+  e->Redraw(page.name);
+  if (m_orderSide == 1) e->Redraw(page.available);
   e->Redraw(page.quantity);
   return 0;
 }
