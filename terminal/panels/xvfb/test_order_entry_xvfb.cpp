@@ -24,6 +24,7 @@
 #include "terminal/panels/order_section_skin.h"
 #include "terminal/panels/panel_frame.h"
 #include "terminal/panels/skin_dialog.h"
+#include "terminal/panels/tests/order_book.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/tests/shell_fixture.h"
@@ -152,14 +153,9 @@ TEST_F(OrderEntryXvfb, ATypedBuyIsConfirmedSentAndReported) {
   ASSERT_NE(skin_, nullptr);
   SetPanelSkin(skin_);
 
-  // The demo book with position ratios that leave the buy to the money alone.
   const std::string log_path = dir_.file("trades.log");
-  const std::string book = dir_.file("book.txt");
-  std::string lines = vexo::testing::read_file(vexo::testing::source_dir() + "/tools/simserver/demo/book.txt");
-  const size_t account = lines.find("\naccount ");
-  ASSERT_NE(account, std::string::npos);
-  lines.insert(lines.find('\n', account + 1) + 1, "ratios 100 100 100 100 100 100\n");
-  vexo::testing::write_file(book, lines);
+  const std::string book = order_test::write_ratio_book(dir_.file("book.txt"));
+  ASSERT_FALSE(book.empty());
   SimServer server({"--server-version", "270", "--book", book, "--trade-log", log_path});
   ASSERT_NE(server.port(), 0);
   point_at(server.port());
