@@ -13,6 +13,7 @@
 #include "terminal/panels/panel_frame.h"
 #include "terminal/panels/skin_dialog.h"
 #include "terminal/panels/tests/order_book.h"
+#include "terminal/panels/tests/order_session.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/tests/shell_fixture.h"
@@ -32,30 +33,8 @@ struct Logged {
 
 using vexo::testing::from_hex;
 
-class OrdersOnSimServer : public ShellHome {
+class OrdersOnSimServer : public order_test::OrderSession {
  protected:
-  void SetUp() override {
-    ShellHome::SetUp();
-    SetPanelHooks(PanelHooks{});
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->StopWorkers();
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrame = nullptr;
-    _mainFrameWnd = nullptr;
-    vexo::testing::run_until_idle();
-    ShellHome::TearDown();
-  }
-  template <class Done>
-  bool pump_until(Done&& done) {
-    return vexo::testing::wait_until([&] {
-      vexo::testing::run_until_idle();
-      return done();
-    });
-  }
-
   std::vector<Logged> logged() {
     std::vector<Logged> lines;
     std::istringstream in(vexo::testing::read_file(log_path_));
@@ -85,27 +64,7 @@ class OrdersOnSimServer : public ShellHome {
     return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
   }
 
-  // The logged-on frame with the account records of the demo book and its order returns
-  // subscribed.
-  void start(SimServer& server) {
-    ASSERT_NE(server.port(), 0);
-    point_at(server.port());
-    ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-    lstrcpynW(__user_name__, u"test", MAX_PATH);
-    frame_ = new CMainFrame();
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
-    hwnd_ = frame_->GetSafeHwnd();
-    _mainFrame = frame_;
-    _mainFrameWnd = hwnd_;
-    vexoMainFrameSocketComm(hwnd_);
-    ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-    ASSERT_TRUE(frame_->StartWorkers());
-    frame_->RequestAccountRecords();
-    frame_->SubscribeOrderReturns();
-    ASSERT_TRUE(pump_until([&] {
-      return !frame_->m_positions.empty() && frame_->m_productInfo.product_code[0] != 0 && frame_->m_orderReturnBase != 0;
-    })) << testing::PrintToString(prompts_.texts());
-  }
+  void start(SimServer& server) { OrderSession::start(server, new CMainFrame()); }
 
   const tagOrderRecord* order_with(int32_t local_ref) {
     for (const tagOrderRecord& o : frame_->m_todayOrders) {
@@ -133,8 +92,6 @@ class OrdersOnSimServer : public ShellHome {
     return t;
   }
 
-  HWND hwnd_ = nullptr;
-  CMainFrame* frame_ = nullptr;
   std::string log_path_ = dir_.file("trades.log");
 };
 
@@ -268,8 +225,6 @@ TEST_F(OrdersOnSimServer, TheBuyPageSendsTheConfirmedOrder) {
                      ",\"market\":0,\"code\":\"600016\",\"side\":1,\"kind\":1,\"price\":" + std::to_string(price) +
                      ",\"quantity\":100,\"reference\":" + std::to_string(reference)),
             "ok");
-
-  frame_->m_orderElements = nullptr;
 }
 
 }  // namespace

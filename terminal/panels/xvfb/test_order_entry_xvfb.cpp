@@ -11,9 +11,6 @@
 
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
-#include "link/socketcomm/request_queue.h"
-#include "link/socketcomm/socket_worker.h"
-#include "link/socketcomm/vexo_socket.h"
 #include "platform/display/xvfb/xvfb_session.h"
 #include "platform/testing/testing.h"
 #include "shared/messages.h"
@@ -25,6 +22,7 @@
 #include "terminal/panels/panel_frame.h"
 #include "terminal/panels/skin_dialog.h"
 #include "terminal/panels/tests/order_book.h"
+#include "terminal/panels/tests/order_session.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/tests/shell_fixture.h"
@@ -38,7 +36,6 @@
 namespace {
 
 using namespace shell_test;
-using vexo::xvfb::pump_until;
 using vexo::xvfb::xdotool;
 
 // The frame with the rows of its skin event table that the order page uses, as the table routes
@@ -123,32 +120,23 @@ void CALLBACK confirm(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   click(dialog, u"btn_entrust_confim_dlg_OK");
 }
 
-class OrderEntryXvfb : public ShellHome {
+class OrderEntryXvfb : public order_test::OrderSession {
  protected:
   void TearDown() override {
-    if (frame_ != nullptr) frame_->StopWorkers();
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrame = nullptr;
-    _mainFrameWnd = nullptr;
     _panelFrame = nullptr;
+    OrderSession::TearDown();
     vexo::xvfb::settle();
     SetPanelSkin(nullptr);
     if (skin_ != nullptr) ReleaseStyle(skin_);
-    ShellHome::TearDown();
   }
 
   duWindowManager* skin_ = nullptr;
-  OrderFrame* frame_ = nullptr;
-  HWND hwnd_ = nullptr;
   PanelFrame panel_frame_;
 };
 
 TEST_F(OrderEntryXvfb, ATypedBuyIsConfirmedSentAndReported) {
   ASSERT_TRUE(vexo::xvfb::open_display());
   vexoui_InitInstance();
-  SetPanelHooks(PanelHooks{});
   skin_ = LoadStyleW(wide(skin_fixture::eskin_folder() + "config.xml").c_str());
   ASSERT_NE(skin_, nullptr);
   SetPanelSkin(skin_);
@@ -157,36 +145,18 @@ TEST_F(OrderEntryXvfb, ATypedBuyIsConfirmedSentAndReported) {
   const std::string book = order_test::write_ratio_book(dir_.file("book.txt"));
   ASSERT_FALSE(book.empty());
   SimServer server({"--server-version", "270", "--book", book, "--trade-log", log_path});
-  ASSERT_NE(server.port(), 0);
-  point_at(server.port());
-  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-  lstrcpynW(__user_name__, u"test", MAX_PATH);
+  start(server, new OrderFrame(), WS_POPUP | WS_VISIBLE, 1280, 800);
   tagStockBaseIndex listed{};
   ASSERT_EQ(_dataQuote->GetIndexAnsi(0, "600016", listed), 1);
   // An instrument the account does not hold, at its previous close (within its limits).
   const int32_t price = listed.pre_close * 1000 / vexo::price_divisor(listed.price_decimals());
   char price_text[32];
   std::snprintf(price_text, sizeof(price_text), "%.2f", price / 1000.0);
-
-  frame_ = new OrderFrame();
-  ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr, nullptr));
-  hwnd_ = frame_->GetSafeHwnd();
   ASSERT_TRUE(WindowManager_Attach(skin_, hwnd_, u"mainframe"));
   SkinOrderSection section(hwnd_);
   frame_->m_orderElements = &section;
   panel_frame_.hwnd = hwnd_;
   _panelFrame = &panel_frame_;
-  _mainFrame = frame_;
-  _mainFrameWnd = hwnd_;
-  vexoMainFrameSocketComm(hwnd_);
-  ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-  ASSERT_TRUE(frame_->StartWorkers());
-  frame_->RequestAccountRecords();
-  frame_->SubscribeOrderReturns();
-  ASSERT_TRUE(pump_until([&] {
-    return frame_->m_productInfo.product_code[0] != 0 && frame_->m_orderReturnBase != 0 &&
-           frame_->m_availableFunds > 0;
-  })) << testing::PrintToString(prompts_.texts());
   frame_->ClearOrderSection(true);
   vexo::xvfb::settle();
 
