@@ -34,6 +34,9 @@ inline constexpr int32_t kPositionTradeRows = 100;
 // Timers: 1 the series request latch (50 ms), 2 the index statistics (10 s).
 inline constexpr UINT_PTR kPositionSeriesTimer = 1;
 inline constexpr UINT_PTR kPositionStatsTimer = 2;
+// The dorlamp kind's new-trade flag: a byte of the snapshot's unused tail (tagMARKETDATABase 388
+// + this index), 1 when the snapshot brings a new dorlamp trade.
+inline constexpr size_t kDorlampTradeByte = 0;
 // Command of the index statistics request and answer.
 inline constexpr uint32_t kIndexStatisticsCommand = 0x2000c;
 

@@ -103,25 +103,20 @@ void CChartPositionDataWnd::UpdateQuote(const tagMARKETDATABase& s, int32_t from
   UpdateDetail(s, type);
   if (!halted && fromTick && addRow) {
     if (s.volume_changed) AddTradeRow(s, type);
-    if (type == 11 && s.price_changed) AddTradeRow(s, type);
+    if (type == 11 && s.reserved388[kDorlampTradeByte]) AddTradeRow(s, type);
   }
   Redraw(LayoutElement(u"layout_position_data_wnd_"));
 }
 
 void CChartPositionDataWnd::UpdateDepth(const tagMARKETDATABase& s, int32_t type) {
   if (!in(type, 0, 2)) return;
-  struct Side {
-    const char16_t* name;
-    const int32_t* prices;
-    const int64_t* volumes;
-  };
-  const Side sides[] = {{u"bid", s.bid_price, s.bid_volume}, {u"ask", s.ask_price, s.ask_volume}};
-  for (const Side& side : sides) {
+  for (const bool bid : {true, false}) {
+    const char16_t* side = bid ? u"bid" : u"ask";
     for (int level = 1; level <= 5; ++level) {
-      duPlugin* price = Element(vexo::format(u"static_%s_price_%d_number_%s", side.name, level, m_szLayout));
-      duPlugin* amount = Element(vexo::format(u"static_%s_price_%d_amount_%s", side.name, level, m_szLayout));
-      const int32_t p = side.prices[level - 1];
-      const int64_t v = side.volumes[level - 1];
+      duPlugin* price = Element(vexo::format(u"static_%s_price_%d_number_%s", side, level, m_szLayout));
+      duPlugin* amount = Element(vexo::format(u"static_%s_price_%d_amount_%s", side, level, m_szLayout));
+      const int32_t p = bid ? +s.bid_price[level - 1] : +s.ask_price[level - 1];
+      const int64_t v = bid ? +s.bid_volume[level - 1] : +s.ask_volume[level - 1];
       if (p == 0) {
         SetText(price, u"-");
         SetStyle(price, kText14);
@@ -139,7 +134,7 @@ namespace {
 // The upper (or lower) limit of a stock, fund or bond: the code list's when the record has one,
 // else the reference price x 1.1 (x 1.05 for ST names), or x 0.9 (x 0.95), cut.
 int64_t stock_limit(const tagStockBaseIndex& instrument, bool upper) {
-  const int32_t listed = upper ? instrument.up_limit : instrument.down_limit;
+  const int32_t listed = upper ? +instrument.up_limit : +instrument.down_limit;
   if (listed != 0) return listed;
   const bool st = std::strstr(std::string(instrument.name, strnlen(instrument.name, sizeof instrument.name)).c_str(),
                               "ST") != nullptr;
@@ -152,7 +147,7 @@ int64_t stock_limit(const tagStockBaseIndex& instrument, bool upper) {
 void CChartPositionDataWnd::UpdateDetail(const tagMARKETDATABase& s, int32_t type) {
   const bool halted = s.status != 0;
   const bool futures = in(type, 5, 12);
-  const int64_t R = futures ? s.pre_settle : m_pStock->pre_close;
+  const int64_t R = futures ? +s.pre_settle : +m_pStock->pre_close;
   auto el = [this](const char16_t* key) {
     return Element(std::u16string(u"static_detail_part_") + key + u"_num_" + m_szLayout);
   };
@@ -203,7 +198,7 @@ void CChartPositionDataWnd::UpdateDetail(const tagMARKETDATABase& s, int32_t typ
 
   show(el(u"open_price"), halted ? u"-" : Price(s.open), halted ? kText14 : against(s.open, R));
 
-  const int64_t change_ref = futures ? s.pre_settle : s.pre_close;
+  const int64_t change_ref = futures ? +s.pre_settle : +s.pre_close;
   if (halted) {
     show(el(u"mixed"), u"-", kText14);
   } else if (s.last == 0) {
@@ -213,7 +208,7 @@ void CChartPositionDataWnd::UpdateDetail(const tagMARKETDATABase& s, int32_t typ
     show(el(u"mixed"), (change > 0 ? u"+" : u"") + Price(change), by_sign(static_cast<double>(change)));
   }
 
-  const int64_t high_ref = in(type, 5, 8) ? s.pre_settle : m_pStock->pre_close;
+  const int64_t high_ref = in(type, 5, 8) ? +s.pre_settle : +m_pStock->pre_close;
   show(el(u"high_price"), halted ? u"-" : Price(s.high), halted ? kText14 : against(s.high, high_ref));
 
   if (halted || s.pre_close == 0) {
@@ -253,7 +248,7 @@ void CChartPositionDataWnd::UpdateDetail(const tagMARKETDATABase& s, int32_t typ
   }
 
   if (in(type, 0, 3) || in(type, 5, 10)) {
-    const int64_t total = type == 2 ? s.volume / 10 : futures ? s.volume : s.volume / 100;
+    const int64_t total = type == 2 ? s.volume / 10 : futures ? +s.volume : s.volume / 100;
     show(el(u"total"), count(total), nullptr);
   }
   if (in(type, 5, 10)) {
@@ -268,7 +263,7 @@ void CChartPositionDataWnd::UpdateDetail(const tagMARKETDATABase& s, int32_t typ
       if (type == 10) {
         show(limit, u"-", nullptr);
       } else if (in(type, 5, 9)) {
-        show(limit, Price(upper ? m_pStock->up_limit : m_pStock->down_limit), nullptr);
+        show(limit, Price(upper ? +m_pStock->up_limit : +m_pStock->down_limit), nullptr);
       } else {
         show(limit, Price(stock_limit(*m_pStock, upper)), nullptr);
       }

@@ -40,7 +40,7 @@ void put_icon(duPlugin* cell, const char16_t* icon) {
 const char16_t* TradeNatureText(uint8_t nature) { return nature < 8 ? kNatures[nature] : u"—"; }
 
 void CChartPositionDataWnd::AddTradeRow(const tagMARKETDATABase& s, int32_t type) {
-  if (type == 3 || (s.volume_changed == 0 && s.price_changed == 0)) return;
+  if (type == 3 || (s.volume_changed == 0 && s.reserved388[kDorlampTradeByte] == 0)) return;
   duPlugin* list = LayoutElement(u"listboxex_bottom_info_part_");
   duPlugin* line = Element(std::u16string(u"layout_position_data_wnd_fund_data_realtime_info_line_") + m_szLayout + u"_");
   if (list == nullptr || line == nullptr) return;
@@ -60,7 +60,7 @@ void CChartPositionDataWnd::AddTradeRow(const tagMARKETDATABase& s, int32_t type
 
   const int32_t t = s.time / 10;
   put(cell(0), vexo::format(u"%02d:%02d:%02d", t / 3600, t % 3600 / 60, t % 60), nullptr);
-  const int64_t reference = type >= 5 && type <= 12 ? s.pre_settle : s.pre_close;
+  const int64_t reference = type >= 5 && type <= 12 ? +s.pre_settle : +s.pre_close;
   put(cell(1), Price(s.last), s.last > reference ? kRed : s.last < reference ? kGreen : kText);
 
   if (type >= 0 && type <= 2) {
@@ -76,7 +76,7 @@ void CChartPositionDataWnd::AddTradeRow(const tagMARKETDATABase& s, int32_t type
                                       : u"position_wnd_white_icon");
     }
   } else if (type == 11) {
-    if (s.price_changed == 0) {
+    if (s.reserved388[kDorlampTradeByte] == 0) {
       put(cell(2), u"0", kText);
       put_icon(cell(3), u"");
     } else {

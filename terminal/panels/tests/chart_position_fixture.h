@@ -10,6 +10,7 @@
 
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
+#include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/kernel/clock.h"
