@@ -448,7 +448,7 @@ TEST_F(PositionSession, TradeRowsByKind) {
     s.last = s.pre_close;
     s.volume_changed = 1;
     c.set(s);
-    tick(r, s);
+    panel_->AddTradeRow(s, r.security_type());
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows()[0], c.cells);
     const int32_t seq = panel_->m_tradeRows.begin()->first;
