@@ -95,7 +95,7 @@ class PositionHome : public PanelsHome {
     for (const char* code : {"399001", "399002", "399003", "399106", "399005", "399006"}) {
       sz.push_back(make(1, 3, code, (std::string("SZ") + code).c_str(), 1000000));
     }
-    std::vector<tagStockBaseIndex> futures = {make(2, 5, "IF1506", "IF1506", 0, 1), make(2, 10, "TF1506", "TF1506", 0, 3),
+    std::vector<tagStockBaseIndex> futures = {make(2, 5, "IF1506", "IF1506", 1000, 1), make(2, 10, "TF1506", "TF1506", 0, 3),
                                               make(2, 11, "DL1506", "DL1506", 0, 2)};
     for (auto* list : {&sh, &sz, &futures}) {
       for (size_t i = 0; i < list->size(); ++i) (*list)[i].list_index = static_cast<uint16_t>(i);
