@@ -12,7 +12,6 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/subscribe_queues.h"
-#include "link/zipunit/zip_snapshot.h"
 #include "platform/text/text.h"
 #include "platform/user/input.h"
 #include "platform/window/window.h"
@@ -20,6 +19,7 @@
 #include "shared/messages.h"
 #include "shared/record_io.h"
 #include "shared/skin_events.h"
+#include "terminal/panels/chart_position_answers.h"
 #include "terminal/panels/skin_dialog.h"
 #include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/exports.h"
@@ -30,8 +30,6 @@ CChartPositionDataWnd::RequestFn CChartPositionDataWnd::s_request = &vexoSocketR
 namespace {
 
 constexpr const char16_t* kSkinWindow = u"position_data_wnd";
-constexpr size_t kSeriesHeader = 21;
-constexpr size_t kStatisticsLength = 63;
 // The most ticks kept while the series answer is awaited: the list never shows more.
 constexpr size_t kPendingTicks = 100;
 
@@ -64,13 +62,6 @@ tagSubscribeItem subscription(const tagStockBaseIndex& instrument, int32_t opera
   item.custom = instrument.custom;
   item.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
   return item;
-}
-
-template <class T>
-T read_at(const char* data, size_t at) {
-  T value;
-  std::memcpy(&value, data + at, sizeof value);
-  return value;
 }
 
 // The number after the last "_" of `name`, or -1.
@@ -363,89 +354,21 @@ void CChartPositionDataWnd::OnTick(uint32_t slot) {
   UpdateQuote(snapshot, 1, newer ? 1 : 0);
 }
 
-namespace {
-
-// The decoders of a series answer by the record's market.
-int decode_full(int market, int date, const char* p, const char* end, tagMARKETDATABase& s, const tagStockBaseIndex& i) {
-  if (market <= 1) return unzip_snapshot_client(date, p, end, &s, &i);
-  if (market <= 6) return unzip_future_client(date, p, end, &s, &i);
-  return unzip_commodity_client(date, p, end, &s, &i);
-}
-
-int decode_change(uint32_t word, int date, const char* p, const char* end, tagMARKETDATABase& s,
-                  const tagStockBaseIndex& i) {
-  const uint32_t market = (word >> 14) & 0x1F;
-  if (market <= 1) return unzip_snapshot_incre2(date, p, end, &s, &i, (word & 0x8) != 0, true);
-  if (market <= 6) return unzip_future_incre(date, p, end, &s, &i, true);
-  return unzip_commodity_incre(date, p, end, &s, &i, true);
-}
-
-}  // namespace
-
 void CChartPositionDataWnd::OnSeriesAnswer(void* block) {
-  const char* data = static_cast<const char*>(block);
   const int32_t length = block != nullptr ? vexoSocketAnswerLength(block) : -1;
-  const int32_t stated = length >= static_cast<int32_t>(kSeriesHeader) ? read_at<int32_t>(data, 17) : 0;
   const int32_t type = m_pStock->security_type();
-  if (stated > 0 && length >= static_cast<int32_t>(kSeriesHeader) + 4) {
-    const uint32_t first = read_at<uint32_t>(data, kSeriesHeader);
-    const auto market = static_cast<int32_t>((first >> 14) & 0x1F);
-    const auto position = static_cast<int32_t>(first >> 19);
-    // A late answer for the instrument shown before must not fill this one's list.
-    if (market != m_pStock->market() || position != m_pStock->list_index) {
-      vexoSocketAnswerRelease(block);
-      return;
-    }
-    m_bSeriesAnswered = 1;
-    tagStockBaseIndex instrument{};
-    const int32_t date = _dataQuote != nullptr ? _dataQuote->GetStockByIndex(market, position, instrument) : -1;
-    if (date != -1) {
-      const char* p = data + kSeriesHeader;
-      // The walk stays inside the body whatever length the answer states.
-      const char* end = data + std::min<int64_t>(static_cast<int64_t>(kSeriesHeader) + stated, length);
-      const bool incremental = data[15] != 0;
-      const bool gaps = data[16] != 0;
-      tagMARKETDATABase snapshot{};
-      bool first_record = true;
-      bool decoded = false;
-      if (!incremental) {
-        const int used = decode_full(market, date, p, end, snapshot, instrument);
-        if (used > 0 && used <= end - p) {
-          p += used;
-          AddTradeRow(snapshot, type);
-          decoded = true;
-          first_record = false;
-        } else {
-          p = end;
-        }
-      }
-      while (end - p >= 4) {
-        const uint32_t word = read_at<uint32_t>(p, 0);
-        const int used = decode_change(word, date, p, end, snapshot, instrument);
-        if (used <= 0 || used > end - p) break;
-        p += used;
-        if (first_record) {
-          snapshot.volume_changed = 0;
-          snapshot.current_volume = 0;
-          first_record = false;
-        }
-        if (gaps) {
-          if (end - p < 4) {
-            p = end;
-          } else {
-            p += 4;
-          }
-        }
-        AddTradeRow(snapshot, type);
-        decoded = true;
-      }
-      if (decoded) {
-        m_lastSeriesTime = snapshot.time;
-        m_lastSeriesByte = snapshot.day_kind;
-      }
-    }
-  } else {
-    m_bSeriesAnswered = 1;
+  const SeriesWalk walk =
+      WalkSeriesAnswer(static_cast<const char*>(block), length, m_pStock->market(), m_pStock->list_index,
+                       [this, type](const tagMARKETDATABase& snapshot) { AddTradeRow(snapshot, type); });
+  // A late answer for the instrument shown before must not fill this one's list.
+  if (walk.fate == SeriesFate::other_instrument) {
+    vexoSocketAnswerRelease(block);
+    return;
+  }
+  m_bSeriesAnswered = 1;
+  if (walk.decoded) {
+    m_lastSeriesTime = walk.last.time;
+    m_lastSeriesByte = walk.last.day_kind;
   }
   for (const tagMARKETDATABase& tick : m_pendingTicks) {
     if (tick.time > m_lastSeriesTime) AddTradeRow(tick, type);
@@ -457,12 +380,9 @@ void CChartPositionDataWnd::OnSeriesAnswer(void* block) {
 
 void CChartPositionDataWnd::OnIndexStatistics(void* block) {
   if (block == nullptr) return;
-  const char* data = static_cast<const char*>(block);
-  const int32_t length = vexoSocketAnswerLength(block);
-  if (length >= static_cast<int32_t>(kStatisticsLength) && read_at<int32_t>(data, 16) != 0 &&
-      std::string_view(data + 1, strnlen(data + 1, 15)) == std::string_view(m_pStock->code, strnlen(m_pStock->code, 15))) {
-    ApplyIndexStatistics(read_at<int64_t>(data, 35), read_at<int64_t>(data, 43), read_at<int32_t>(data, 51),
-                         read_at<int32_t>(data, 55), read_at<int32_t>(data, 59));
+  IndexStatistics figures;
+  if (ReadIndexStatistics(static_cast<const char*>(block), vexoSocketAnswerLength(block), m_pStock->code, figures)) {
+    ApplyIndexStatistics(figures.bid, figures.ask, figures.rising, figures.falling, figures.flat);
   }
   vexoSocketAnswerRelease(block);
 }
