@@ -2,6 +2,8 @@
 // code-list record, shown with reason 1, and every element's text and style read from the skin.
 #include <functional>
 #include <map>
+#include <random>
+#include <sstream>
 
 #include "terminal/panels/tests/chart_position_fixture.h"
 
@@ -279,6 +281,108 @@ TEST_F(PositionFields, LayoutsOfEveryKind) {
       EXPECT_EQ(name, row.name) << row.type;
     }
   }
+}
+
+
+// A few hundred random records and snapshots of every kind: the texts and styles a Python reader
+// computes from their bytes are the ones the panel shows.
+TEST_F(PositionFields, RandomSnapshotsAgreeWithAnIndependentReader) {
+  std::mt19937 rng(20150615);
+  auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng); };
+  auto sometimes_zero = [&](int64_t v) { return pick(0, 5) == 0 ? 0 : v; };
+  const uint8_t kinds[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+  struct Shown {
+    tagStockBaseIndex record;
+    tagMARKETDATABase snapshot;
+  };
+  std::vector<Shown> shown;
+  for (int n = 0; n < 200; ++n) {
+    const uint8_t kind = kinds[n % std::size(kinds)];
+    const uint8_t market = kind <= 3 ? static_cast<uint8_t>(pick(0, 1)) : 2;
+    tagStockBaseIndex r = make(market, kind, "T" , pick(0, 3) == 0 ? "*ST TEST" : "TEST", 0,
+                               static_cast<uint8_t>(pick(0, 3)));
+    r.pre_close = static_cast<int32_t>(sometimes_zero(pick(100, 50000)));
+    r.up_limit = static_cast<int32_t>(pick(0, 1) ? r.pre_close * 11 / 10 + pick(0, 2) : 0);
+    r.down_limit = static_cast<int32_t>(r.up_limit ? r.pre_close * 9 / 10 - pick(0, 2) : 0);
+    r.multiplier = static_cast<int32_t>(pick(0, 2) == 0 ? 0 : pick(0, 1) ? 1 : 100);
+    r.pre_open_interest = static_cast<int32_t>(pick(0, 100000));
+    tagMARKETDATABase s{};
+    const int64_t base = r.pre_close ? r.pre_close : pick(100, 50000);
+    auto near = [&] { return static_cast<int32_t>(sometimes_zero(base + pick(-base / 8, base / 8))); };
+    s.pre_close = static_cast<int32_t>(sometimes_zero(base + pick(-3, 3)));
+    s.open = near();
+    s.high = near();
+    s.low = near();
+    s.last = near();
+    for (int i = 0; i < 10; ++i) {
+      s.bid_price[i] = near();
+      s.ask_price[i] = near();
+      s.bid_volume[i] = sometimes_zero(pick(1, 2000000));
+      s.ask_volume[i] = sometimes_zero(pick(1, 2000000));
+    }
+    s.volume = sometimes_zero(pick(1, 4000000000LL));
+    s.amount = sometimes_zero(s.volume * pick(1, 60));
+    s.pre_settle = near();
+    s.settle = near();
+    s.future.open_interest = static_cast<int32_t>(pick(0, 200000));
+    s.side = static_cast<uint8_t>(pick(0, 3));
+    s.status = static_cast<uint8_t>(pick(0, 9) == 0 ? pick(1, 2) : 0);
+    s.inner_volume = pick(0, 3000000000LL);
+    s.outer_volume = pick(0, 3000000000LL);
+    s.current_volume = pick(0, 100000);
+    shown.push_back({r, s});
+  }
+  std::ostringstream cases;
+  auto hex = [](const void* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<const unsigned char*>(p)[i];
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+    return out;
+  };
+  for (const Shown& c : shown) cases << hex(&c.record, sizeof c.record) << ' ' << hex(&c.snapshot, sizeof c.snapshot) << '\n';
+  const std::string file = dir_.file("cases.txt");
+  vexo::testing::write_file(file, cases.str());
+  const vexo::testing::RunResult peer = vexo::testing::run_python(
+      vexo::testing::read_file(vexo::testing::source_dir() + "/terminal/panels/tests/position_fields_peer.py"), {file});
+  ASSERT_EQ(peer.exit_code, 0) << peer.out;
+  std::istringstream lines(peer.out);
+  std::string line;
+  size_t index = 0;
+  bool applied = false;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(index, shown.size());
+    if (line == "--") {
+      ++index;
+      applied = false;
+      continue;
+    }
+    if (!applied) {
+      const Shown& c = shown[index];
+      *panel_->m_pStock = c.record;
+      int32_t layout = 0;
+      std::u16string name;
+      ASSERT_TRUE(PositionLayoutOf(c.record.security_type(), layout, name));
+      panel_->SetLayout(layout);
+      std::fill(std::begin(panel_->m_szLayout), std::end(panel_->m_szLayout), u'\0');
+      std::copy(name.begin(), name.end(), panel_->m_szLayout);
+      panel_->UpdateQuote(c.snapshot, 0, 0);
+      applied = true;
+    }
+    const size_t tab1 = line.find('\t'), tab2 = line.rfind('\t');
+    const std::string element = line.substr(0, tab1), want_text = line.substr(tab1 + 1, tab2 - tab1 - 1),
+                      want_style = line.substr(tab2 + 1);
+    const std::u16string wide_element = wide(element);
+    SCOPED_TRACE("case " + std::to_string(index) + " kind " + std::to_string(shown[index].record.security_type()));
+    EXPECT_EQ(text(wide_element), want_text) << element;
+    if (want_style != "=") {
+      EXPECT_EQ(style(wide_element), want_style) << element;
+    }
+  }
+  EXPECT_EQ(index, shown.size());
 }
 
 }  // namespace
