@@ -446,6 +446,10 @@ import entrust_window  # noqa: E402  (the order confirmation of the order sectio
 
 entrust_window.add(sys.modules[__name__])
 
+import position_data_wnd  # noqa: E402  (the quote detail panel)
+
+position_data_wnd.add(sys.modules[__name__])
+
 # ------------------------------------------------------------------------------------------------
 
 
