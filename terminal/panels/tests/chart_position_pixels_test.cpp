@@ -17,12 +17,12 @@ im = Image.open(sys.argv[1]).convert('RGB')
 colours = {'red': (255, 51, 51), 'green': (84, 178, 74)}
 def near(p, c):
     return all(abs(a - b) <= 40 for a, b in zip(p, c))
-for spec in sys.argv[2:]:
-    x0, y0, x1, y1, colour, want = spec.split(',')
+for box in sys.argv[2:]:
+    x0, y0, x1, y1, colour, want = box.split(',')
     found = any(near(im.getpixel((x, y)), colours[colour])
                 for x in range(int(x0), int(x1)) for y in range(int(y0), int(y1)))
     if found != (want == '1'):
-        print('box %s: %s %s' % (spec, colour, 'missing' if want == '1' else 'present'))
+        print('box %s: %s %s' % (box, colour, 'missing' if want == '1' else 'present'))
         sys.exit(0)
 print('ok')
 )";
