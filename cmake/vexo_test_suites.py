@@ -12,8 +12,7 @@ program costs about a second (the loader relocates the libraries' check data), w
 per suite paid some four hundred times a run.
 
 A suite named by --per-case-suite (one whose cases rely on a process of their own) is registered
-case by case instead: the CTest test "<Suite>.<Case>" runs that case alone. A suite named by
---alone-suite runs in a process of its own.
+case by case instead: the CTest test "<Suite>.<Case>" runs that case alone.
 
 A suite carries the label given by --tsan-label when one of its cases is defined in a file of
 --tsan-file (or with --tsan-all) and it is not named by --no-tsan-suite, else the label given by
@@ -27,8 +26,8 @@ import subprocess
 import sys
 import tempfile
 
-SHARD_SUITES = 8
-SHARD_CASES = 60
+SHARD_SUITES = 6
+SHARD_CASES = 40
 
 
 def cmake_quote(text):
@@ -72,7 +71,6 @@ def main():
     p.add_argument("--tsan-file", action="append", default=[])
     p.add_argument("--env", action="append", default=[])
     p.add_argument("--per-case-suite", action="append", default=[])
-    p.add_argument("--alone-suite", action="append", default=[])
     p.add_argument("--no-tsan-suite", action="append", default=[])
     p.add_argument("--timeout", type=int, required=True, help="time-out of one suite, seconds")
     p.add_argument("--list-timeout", type=int, default=600)
@@ -108,10 +106,6 @@ def main():
         if suite in a.per_case_suite:
             close_shard()
             tests += [(suite + "." + case, suite + "." + case, 1, label) for case in cases]
-            continue
-        if suite in a.alone_suite:
-            close_shard()
-            tests.append((suite, suite + ".*", len(cases), label))
             continue
         if shard:
             same_file = any(files & s[2] for s in shard)
