@@ -419,6 +419,9 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // declared lines and copies the shown window unless its answers are awaited. False when the
   // pane shows no outside indicator the chart holds.
   bool fill_outside_lines(int32_t pane, vexoChartBase& target);
+  // A copy of the signal points of a pane that shows an outside indicator (empty for any other
+  // pane): a refresh clears the pane's data and puts them back, as only a new posting replaces them.
+  std::vector<tagSignalPoint> outside_signal_points(int32_t pane);
   // Sets each signal point's shown position from its bar and the window; hidden outside it.
   void place_signal_points(vexoChartBase& target) const;
   // Stops every posting thread (bounded; a thread held in the callback is abandoned).

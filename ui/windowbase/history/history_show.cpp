@@ -319,7 +319,9 @@ void vexoHistoryChart::RefreshChart(int pane) {
   vexo::CriticalSectionLock data(m_dataLock);
   if (m_firstShown < 0) return;
   vexoChartBase& target = m_panes[pane];
+  const std::vector<tagSignalPoint> points = outside_signal_points(pane);
   target.ClearData();
+  for (const tagSignalPoint& point : points) target.AddSignalPoint(&point);
   const tagVexoCalcFormula* formula = m_paneFormula[pane];
   const int32_t lineCount = formula != nullptr ? std::clamp(formula->line_count, 0, kVexoCalcMaxLines) : 0;
   if (formula != nullptr) {

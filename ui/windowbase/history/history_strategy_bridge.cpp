@@ -397,6 +397,15 @@ bool vexoHistoryChart::fill_outside_lines(int32_t pane, vexoChartBase& target) {
   return true;
 }
 
+std::vector<tagSignalPoint> vexoHistoryChart::outside_signal_points(int32_t pane) {
+  std::vector<tagSignalPoint> points;
+  if (m_paneFormulaName[pane].isOutside == 0) return points;
+  vexoChartBase& target = m_panes[pane];
+  vexo::CriticalSectionLock lock(target.m_lock);
+  for (int i = 0; i < target.m_signalPoints.Count(); ++i) points.push_back(*target.m_signalPoints.At(i));
+  return points;
+}
+
 void vexoHistoryChart::place_signal_points(vexoChartBase& target) const {
   vexo::CriticalSectionLock points(target.m_lock);
   for (int i = 0; i < target.m_signalPoints.Count(); ++i) {
