@@ -105,6 +105,30 @@ void push_bounded(std::deque<Bar>& queue, const Bar& bar) {
   queue.push_back(bar);
 }
 
+// One live update for every visible pane that shows an outside indicator: held back (bounded)
+// while a history posting is unanswered, else posted after the bars held back so far, all with
+// this update's index.
+template <class Bar>
+void post_live(vexoHistoryChart& chart, std::deque<Bar>& queue, const Bar& bar, int32_t index) {
+  if (g_callback.load() == nullptr) return;
+  std::deque<Bar> held;
+  {
+    vexo::CriticalSectionLock lock(chart.m_bridgeLock);
+    if (chart.m_historyPosting != 0) {
+      push_bounded(queue, bar);
+      return;
+    }
+    held.swap(queue);
+  }
+  held.push_back(bar);
+  for (const Bar& next : held) {
+    for (int32_t pane = 0; pane < chart.m_paneCount; ++pane) {
+      const auto& row = chart.m_paneFormulaName[pane];
+      if (row.isOutside != 0) chart.PostSubscribeData(row.name, next, index);
+    }
+  }
+}
+
 }  // namespace
 
 void vexoHistoryChart::SetCallBack(BridgeCallback callback) { g_callback.store(callback); }
@@ -321,41 +345,11 @@ int32_t vexoHistoryChart::PostHistoryData(const char* name) {
 }
 
 void vexoHistoryChart::PostAllSubscribeData(tagMinuteDataBase bar, int32_t index) {
-  if (g_callback.load() == nullptr) return;
-  std::deque<tagMinuteDataBase> held;
-  {
-    vexo::CriticalSectionLock lock(m_bridgeLock);
-    if (m_historyPosting != 0) {
-      push_bounded(m_postMinuteQueue, bar);
-      return;
-    }
-    held.swap(m_postMinuteQueue);
-  }
-  held.push_back(bar);
-  for (const tagMinuteDataBase& next : held) {
-    for (int32_t pane = 0; pane < m_paneCount; ++pane) {
-      if (m_paneFormulaName[pane].isOutside != 0) PostSubscribeData(m_paneFormulaName[pane].name, next, index);
-    }
-  }
+  post_live(*this, m_postMinuteQueue, bar, index);
 }
 
 void vexoHistoryChart::PostAllSubscribeData(tagHistoryData bar, int32_t index) {
-  if (g_callback.load() == nullptr) return;
-  std::deque<tagHistoryData> held;
-  {
-    vexo::CriticalSectionLock lock(m_bridgeLock);
-    if (m_historyPosting != 0) {
-      push_bounded(m_postDailyQueue, bar);
-      return;
-    }
-    held.swap(m_postDailyQueue);
-  }
-  held.push_back(bar);
-  for (const tagHistoryData& next : held) {
-    for (int32_t pane = 0; pane < m_paneCount; ++pane) {
-      if (m_paneFormulaName[pane].isOutside != 0) PostSubscribeData(m_paneFormulaName[pane].name, next, index);
-    }
-  }
+  post_live(*this, m_postDailyQueue, bar, index);
 }
 
 int32_t vexoHistoryChart::PostSubscribeData(const char* name, tagMinuteDataBase bar, int32_t index) {
