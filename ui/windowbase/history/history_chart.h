@@ -13,7 +13,10 @@
 //
 // Threads: everything runs on the UI thread that owns the chart's window. RefreshChart called
 // from another thread is posted to the window and runs there. m_showLock guards the shown bars
-// against the strategy bridge's readers; m_dataLock is held by ResetData and RefreshChart.
+// against the strategy bridge's posting threads (one per pane showing an outside indicator);
+// m_bridgeLock guards the bridge's maps, counts and queues, which the engine's threads reach
+// through SetStrategyValueProp and AddIndicatorPillar; m_dataLock is held by ResetData and
+// RefreshChart.
 #pragma once
 
 #include <cstdint>
