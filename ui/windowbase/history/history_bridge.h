@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "shared/export.h"
 #include "ui/windowbase/minute/strategy_records.h"
 
 struct tagDrawGDI;
@@ -120,6 +119,6 @@ struct PaintState {
 };
 
 // The saved fields of a drawing as bytes: type, period, pen, anchors and text.
-VEXO_EXPORT std::vector<uint8_t> drawing_fingerprint(const tagDrawGDI& drawing);
+std::vector<uint8_t> drawing_fingerprint(const tagDrawGDI& drawing);
 
 }  // namespace vexo::history
