@@ -456,7 +456,11 @@ LRESULT vexoHistoryChart::OnLiveNotice(WPARAM wParam, LPARAM lParam) {
     ResetData(0, 1);
     return 1;
   }
-  const bool posting = m_historyPosting != 0;
+  bool posting = false;
+  {
+    vexo::CriticalSectionLock bridge(m_bridgeLock);  // an engine's answer may clear it meanwhile
+    posting = m_historyPosting != 0;
+  }
   const std::string setKey = findInMap(key);
   if (auto entry = m_overlayIndex.find(setKey); !setKey.empty() && entry != m_overlayIndex.end()) {
     tagHisStockIndex& e = entry->second;

@@ -65,11 +65,17 @@ vexoHistoryChart::vexoHistoryChart() : m_requestSender(vexoSocketRequest) {
   m_todayMinutes = reinterpret_cast<tagMinuteDataBase*>(vexo_memory_malloc(kTodayMinutesBytes, nullptr));
   InitializeCriticalSection(&m_showLock);
   InitializeCriticalSection(&m_dataLock);
+  InitializeCriticalSection(&m_bridgeLock);
   for (int32_t i = 0; i < kPaneCount; ++i) m_postStopEvents[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 vexoHistoryChart::~vexoHistoryChart() {
-  // No posting thread runs before the bridge exists; the events still end every one.
+  stop_posting_threads();
+  if (m_notifyHwnd != nullptr && IsWindow(m_notifyHwnd)) {
+    for (const auto& [name, record] : m_indicators) {
+      SendMessageW(m_notifyHwnd, WM_VEXO_INDICATOR_CLOSED, reinterpret_cast<WPARAM>(name.c_str()), 0);
+    }
+  }
   for (auto& [pane, event] : m_postStopEvents) {
     if (event != nullptr) {
       SetEvent(event);
@@ -80,6 +86,7 @@ vexoHistoryChart::~vexoHistoryChart() {
   if (m_crossPen != nullptr) DeleteObject(m_crossPen);
   m_crossPen = nullptr;
   for (ChartCorssCursor& cursor : m_crossCursor) cursor.SetPen(nullptr);
+  DeleteCriticalSection(&m_bridgeLock);
   DeleteCriticalSection(&m_dataLock);
   DeleteCriticalSection(&m_showLock);
   void* today = m_todayMinutes;

@@ -13,19 +13,26 @@
 //
 // Threads: everything runs on the UI thread that owns the chart's window. RefreshChart called
 // from another thread is posted to the window and runs there. m_showLock guards the shown bars
-// against the strategy bridge's readers; m_dataLock is held by ResetData and RefreshChart.
+// against the strategy bridge's posting threads (one per pane showing an outside indicator);
+// m_bridgeLock guards the bridge's maps, counts and queues, which the engine's threads reach
+// through SetStrategyValueProp and AddIndicatorPillar; m_dataLock is held by ResetData and
+// RefreshChart.
 #pragma once
 
 #include <cstdint>
 #include <list>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/thread_lease.h"
 #include "shared/export.h"
 #include "shared/market_records.h"
 #include "ui/windowbase/chart/chart_base.h"
+#include "ui/windowbase/history/history_bridge.h"
 #include "ui/windowbase/chart/chart_cross_cursor.h"
 #include "ui/windowbase/modules/module_wnd.h"
 
@@ -352,6 +359,102 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   std::vector<uint8_t> m_strategyRequest;
   // Key ("%I64d_%s") of the instrument whose series is being collected.
   std::string m_serialKey;
+
+  // --- Saved drawings (history_paint_config.cpp) -----------------------------------------------
+  // The drawings file of the current instrument, <home><user>/config/paintConfig/history/
+  // <market>_<code>.conf; empty when the code or the user name is no file name.
+  std::u16string paint_config_path() const;
+  // Adds the saved drawings of the current period to the main pane's list. An anchor whose bar
+  // is not shown is placed at bar 0 (anchors 1 and 3) or one past the last bar (anchor 2) and
+  // keeps its stored date and time for the next save.
+  void readPaintConfig();
+  // Saves the main pane's list as the drawings of the current period (at most 100, a log line for
+  // the rest); the other periods stay as they are.
+  void writePanitConfig();
+  // Removes the keys of the drawings saved for `period`; the section headers stay.
+  void deletePanitConfig(int32_t period);
+  // Index of the shown bar with that date (and time, in a minute period); -1 when none.
+  int32_t getoffsetbyDateTime(int32_t date, int32_t time, int32_t period) const;
+  // Date and time (-1 for a daily period) of the shown bar at `index`, clamped into the series;
+  // 0 and 0 without bars.
+  void getDateTimebyoffset(int32_t& date, int32_t& time, int32_t index, int32_t period) const;
+  // Gives the overlay pens 56 .. 60 of the main pane their colours after overlays were removed.
+  void ResetColor(int32_t first, int32_t count);
+  // The first overlay colour that none of the first n overlay pens uses; entry 20 when all are.
+  COLORREF GetInvaliddColor(int32_t n) const;
+  // A rebuild from source: saves a change the pane made to the list since it was read or saved,
+  // so the reload after the rebuild loses nothing. Nothing while a tool is being made or moved.
+  void save_pending_drawings();
+  // Empties the main pane's list and reads it again, unless a tool is being made or moved.
+  void reload_drawings();
+  vexo::history::PaintState m_paintState;
+
+  // --- Strategy data bridge (history_strategy_bridge.cpp) --------------------------------------
+  // Stores the process-wide callback (null: none); a later call replaces it.
+  static void SetCallBack(vexo::history::BridgeCallback callback);
+  // Declares the output lines of an outside indicator (at most 15 are kept; priceIndex outside
+  // 0 .. count - 1 becomes 0). Any thread.
+  void SetStrategyValueProp(const char* name, const tagStrategyValueProp* props, uint32_t count, int32_t priceIndex);
+  // The engine's answer to the next unanswered record of `name`: one value per declared line
+  // (values beyond them are ignored) and pointCount signal points. Answers beyond the posted
+  // records, and answers for an indicator without an active record, are ignored. Any thread.
+  void AddIndicatorPillar(const char* name, const double* values, int32_t count, const char (*pointNames)[10],
+                          const int32_t* placements, const int32_t* icons, int32_t pointCount);
+  // Restarts the history posting of every visible pane that shows an outside indicator.
+  void PostAllHistoryData();
+  // (Re)starts the posting thread of one pane; the running one is stopped first.
+  void PostData2Matlab(int32_t pane);
+  // The posting thread's procedure (parameter: a pane job the thread frees).
+  static DWORD WINAPI ThreadForPostMatlab(void* parameter);
+  // Posts the whole shown series for one indicator: -1 when stopped, 0 at the end; on a
+  // posting thread.
+  int32_t PostHistoryData(const char* name);
+  // One live update of the last shown bar for every pane that shows an outside indicator (held
+  // back while a history posting is unanswered).
+  void PostAllSubscribeData(tagMinuteDataBase bar, int32_t index);
+  void PostAllSubscribeData(tagHistoryData bar, int32_t index);
+  // One live minute bar for one indicator; 0. The daily form posts nothing; 0.
+  int32_t PostSubscribeData(const char* name, tagMinuteDataBase bar, int32_t index);
+  int32_t PostSubscribeData(const char* name, tagHistoryData bar, int32_t index);
+  // Does nothing.
+  void WriteLog(const std::u16string& text, const char16_t* path);
+  // Copies an outside indicator's lines into `target` (row of pane `pane`): sizes the arrays by its
+  // declared lines and copies the shown window unless its answers are awaited. False when the
+  // pane shows no outside indicator the chart holds.
+  bool fill_outside_lines(int32_t pane, vexoChartBase& target);
+  // A copy of the signal points of a pane that shows an outside indicator (empty for any other
+  // pane): a refresh clears the pane's data and puts them back, as only a new posting replaces them.
+  std::vector<tagSignalPoint> outside_signal_points(int32_t pane);
+  // Sets each signal point's shown position from its bar and the window; hidden outside it.
+  void place_signal_points(vexoChartBase& target) const;
+  // Stops every posting thread (bounded; a thread held in the callback is abandoned).
+  void stop_posting_threads();
+  // The most live bars held back per queue; the oldest is dropped with a log line.
+  static constexpr std::size_t kMaxPostQueue = 4096;
+  std::map<std::string, vexo::history::OutsideIndicator> m_indicators;
+  std::map<std::string, vexo::history::StrategyLines> m_strategyLines;
+  std::map<int32_t, HANDLE> m_postThreads;
+  std::map<int32_t, std::shared_ptr<vexo::ThreadLease>> m_postLeases;
+  std::map<std::string, int32_t> m_postedCount;
+  std::map<std::string, int32_t> m_answeredCount;
+  std::map<std::string, std::map<int32_t, int32_t>> m_postedBars;
+  std::deque<tagMinuteDataBase> m_postMinuteQueue;
+  std::deque<tagHistoryData> m_postDailyQueue;
+  // Guards the bridge group: m_indicators, m_strategyLines, the count maps, the queues,
+  // m_postRuns and m_historyPosting.
+  CRITICAL_SECTION m_bridgeLock;
+
+  // --- Outside indicators and signs (history_indicators.cpp) -----------------------------------
+  // Makes `name` an outside indicator of `pane`: an existing record is moved and switched on;
+  // otherwise the indicator table's entry is installed from its staging folder and a record made.
+  void AddIndicator(const char* name, int32_t pane);
+  // Switches the indicator off (WM_VEXO_INDICATOR_STOPPED); the record stays.
+  void stopIndicator(const char* name);
+  // Rebuilds the main pane's sign marks from m_signs over `count` shown minute bars.
+  void AddSign(const tagMinuteDataBase* bars, int32_t count);
+  // The category name of a security type (the table's entry type + 1; empty outside it).
+  static std::u16string indicator_category(int32_t securityType);
+  std::vector<tagSignRecord> m_signs;
 
  private:
   // Message cases (history_messages.cpp); each returns whether it handled the message and its result.

@@ -349,8 +349,12 @@ bool vexoHistoryChart::IsSelfReciveData(const char* key) const {
 }
 
 int32_t vexoHistoryChart::OnLeaveCurrentWnd() {
-  // The drawings of the instrument are saved by their own code.
-  if (m_stock->code[0] != 0) QuerySubscribeHQTick(m_stock, 0);
+  m_panes[0].CancelDrawing();
+  if (m_stock->code[0] != 0) {
+    // The list is saved when it was changed since it was read or saved for this instrument.
+    save_pending_drawings();
+    QuerySubscribeHQTick(m_stock, 0);
+  }
   del_overlay_stock_all();
   m_daySrcCount = 0;
   m_minSrcCount = 0;

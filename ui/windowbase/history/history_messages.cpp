@@ -52,9 +52,12 @@ void vexoHistoryChart::clear_panes() {
 
 bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (m_hWnd == nullptr || !IsWindowVisible(m_hWnd)) return false;
-  // Outside indicators are restored by the strategy bridge once it exists; the flag still marks
-  // the first show.
-  m_indicatorsRestored = 1;
+  if (m_indicatorsRestored == 0) {
+    for (int32_t pane = 0; pane < kPaneCount; ++pane) {
+      if (m_paneFormulaName[pane].isOutside != 0) AddIndicator(m_paneFormulaName[pane].name, pane);
+    }
+    m_indicatorsRestored = 1;
+  }
   if (m_panes[0].GetSafeHwnd() != nullptr) SetFocus(m_panes[0].GetSafeHwnd());
   m_panes[0].CancelDrawing();
   m_overlayPendingTicks.clear();
@@ -260,7 +263,11 @@ LRESULT vexoHistoryChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       for (int i = 0; i < m_paneCount; ++i) {
         if (m_panes[i].m_drawings != nullptr) m_panes[i].m_drawings->RemoveAll();
       }
+      writePanitConfig();
       ResetData(0, 1);
+      break;
+    case WM_VEXO_PANE_TOOLS_CHANGED:
+      writePanitConfig();
       break;
     case WM_VEXO_OVERLAY_REMOVE:
       on_overlay_remove(wParam, lParam);

@@ -156,6 +156,7 @@ void vexoHistoryChart::del_overlay_stock_one(const tagStockBaseIndex* stock) {
   drop(m_overlayMinShow);
   m_overlayPendingTicks.erase(key);
   m_panes[0].ResetLineSlot(position - 1, true);
+  ResetColor(position - 1, static_cast<int32_t>(m_overlayIndex.size()));
   m_overlaySelected = -1;
 }
 

@@ -91,11 +91,23 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
   m_busyNoticeSent = 0;
   vexo::CriticalSectionLock data(m_dataLock);
   if (reSource != 0) {
-    vexo::CriticalSectionLock show(m_showLock);
-    if (m_minuteMode != 0) {
-      SourceToShowData(m_stock, m_minSrc, m_minShow, m_minSrcCount, m_showCount);
-    } else {
-      SourceToShowData(m_stock, m_daySrc, m_dayShow, m_daySrcCount, m_showCount);
+    // The drawings' bar positions refer to the series before the rebuild.
+    save_pending_drawings();
+    const int32_t old = m_showCount;
+    {
+      vexo::CriticalSectionLock show(m_showLock);
+      if (m_minuteMode != 0) {
+        SourceToShowData(m_stock, m_minSrc, m_minShow, m_minSrcCount, m_showCount);
+      } else {
+        SourceToShowData(m_stock, m_daySrc, m_dayShow, m_daySrcCount, m_showCount);
+      }
+    }
+    if (m_showCount > 0 && (m_showCount == old || m_showCount == old + 1)) {
+      if (m_minuteMode != 0) {
+        PostAllSubscribeData(m_minShow[m_showCount - 1], m_showCount - 1);
+      } else {
+        PostAllSubscribeData(m_dayShow[m_showCount - 1], m_showCount - 1);
+      }
     }
   }
   const int32_t period = period_value();
@@ -111,6 +123,8 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
     DrawAllChart(withCross);
     return;
   }
+  const bool changed = m_showCount > 0 && reSource != 0 &&
+                       (m_showCount - m_lastShowCount > 1 || m_lastPeriodValue != period);
   // The window keeps its bars when the series grew at its front.
   if (m_showCount != m_lastShowCount && m_lastShowCount != 0 && m_lastPeriodValue == period && m_firstShown <= 0 &&
       m_showCount > m_barsFit) {
@@ -120,6 +134,8 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
     m_dragLastFirst += delta;
     if (delta > 1) m_firstShownShift += delta;
   }
+  // The saved drawings are read again only for a series rebuilt from source.
+  if (reSource != 0) reload_drawings();
   m_lastPeriodValue = period;
   m_lastShowCount = m_showCount;
   place_window();
@@ -129,7 +145,10 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
   RangeAccumulator range;
   TimeLabelWalk walk(period, m_zoomLevel, m_showCount);
   for (int i = 0; i < m_paneCount; ++i) fill_pane(i, range, walk, i + 1 == m_paneCount);
+  m_panes[0].m_signMarks.clear();
+  if (m_minuteMode != 0 && m_visibleCount > 0) AddSign(m_minShow + m_firstShown, m_visibleCount);
   DrawAllChart(withCross);
+  if (changed) PostAllHistoryData();
 }
 
 bool vexoHistoryChart::ask_older_minutes(bool checkOverlays) {
@@ -199,7 +218,11 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
   if (formula != nullptr) {
     for (int k = lineCount - 1; k >= 0; --k) pane.m_drawTypes[k] = draw_type_of_style(formula->lines[k].style);
   }
-  if (formula != nullptr) pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
+  if (formula != nullptr) {
+    pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
+  } else {
+    fill_outside_lines(i, pane);
+  }
   if (i == 0 && formula != nullptr) {
     for (int k = 0; k < lineCount; ++k) pane.m_lineSlots[k].shown = m_lineSelectable != 0 ? 1 : 0;
   }
@@ -260,6 +283,7 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
     pane.m_priceLabels[n].color = RGB(200, 200, 200);
   }
   pane.m_nShowXOffset = m_firstShown;
+  place_signal_points(pane);
   m_paneCursorDirty[i] = 1;
 }
 
@@ -295,10 +319,16 @@ void vexoHistoryChart::RefreshChart(int pane) {
   vexo::CriticalSectionLock data(m_dataLock);
   if (m_firstShown < 0) return;
   vexoChartBase& target = m_panes[pane];
+  const std::vector<tagSignalPoint> points = outside_signal_points(pane);
   target.ClearData();
+  for (const tagSignalPoint& point : points) target.AddSignalPoint(&point);
   const tagVexoCalcFormula* formula = m_paneFormula[pane];
   const int32_t lineCount = formula != nullptr ? std::clamp(formula->line_count, 0, kVexoCalcMaxLines) : 0;
-  if (formula != nullptr) target.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
+  if (formula != nullptr) {
+    target.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
+  } else {
+    fill_outside_lines(pane, target);
+  }
   target.SetZoomLevel(m_width, m_zoomLevel);
   target.m_priceDecimals = m_stock->price_decimals();
   if (m_visibleCount > 0 && formula != nullptr) {
@@ -317,5 +347,6 @@ void vexoHistoryChart::RefreshChart(int pane) {
   for (int line = 0; line < target.m_lineCount; ++line) target.CalcValueRange(line, m_visibleCount, 1, 0, 0);
   history_value_labels(target, pane, formula, formula == nullptr, 0, m_stock,
                        static_cast<double>(first_close()) / price_power());
+  place_signal_points(target);
   if (target.GetSafeHwnd() != nullptr) InvalidateRect(target.GetSafeHwnd(), nullptr, TRUE);
 }
