@@ -66,7 +66,11 @@ void CMainFrame::DeleteCaches() {
   _commonData = nullptr;
 }
 
-bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd, vexo::shell::default_pump_io()); }
+bool CMainFrame::StartWorkers() {
+  vexo::shell::PumpIo io = vexo::shell::default_pump_io();
+  if (pump_io_adjust_) pump_io_adjust_(io);
+  return m_workers->Start(m_hWnd, std::move(io));
+}
 
 bool CMainFrame::StopWorkers() {
   const bool ended = m_workers->Stop();

@@ -28,6 +28,9 @@
 #include "shared/skin_events.h"
 #include "terminal/shell/frame_host.h"
 
+namespace vexo::shell {
+struct PumpIo;
+}
 class CVexoHQView;
 class FrameParts;
 class WorkerSet;
@@ -120,6 +123,9 @@ class CMainFrame : public CFrameWnd {
   // Starts the eight worker threads for the frame's window. False when one cannot be made
   // (the ones already running keep running until StopWorkers).
   bool StartWorkers();
+  // How the workers reach the server and the windows (default_pump_io() unless a test replaces
+  // it before the workers start).
+  void SetPumpIo(std::function<void(vexo::shell::PumpIo&)> adjust) { pump_io_adjust_ = std::move(adjust); }
   // Stops them in their order, each with a bounded wait; true when every one ended.
   bool StopWorkers();
   WorkerSet& workers() { return *m_workers; }
@@ -447,6 +453,7 @@ class CMainFrame : public CFrameWnd {
   int32_t m_lastMinute = -1;
   // The order-test thread's shared state (order_test.cpp).
   std::shared_ptr<struct OrderTestState> m_test;
+  std::function<void(vexo::shell::PumpIo&)> pump_io_adjust_;
   RequestSink request_sink_;
   TradeSink trade_sink_;
   std::function<void()> window_library_exit_;

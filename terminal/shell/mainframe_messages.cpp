@@ -31,7 +31,6 @@
 #include "terminal/shell/prompt.h"
 #include "terminal/shell/server_list.h"
 #include "terminal/shell/terminal_globals.h"
-#include "ui/guibase/controls/du_check_box.h"
 #include "ui/guibase/controls/du_spin.h"
 #include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/exports.h"
@@ -165,14 +164,10 @@ LRESULT CMainFrame::OnCodeChosen(WPARAM, LPARAM instrument) {
   if (instrument == 0) return 0;
   // The wizard's record may change before the chart view reads it: the frame keeps a copy.
   std::memcpy(&m_shownInstrument, reinterpret_cast<const void*>(instrument), sizeof m_shownInstrument);
-  auto* search = dynamic_cast<duCheckBox*>(Element(u"radio_mainframe_left_search"));
-  if (search != nullptr && search->GetCheck() != 0) {
-    auto* buy = dynamic_cast<duCheckBox*>(Element(u"radio_mainframe_left_buy"));
-    if (buy != nullptr) {
-      buy->SetCheck(1);
-      OnRadioBuy(buy, 1, 0);
-      Plugin_Redraw(buy, 1);
-    }
+  if (IsChecked(u"radio_mainframe_left_search")) {
+    SetChecked(u"radio_mainframe_left_buy", true);
+    OnRadioBuy(Element(u"radio_mainframe_left_buy"), 1, 0);
+    RedrawElement(u"radio_mainframe_left_buy");
   }
   if (m_pHQView != nullptr && ::IsWindowVisible(m_pHQView->GetSafeHwnd())) {
     ::PostMessageW(m_pHQView->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&m_shownInstrument), 21);
@@ -188,8 +183,9 @@ LRESULT CMainFrame::OnMainframeQuoteUpdate(WPARAM command, LPARAM slot) {
   tagItemIndex2 item{};
   if (!_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(slot), item)) return 0;
   tagStockBaseIndex instrument{};
+  // The lookup answers the market's last trade date, or -1 when there is no such record.
   if (_dataQuote->GetStockByIndex(static_cast<int32_t>(item.market()), static_cast<int32_t>(item.position()),
-                                  instrument) != 1) {
+                                  instrument) == -1) {
     return 0;
   }
   tagMARKETDATABase snapshot{};
@@ -211,7 +207,9 @@ LRESULT CMainFrame::OnMainframeQuoteUpdate(WPARAM command, LPARAM slot) {
   const int decimals = static_cast<int>((instrument.key >> 16) & 0x7);
   double scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
-  position->latest_price = (snapshot.last != 0 ? snapshot.last : instrument.pre_close) / scale;
+  const int32_t last = snapshot.last;
+  const int32_t reference = instrument.pre_close;
+  position->latest_price = (last != 0 ? last : reference) / scale;
   RefillList(kListPositions);
   RecalcMarketValue();
   return 0;
@@ -230,11 +228,9 @@ LRESULT CMainFrame::OnListNotify(WPARAM record, LPARAM kind) {
     const std::string code(vexo::text_field(position.code));
     if (_dataQuote != nullptr) _dataQuote->GetIndexAnsi(position.market, code.c_str(), instrument);
     m_shownInstrument = instrument;
-    if (auto* sell = dynamic_cast<duCheckBox*>(Element(u"radio_mainframe_left_sell"))) {
-      sell->SetCheck(1);
-      Plugin_Redraw(sell, 1);
-      OnRadioSell(sell, 1, 0);
-    }
+    SetChecked(u"radio_mainframe_left_sell", true);
+    RedrawElement(u"radio_mainframe_left_sell");
+    OnRadioSell(Element(u"radio_mainframe_left_sell"), 1, 0);
     if (instrument.code[0] != 0 && m_pHQView != nullptr && ::IsWindowVisible(m_pHQView->GetSafeHwnd())) {
       SetFocusPlugin(m_hWnd, Element(kNetworkStatus));
       ::PostMessageW(m_pHQView->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&m_shownInstrument), 0);

@@ -26,8 +26,10 @@
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/skin_elements.h"
 #include "terminal/shell/terminal_globals.h"
+#include "terminal/shell/trader_app.h"
 #include "ui/guibase/controls/du_check_box.h"
 #include "ui/guibase/controls/du_combo_box.h"
+#include "ui/guibase/controls/du_radio.h"
 #include "ui/guibase/core/du_hwnd_obj.h"
 #include "ui/guibase/core/du_plugin.h"
 #include "ui/guibase/core/du_window.h"
@@ -100,12 +102,16 @@ void CMainFrame::RelayoutElement(const char16_t* name) {
 }
 
 bool CMainFrame::IsChecked(const char16_t* name) const {
-  auto* box = dynamic_cast<duCheckBox*>(Element(name));
-  return box != nullptr && box->GetCheck() != 0;
+  duPlugin* plugin = Element(name);
+  if (auto* box = dynamic_cast<duCheckBox*>(plugin)) return box->GetCheck() != 0;
+  if (auto* radio = dynamic_cast<duRadio*>(plugin)) return radio->IsChecked() != 0;
+  return false;
 }
 
 void CMainFrame::SetChecked(const char16_t* name, bool checked) {
-  if (auto* box = dynamic_cast<duCheckBox*>(Element(name))) box->SetCheck(checked ? 1 : 0);
+  duPlugin* plugin = Element(name);
+  if (auto* box = dynamic_cast<duCheckBox*>(plugin)) box->SetCheck(checked ? 1 : 0);
+  if (auto* radio = dynamic_cast<duRadio*>(plugin)) radio->SetCheck(checked ? 1 : 0);
 }
 
 void CMainFrame::AttachToElement(const char16_t* name, HWND window) {
@@ -142,7 +148,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
   cs.hMenu = nullptr;
-  cs.lpszClass = u"vexoTraderWnd";
+  // Start-up registers the class; a frame made without it (tests) registers it here.
+  CtavrinTraderApp::RegisterTerminalWindowClass();
+  cs.lpszClass = kTerminalWindowClass;
   return TRUE;
 }
 
@@ -160,8 +168,15 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs) {
   SetHost(m_skinElements.get(), m_parts->Panels(*this));
   m_orderElements = m_parts->OrderElements(*this);
   _lockMinutes = static_cast<int32_t>(GetPrivateProfileIntW(u"remote", u"locktime", 15, __iniSysConfig__));
-  ShowGreetingAndPhone();
+  const std::u16string title = _userType >= 0 && _userType < kEditionCount ? _productTitleTable[_userType] : u"";
+  ElementText(u"btn_mainframe_status_bar_text", _userType == 5 || _userType == 6
+                                                     ? vexo::format(u"欢迎登陆%s！", title.c_str())
+                                                     : vexo::format(u"欢迎登陆%s·交易终端！", title.c_str()));
   ElementText(u"static_mainframe_title_name_text", _productTitle);
+  if (_servicePhone[0] != 0) {
+    m_skinElements->SetIcon(u"btn_mainframe_title_bar_telphone", u"mainframe_title_bar_telphone");
+    ElementText(u"btn_mainframe_title_bar_telphone", _servicePhone);
+  }
   ElementText(kSearchBox, kSearchHint);
   if (_userType == 3) {
     WCHAR address[257] = {};

@@ -109,7 +109,9 @@ bool CMainFrame::SendTestOrder(OrderTestState& state, int32_t pick, int32_t size
   if (instrument.code[0] == 0 || _dataQuote == nullptr) return false;
   tagMARKETDATABase snapshot{};
   _dataQuote->GetMarketSnapShotByIndex(market, instrument.list_index, snapshot);
-  const int32_t raw = snapshot.last != 0 ? snapshot.last : instrument.pre_close;
+  const int32_t last = snapshot.last;
+  const int32_t reference = instrument.pre_close;
+  const int32_t raw = last != 0 ? last : reference;
   // Nor does one without a last or reference price (the order would carry price 0).
   if (raw <= 0) return false;
   const int decimals = static_cast<int>((instrument.key >> 16) & 0x7);
