@@ -1,6 +1,7 @@
 // The main frame's window on eskin, headless: creation, layout by show type and page, the
 // message filter, the caption band, the skin event table, the frame's messages, the lock, the
 // tray exit and the showtype written on destroy.
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,46 @@ TEST_F(WindowClockTest, TheLockComesAtTheFifteenthMinuteChangeWithoutInput) {
   EXPECT_EQ(locks(), 1);
   EXPECT_EQ(frame->Locked(), 1);
   EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// The painted frame: where the chart, the order section and the list view (a white stand-in
+// here) show by show type. VEXO_FRAME_PNG=<prefix> saves each picture for a look.
+TEST_F(WindowTest, ThePaintedFrameShowsTheChartAndTheListWhereTheShowTypePutsThem) {
+  constexpr uint32_t kWhite = 0xFFFFFFFF;
+  struct Probe {
+    int x, y;
+    bool white;
+  };
+  struct Case {
+    int32_t type;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      // Type 2: chart at the top right, the order entry bottom left, the list bottom right.
+      {2, {{700, 300, false}, {700, 650, true}, {150, 650, false}, {1100, 300, true}}},
+      // Type 3: no chart; the order section at the top, the list across the whole width below.
+      {3, {{700, 300, false}, {700, 650, true}, {150, 650, true}, {1100, 300, false}}},
+  };
+  const char* out = std::getenv("VEXO_FRAME_PNG");
+  for (const Case& c : cases) {
+    frame->SetChartShowType(c.type);
+    vexo::testing::run_until_idle();
+    if (out != nullptr) {
+      vexo::testing::save_window_png(hwnd, skin_fixture::u16(std::string(out) + "_" + std::to_string(c.type) + ".png"));
+    }
+    const vexo::display::Picture picture = vexo::testing::window_image(hwnd);
+    ASSERT_GE(picture.width, 1280);
+    ASSERT_GE(picture.height, 780);
+    for (const Probe& p : c.probes) {
+      EXPECT_EQ(picture.at(p.x, p.y) == kWhite, p.white) << "type " << c.type << " at " << p.x << "," << p.y;
+    }
+  }
 }
 
 }  // namespace
