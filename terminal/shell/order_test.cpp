@@ -43,7 +43,7 @@ OrderTestState::OrderTestState()
   InitializeCriticalSection(&trade_lock);
 }
 
-// The lock is left alone: a thread left running may still hold the state (it frees it last).
+// The last owner frees the state: a thread left running by a stop holds it until it ends.
 OrderTestState::~OrderTestState() { DeleteCriticalSection(&trade_lock); }
 
 bool CMainFrame::StartOrderTest(std::u16string& error) {

@@ -116,11 +116,20 @@ TEST_F(WindowTest, TheShowTypeButtonCyclesAndTheDestroyStoresIt) {
   EXPECT_EQ(config(u"remote", u"showtype"), "3");
 }
 
+// A show type of 7, and an open-API account of 36 bytes without a NUL of its own.
 class WindowConfigTest : public WindowTest {
-  std::vector<ConfigLine> Config() override { return {{u"remote", u"showtype", u"7"}}; }
+  std::vector<ConfigLine> Config() override {
+    return {{u"remote", u"showtype", u"7"},
+            {u"openapi", u"openapiAccount",
+             u"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq"}};
+  }
 };
 
-TEST_F(WindowConfigTest, AShowTypeOutsideOneToThreeStartsAsTwo) { EXPECT_EQ(frame->ChartShowType(), 2); }
+TEST_F(WindowConfigTest, AShowTypeOutsideOneToThreeStartsAsTwoAndTheOpenApiAccountIsCut) {
+  EXPECT_EQ(frame->ChartShowType(), 2);
+  ASSERT_NE(_panelFrame, nullptr);
+  EXPECT_EQ(_panelFrame->openApiAccount, "ABCDEFGHIJKL");
+}
 
 TEST_F(WindowTest, PagesShowTheOrderSectionOrTheSearchArea) {
   frame->SetChartShowType(2);

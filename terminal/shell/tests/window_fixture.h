@@ -159,7 +159,14 @@ class WindowTest : public ::testing::Test {
     const std::u16string config = skin_fixture::u16(home_.file("vexotrader.conf"));
     std::copy(config.begin(), config.end(), __iniSysConfig__);
     __iniSysConfig__[config.size()] = 0;
-    for (const ConfigLine& line : Config()) WritePrivateProfileStringW(line.section, line.key, line.value, __iniSysConfig__);
+    std::memcpy(saved_openapi_, __openApiAccountConfig__, sizeof saved_openapi_);
+    const std::u16string openapi = skin_fixture::u16(home_.file("openapi.license"));
+    std::copy(openapi.begin(), openapi.end(), __openApiAccountConfig__);
+    __openApiAccountConfig__[openapi.size()] = 0;
+    for (const ConfigLine& line : Config()) {
+      const bool license = std::u16string_view(line.section) == u"openapi";
+      WritePrivateProfileStringW(line.section, line.key, line.value, license ? __openApiAccountConfig__ : __iniSysConfig__);
+    }
     const std::u16string user = u"test";
     std::copy(user.begin(), user.end(), __user_name__);
     __user_name__[user.size()] = 0;
@@ -231,6 +238,7 @@ class WindowTest : public ::testing::Test {
     _commonData = nullptr;
     if (style_ != nullptr) ReleaseStyle(style_);
     std::memcpy(__iniSysConfig__, saved_config_, sizeof saved_config_);
+    std::memcpy(__openApiAccountConfig__, saved_openapi_, sizeof saved_openapi_);
     clock_.reset();
   }
 
@@ -262,6 +270,7 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<vexo::testing::ScopedVirtualClock> clock_;
   vexo::testing::TempDir home_;
   WCHAR saved_config_[MAX_PATH] = {};
+  WCHAR saved_openapi_[MAX_PATH] = {};
   duWindowManager* style_ = nullptr;
   FakeParts* parts_ = nullptr;
   CMainFrame* frame = nullptr;
