@@ -150,6 +150,12 @@ class WindowTest : public ::testing::Test {
   virtual std::vector<ConfigLine> Config() { return {}; }
   // A virtual clock installed before the frame is made (its timers then run on it).
   virtual bool VirtualTime() { return false; }
+  // The frame's parts: the stand-ins unless a test gives the real ones (parts_ is then null).
+  virtual std::unique_ptr<FrameParts> MakeParts(duWindowManager*) {
+    auto parts = std::make_unique<FakeParts>();
+    parts_ = parts.get();
+    return parts;
+  }
 
   void SetUp() override {
     ASSERT_TRUE(vexo::testing::set_screen(1400, 900));
@@ -200,10 +206,8 @@ class WindowTest : public ::testing::Test {
     });
     style_ = LoadStyleW(skin_fixture::u16(skin_fixture::eskin_folder() + "config.xml").c_str());
     ASSERT_NE(style_, nullptr);
-    auto parts = std::make_unique<FakeParts>();
-    parts_ = parts.get();
     frame = new CMainFrame();
-    frame->SetParts(style_, std::move(parts));
+    frame->SetParts(style_, MakeParts(style_));
     frame->SetRequestSink([this](uint32_t command, const void* body, uint32_t length) {
       sent.push_back({command, std::string(static_cast<const char*>(body), length)});
     });
