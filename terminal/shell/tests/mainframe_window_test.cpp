@@ -218,6 +218,19 @@ TEST_F(WindowTest, SkinEventsReachTheRowOfTheirPatternAndCode) {
   EXPECT_EQ(text(u"edit_self_choose_stock"), "代码/名称/简称");
 }
 
+// The wizard's record may be overwritten before the chart view reads it: the frame passes on
+// its own copy.
+TEST_F(WindowTest, AChosenCodeReachesTheChartViewAsTheFramesCopy) {
+  tagStockBaseIndex chosen = instrument(0, "600000", 1, 1000);
+  PostMessageW(hwnd, WM_VEXO_CODE_CHOSEN, 2, reinterpret_cast<LPARAM>(&chosen));
+  vexo::testing::run_until_idle();
+  vexo::set_text_field(chosen.code, "999999");
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(std::string(vexo::text_field(frame->m_shownInstrument.code)), "600000");
+  EXPECT_EQ(std::string(vexo::text_field(frame->HQView()->m_instrument.code)), "600000");
+  EXPECT_EQ(text(u"edit_self_choose_stock"), "代码/名称/简称");
+}
+
 TEST_F(WindowTest, TheHistoryQuerySendsTheAccountKindAndDates) {
   vexo::set_text_field(frame->m_accountInfo.account_id, "A001");
   auto* combo = element(u"combobox_mainframe_search_type_text");
