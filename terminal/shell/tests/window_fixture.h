@@ -33,6 +33,7 @@
 #include "terminal/shell/logon_answer.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/subscription_pump.h"
+#include "terminal/shell/terminal_globals.h"
 #include "terminal/shell/tests/frame_fixture.h"
 #include "terminal/shell/tests/skin_fixture.h"
 #include "testing/support.h"
@@ -173,6 +174,8 @@ class WindowTest : public ::testing::Test {
       const bool license = std::u16string_view(line.section) == u"openapi";
       WritePrivateProfileStringW(line.section, line.key, line.value, license ? __openApiAccountConfig__ : __iniSysConfig__);
     }
+    saved_user_type_ = _userType;
+    _userType = 0;  // edition 0 (other suites of the program change it)
     const std::u16string user = u"test";
     std::copy(user.begin(), user.end(), __user_name__);
     __user_name__[user.size()] = 0;
@@ -244,6 +247,7 @@ class WindowTest : public ::testing::Test {
     std::memcpy(__iniSysConfig__, saved_config_, sizeof saved_config_);
     std::memcpy(__openApiAccountConfig__, saved_openapi_, sizeof saved_openapi_);
     clock_.reset();
+    _userType = saved_user_type_;
   }
 
   duPlugin* element(const char16_t* name) const { return GetPluginByName(hwnd, name); }
@@ -275,6 +279,7 @@ class WindowTest : public ::testing::Test {
   vexo::testing::TempDir home_;
   WCHAR saved_config_[MAX_PATH] = {};
   WCHAR saved_openapi_[MAX_PATH] = {};
+  int32_t saved_user_type_ = 0;
   duWindowManager* style_ = nullptr;
   FakeParts* parts_ = nullptr;
   CMainFrame* frame = nullptr;
