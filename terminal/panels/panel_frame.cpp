@@ -2,11 +2,6 @@
 
 #include "platform/kernel/kernel.h"
 
-PanelFrame* _panelFrame = nullptr;
-int32_t _closeChoice = 0;
-int32_t _lockMinutes = 15;
-int32_t _localDate = 0;
-
 bool PanelFrameLocked() { return _panelFrame != nullptr && _panelFrame->m_locked.load() != 0; }
 
 int32_t PanelLocalDate() {

@@ -1,7 +1,10 @@
 #include "terminal/panels/panels.h"
 
+#include "terminal/panels/basic_list.h"
 #include "terminal/panels/dlg_login_set.h"
+#include "terminal/panels/frame_parts.h"
 #include "terminal/panels/prompt_dlg.h"
+#include "terminal/shell/hq_view.h"
 #include "terminal/shell/panel_hooks.h"
 
 namespace {
@@ -17,5 +20,7 @@ void InstallPanels() {
   PanelHooks hooks;
   hooks.promptBox = &ShowPromptBox;
   hooks.proxySettings = &open_proxy_settings;
+  hooks.makeFrameParts = [](duWindowManager* style) -> FrameParts* { return MakeFrameParts(style).release(); };
   SetPanelHooks(hooks);
+  SetBasicListFactory([]() -> vexoModuleWnd* { return new CVexoBasicList; });
 }

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct tagAccountInfo;
 struct tagOrderRecord;
+struct tagQueryOrderRecord;
 struct tagStockBaseIndex;
 
 // The skin elements of the main frame, by element name.
@@ -58,4 +60,19 @@ class FramePanels {
     (void)out;
     return false;
   }
+  // The query list: its columns for query kind 3 … 7 and no rows.
+  virtual void ResetQueryList(int32_t kind) { (void)kind; }
+  // Fills the query list with today's orders as query rows (kind 3), or with today's trades,
+  // handing it today's orders for their order numbers (kind 4).
+  virtual void FillTodayOrderQuery(const std::vector<tagQueryOrderRecord>& rows) { (void)rows; }
+  virtual void FillTodayTradeQuery() {}
+  // The order section's inputs that the order entry handles: a code typed into the page of
+  // `side` (0 buy, 1 sell), a spin step of `element` to `value`, and the page's order button
+  // (validation, confirmation, order).
+  virtual void OnCodeTyped(int32_t side) { (void)side; }
+  virtual void OnSpinStep(const std::u16string& element, intptr_t value) {
+    (void)element;
+    (void)value;
+  }
+  virtual void OnOrderButton(int32_t side) { (void)side; }
 };

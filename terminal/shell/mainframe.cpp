@@ -12,7 +12,11 @@
 #include "link/socketcomm/subscribe_queues.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
+#include "ui/guibase/core/du_plugin.h"
+#include "terminal/shell/frame_parts.h"
+#include "terminal/shell/frame_state.h"
 #include "terminal/shell/logon_answer.h"
+#include "terminal/shell/order_test.h"
 #include "terminal/shell/workers.h"
 
 CMainFrame* _mainFrame = nullptr;
@@ -25,6 +29,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  // Nothing may place orders through the frame once it goes.
+  StopOrderTest();
   vexoSocketExit();
   vexoDataCollecterExit();
   if (window_library_exit_) window_library_exit_();
@@ -37,9 +43,15 @@ CMainFrame::~CMainFrame() {
   } else {
     DeleteCaches();
   }
+  // The list views' windows went with the frame's; the chart view deleted itself.
+  for (CWnd** view : {&m_pPositionView, &m_pTradeView, &m_pOrderView, &m_pQueryView}) {
+    delete *view;
+    *view = nullptr;
+  }
   delete _logonAnswer;
   _logonAnswer = nullptr;
   if (_mainFrame == this) _mainFrame = nullptr;
+  if (_panelFrame == m_panelFrame.get()) _panelFrame = nullptr;
 }
 
 // The four cache singletons, in the order their users need them gone.
@@ -54,7 +66,11 @@ void CMainFrame::DeleteCaches() {
   _commonData = nullptr;
 }
 
-bool CMainFrame::StartWorkers() { return m_workers->Start(m_hWnd, vexo::shell::default_pump_io()); }
+bool CMainFrame::StartWorkers() {
+  vexo::shell::PumpIo io = vexo::shell::default_pump_io();
+  if (pump_io_adjust_) pump_io_adjust_(io);
+  return m_workers->Start(m_hWnd, std::move(io));
+}
 
 bool CMainFrame::StopWorkers() {
   const bool ended = m_workers->Stop();
@@ -62,26 +78,61 @@ bool CMainFrame::StopWorkers() {
   return ended;
 }
 
+// The frame's message map (besides the handlers of CWnd's own messages).
 BOOL CMainFrame::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {
+    case WM_VEXO_SKIN_EVENT:
+      *result = OnSkinEvent(reinterpret_cast<duPlugin*>(w), reinterpret_cast<const duNotifyInfo*>(l));
+      return TRUE;
     case WM_VEXO_SOCKET_ANSWER:
       *result = OnSocketAnswer(w, l);
+      return TRUE;
+    case WM_VEXO_RESUBSCRIBE_QUOTES:
+      *result = OnResubscribeQuotes(w, l);
+      return TRUE;
+    case WM_VEXO_STATUS_NOTICE:
+      *result = OnStatusNotice(w, l);
+      return TRUE;
+    case WM_VEXO_MAINFRAME_QUOTE_UPDATE:
+      *result = OnMainframeQuoteUpdate(w, l);
+      return TRUE;
+    case WM_VEXO_RESUBSCRIBE_ORDER_RETURNS:
+      *result = OnResubscribeOrderReturns(w, l);
       return TRUE;
     case WM_VEXO_ORDER_RETURN:
       *result = OnOrderReturn(w, l);
       return TRUE;
+    case WM_VEXO_RELOGIN_DONE:
+      *result = OnReloginDone(w, l);
+      return TRUE;
+    case WM_VEXO_CHILD_DBLCLK:
+      *result = OnListNotify(w, l);
+      return TRUE;
+    case WM_VEXO_RECONNECT_REQUEST:
+      *result = OnReconnectRequest(w, l);
+      return TRUE;
+    case WM_VEXO_TRAY_NOTIFY:
+      *result = OnTrayNotify(w, l);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(w) == kTrayOpenCommand) {
+        OnTrayOpen();
+        *result = 0;
+        return TRUE;
+      }
+      if (LOWORD(w) == kTrayExitCommand) {
+        OnTrayExit();
+        *result = 0;
+        return TRUE;
+      }
+      break;
+    case WM_VEXO_CODE_CHOSEN:
+      *result = OnCodeChosen(w, l);
+      return TRUE;
     default:
-      return CFrameWnd::OnWndMsg(msg, w, l, result);
+      break;
   }
-}
-
-// Timers 4 to 33: the market (id - 4) has its code table again; its windows hear of it.
-void CMainFrame::OnTimer(UINT_PTR id) {
-  if (id >= kMarketReadyTimerBase && id < kMarketReadyTimerBase + kFrameMarkets) {
-    KillTimer(id);
-    PostToWindowTree(m_hWnd, WM_VEXO_MARKET_READY, id - kMarketReadyTimerBase, 0, false);
-  }
-  CFrameWnd::OnTimer(id);
+  return CFrameWnd::OnWndMsg(msg, w, l, result);
 }
 
 void CMainFrame::Request(uint32_t command, const void* body, uint32_t length) {

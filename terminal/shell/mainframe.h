@@ -11,6 +11,7 @@
 // through the push queues of the worker set and through messages.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,9 +25,18 @@
 #include "shared/market_records.h"
 #include "shared/trade_requests.h"
 #include "terminal/shell/cache_formats.h"
+#include "shared/skin_events.h"
 #include "terminal/shell/frame_host.h"
 
+namespace vexo::shell {
+struct PumpIo;
+}
+class CVexoHQView;
+class FrameParts;
 class WorkerSet;
+class duPlugin;
+class duWindowManager;
+struct PanelFrame;
 struct tagRedisTradeManagerReturn;
 
 // The main frame and its window (set when the frame is made; the pumps compare targets with it).
@@ -35,6 +45,9 @@ extern HWND _mainFrameWnd;
 
 // Number of market slots of the answers and the timers 4 .. 4 + 29.
 inline constexpr int32_t kFrameMarkets = 30;
+// Commands of the tray icon's menu.
+inline constexpr UINT kTrayOpenCommand = 32773;
+inline constexpr UINT kTrayExitCommand = 32774;
 // First timer id of the per-market ready timers.
 inline constexpr UINT_PTR kMarketReadyTimerBase = 4;
 
@@ -110,6 +123,9 @@ class CMainFrame : public CFrameWnd {
   // Starts the eight worker threads for the frame's window. False when one cannot be made
   // (the ones already running keep running until StopWorkers).
   bool StartWorkers();
+  // How the workers reach the server and the windows (default_pump_io() unless a test replaces
+  // it before the workers start).
+  void SetPumpIo(std::function<void(vexo::shell::PumpIo&)> adjust) { pump_io_adjust_ = std::move(adjust); }
   // Stops them in their order, each with a bounded wait; true when every one ended.
   bool StopWorkers();
   WorkerSet& workers() { return *m_workers; }
@@ -198,6 +214,104 @@ class CMainFrame : public CFrameWnd {
   using TradeSink = std::function<int(uint32_t command, const void* body, uint32_t length)>;
   void SetTradeSink(TradeSink sink) { trade_sink_ = std::move(sink); }
 
+
+  // --- Window (mainframe_window.cpp, mainframe_events.cpp, mainframe_messages.cpp) ------------
+  // The skin the window attaches ("mainframe") and the trading panels' parts (taken over), given
+  // before the window is made. A frame made without parts runs only the base creation: the
+  // core's tests drive the rest themselves.
+  void SetParts(duWindowManager* style, std::unique_ptr<FrameParts> parts);
+  // Class "vexoTraderWnd", no client edge, no menu.
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+  // Idle reset, the dead minus keys, typing redirected to the search box, clicks outside it.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // Layout of the right side by show type 1 … 3 (the show-type button keeps it).
+  void SetChartShowType(int32_t type);
+  // Left-section page 0 none, 1 buy, 2 sell, 3 query.
+  void SetOrderSectionPage(int32_t page);
+  // Puts the list view of `kind` (0, 1, 2, 5 … 7) into its element.
+  void ShowListView(int32_t kind);
+  // Hides the frame to the tray and runs the lock dialog; nothing while the dialog is up.
+  void LockMainframe();
+  void MinimizeToTray();
+  void RemoveTrayIcon();
+  // The show type the show-type button keeps (2 without the button).
+  int32_t ChartShowType();
+  // The list view of kind 0, 1, 2 or 5, and the chart view; null when absent.
+  CWnd* ListView(int32_t kind) const;
+  CVexoHQView* HQView() const { return m_pHQView; }
+  // The lock flags (the panels' PanelFrame while the frame has one).
+  int32_t Locked() const;
+  int32_t LockAllowed() const;
+  void SetLocked(int32_t locked);
+
+  // Skin events: the first row of _skinEventEntries whose pattern and code match. Its result.
+  int OnSkinEvent(duPlugin* plugin, const duNotifyInfo* info);
+  static const tagSkinEventEntry<CMainFrame> _skinEventEntries[];
+  int OnBtnClose(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnChkMaxRestore(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBtnMin(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBtnMenu(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnMenuChangePwd(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnMenuLockSet(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnMenuLock(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnMenuAboutUs(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnRadioBuy(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnRadioSell(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnRadioSearch(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBtnDate(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBtnShowType(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnPriceClick(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnVolumeClick(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnListRadio(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnCodeEdit(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnPriceChange(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnNumChange(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSpinStep(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBuyReset(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBuy(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSellReset(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSell(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnAvailableBuy(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnAvailableSell(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnRefresh(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnChkAllOrder(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnCancelSelected(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnCancelAll(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnTestStart(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnTestStop(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnQueryTypeChanged(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnBtnQuery(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSearchTextChanged(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSearchMouseDown(duPlugin* p, intptr_t p1, intptr_t p2);
+  int OnSearchKillFocus(duPlugin* p, intptr_t p1, intptr_t p2);
+
+  // Messages of the frame (mainframe_messages.cpp).
+  LRESULT OnStatusNotice(WPARAM code, LPARAM text);
+  LRESULT OnReloginDone(WPARAM answer, LPARAM l);
+  LRESULT OnResubscribeQuotes(WPARAM w, LPARAM answer);
+  LRESULT OnResubscribeOrderReturns(WPARAM w, LPARAM l);
+  LRESULT OnReconnectRequest(WPARAM socket, LPARAM l);
+  LRESULT OnCodeChosen(WPARAM w, LPARAM instrument);
+  LRESULT OnMainframeQuoteUpdate(WPARAM command, LPARAM slot);
+  // WM_VEXO_CHILD_DBLCLK: wParam a pool copy of the row's record, which this releases.
+  LRESULT OnListNotify(WPARAM record, LPARAM kind);
+  LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
+  void OnTrayOpen();
+  void OnTrayExit();
+
+  // --- Hidden order-test mode (order_test.cpp) ------------------------------------------------
+  // Starts the thread that buys a random test instrument every 500 ms. True when it runs; else
+  // false with the error text in `error`.
+  bool StartOrderTest(std::u16string& error);
+  // Ends the mode cooperatively (bounded wait); safe when it is off.
+  void StopOrderTest();
+  // One pass of the thread: picks with `pick` (0 … 9) and `size` (0 … 2) and sends the order;
+  // false when the instrument is unknown or has no price (nothing sent).
+  bool SendTestOrder(int32_t pick, int32_t size);
+  bool SendTestOrder(struct OrderTestState& state, int32_t pick, int32_t size);
+  // The ten test instruments of the running mode.
+  std::vector<tagStockBaseIndex> TestInstruments() const;
+
   // --- Records (Part of the frame's state, read by the panels on the same thread) --------------
   tagProductInfo m_productInfo{};
   tagAgentInfo m_agentInfo{};
@@ -242,16 +356,26 @@ class CMainFrame : public CFrameWnd {
   int32_t m_orderSide = 0;
   tagStockBaseIndex m_orderInstrument{};
   int32_t m_cancelPending = 0;
-  int32_t m_lastOrderTag = 0;
+  // Written by the order sending of the frame's thread and of the order-test thread.
+  std::atomic<int32_t> m_lastOrderTag{0};
   // The instrument the chart view was last told to show (its address travels in the message).
   tagStockBaseIndex m_shownInstrument{};
-  int32_t m_testRunning = 0;
+  // The order-test mode is on; read by the order sending on the test thread too.
+  std::atomic<int32_t> m_testRunning{0};
+  int32_t m_idleMinutes = 0;
+  int32_t m_orderPage = 0;
+  std::u16string m_searchText;
+  char16_t m_clockText[50] = {};
   uint8_t m_firstClearingCheck = 1;
   int32_t m_clearingNumber = 0;
 
  protected:
   BOOL OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT* result) override;
   void OnTimer(UINT_PTR id) override;
+  int OnCreate(CREATESTRUCTW* cs) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnDestroy() override;
+  void OnLButtonDblClk(UINT flags, POINT point) override;
 
  private:
   // Answer handler parts (mainframe_answers.cpp).
@@ -303,7 +427,42 @@ class CMainFrame : public CFrameWnd {
   int TradeRequest(uint32_t command, const void* body, uint32_t length);
   void DeleteCaches();
 
+  // Window parts (mainframe_window.cpp).
+  duPlugin* Element(const char16_t* name) const;
+  void ElementText(const char16_t* name, const std::u16string& text);
+  std::u16string ElementTextOf(const char16_t* name) const;
+  void ShowElement(const char16_t* name, bool shown);
+  void RedrawElement(const char16_t* name);
+  void RelayoutElement(const char16_t* name);
+  bool IsChecked(const char16_t* name) const;
+  void SetChecked(const char16_t* name, bool checked);
+  void AttachToElement(const char16_t* name, HWND window);
+  void CreateViews();
+  void ReadOpenApiAccount();
+  void FillQueryTypes();
+  void UpdateLocalTime();
+  void PlaceHostedWindows();
+  void RestoreSearchHint();
+  void ShowFrameFromTray();
+  void RefreshListsForTest();
+  std::vector<tagQueryOrderRecord> TodayOrderQueryRows() const;
+
   FrameElements* elements_ = nullptr;
+  duWindowManager* m_style = nullptr;
+  std::unique_ptr<FrameParts> m_parts;
+  std::unique_ptr<FrameElements> m_skinElements;
+  std::unique_ptr<PanelFrame> m_panelFrame;
+  CWnd* m_pPositionView = nullptr;
+  CWnd* m_pTradeView = nullptr;
+  CWnd* m_pOrderView = nullptr;
+  CWnd* m_pQueryView = nullptr;
+  CVexoHQView* m_pHQView = nullptr;
+  int32_t m_localLocked = 0;
+  int32_t m_localLockAllowed = 1;
+  int32_t m_lastMinute = -1;
+  // The order-test thread's shared state (order_test.cpp).
+  std::shared_ptr<struct OrderTestState> m_test;
+  std::function<void(vexo::shell::PumpIo&)> pump_io_adjust_;
   RequestSink request_sink_;
   TradeSink trade_sink_;
   std::function<void()> window_library_exit_;

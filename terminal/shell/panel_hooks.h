@@ -11,12 +11,18 @@
 
 #include "platform/types.h"
 
+class FrameParts;
+class duWindowManager;
+
 struct PanelHooks {
   // Shows the terminal's prompt box: `text`, OK (and "取消" when `question`), on the locked
   // screen only when `showAlways`. Returns 1 for OK, 2 otherwise. Any thread may call it.
   int (*promptBox)(HWND owner, const std::u16string& text, bool question, bool showAlways) = nullptr;
   // Runs the proxy settings dialog modally over `owner`; returns its DoModal result.
   INT_PTR (*proxySettings)(HWND owner) = nullptr;
+  // The main frame's parts (terminal/shell/frame_parts.h) for windows on `style`; a new object
+  // the caller owns. Null: the program has no main frame and ends after the login.
+  FrameParts* (*makeFrameParts)(duWindowManager* style) = nullptr;
 };
 
 // Replaces the hooks (all of them).

@@ -13,6 +13,9 @@
 #include "platform/window/window.h"
 #include "terminal/shell/config_files.h"
 #include "terminal/shell/dlg_login_window.h"
+#include "terminal/shell/frame_parts.h"
+#include "terminal/shell/mainframe.h"
+#include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/terminal_globals.h"
 #include "ui/guibase/core/du_image.h"
 #include "ui/guibase/core/du_res_manager.h"
@@ -66,12 +69,32 @@ BOOL CtavrinTraderApp::InitInstance() {
   if (m_style == nullptr) write_log(u"start-up: the skin eskin did not load; windows show without it");
   if (_userType != 0) ReplaceEditionImages();
   if (RunLoginDialog() != IDOK) return FALSE;
-  // The main frame is not part of this build: a successful login ends the program, after the
-  // link's thread and the collector the login started (the main frame's teardown stops them).
-  write_log(u"start-up: logged in as %s; this build has no main frame and ends here", __user_name__);
-  vexoSocketExit();
-  vexoDataCollecterExit();
-  return FALSE;
+  return CreateMainFrame();
+}
+
+BOOL CtavrinTraderApp::CreateMainFrame() {
+  const auto make_parts = GetPanelHooks().makeFrameParts;
+  if (make_parts == nullptr) {
+    // Without the trading panels there is no main frame: the link's thread and the collector the
+    // login started end here (the frame's teardown stops them otherwise).
+    write_log(u"start-up: logged in as %s; this build has no main frame and ends here", __user_name__);
+    vexoSocketExit();
+    vexoDataCollecterExit();
+    return FALSE;
+  }
+  auto* frame = new CMainFrame();
+  frame->SetParts(m_style, std::unique_ptr<FrameParts>(make_parts(m_style)));
+  m_pMainWnd = frame;
+  frame->m_strTitle = _productTitle;
+  if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW, nullptr)) {
+    // A frame whose window was never made is not deleted by the framework.
+    m_pMainWnd = nullptr;
+    delete frame;
+    return FALSE;
+  }
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  frame->UpdateWindow();
+  return TRUE;
 }
 
 int CtavrinTraderApp::ExitInstance() {

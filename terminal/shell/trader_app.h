@@ -29,8 +29,9 @@ class CtavrinTraderApp : public CWinApp {
   // Start-up in order: socket layer, registry key "vexotrader", the home folder (current folder,
   // folders, log, configuration paths, versions, edition, service phone, product title), the
   // window class, the skin "<home>eskin\config.xml" with the edition's images, then the modal
-  // login dialog. FALSE (the program ends) when the socket layer fails or the login does not end
-  // with OK. Until the main frame exists a successful login is logged and the program ends too.
+  // login dialog, then the main frame (shown maximised). FALSE (the program ends) when the socket
+  // layer fails, the login does not end with OK or the frame cannot be made; without the trading
+  // panels (no frame parts) a successful login is logged and the program ends too.
   BOOL InitInstance() override;
   // Releases the skin, empties the memory pool; the framework's exit code.
   int ExitInstance() override;
@@ -56,6 +57,10 @@ class CtavrinTraderApp : public CWinApp {
   virtual std::u16string ProgramTitle();
   // Runs the login dialog modally: its result (IDOK after a successful login).
   virtual INT_PTR RunLoginDialog();
+
+ protected:
+  // Start-up's last step: the main frame from frame resource 128, shown maximised.
+  virtual BOOL CreateMainFrame();
 
  private:
   // The edition's own images from "<home>eskin\<usertype>\" (editions other than 0).

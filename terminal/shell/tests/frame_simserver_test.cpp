@@ -102,9 +102,11 @@ TEST_F(FrameOnSimServer, BumpedMarketReloadsAndGrownSettlementEndsTheLink) {
 }
 
 // What a replayed day must leave as it was.
+// The account's figures apart from the market value, which follows the live quotes the frame
+// applies to its positions.
 struct DayFigures {
   std::vector<std::string> orders, trades, positions;
-  double cash, frozen_money, total, available;
+  double cash, frozen_money, total_without_market_value, available;
   bool operator==(const DayFigures&) const = default;
 };
 
@@ -114,7 +116,8 @@ std::string order_text(const tagOrderRecord& o) {
 }
 
 DayFigures figures_of(const CMainFrame& frame) {
-  DayFigures f{{}, {}, {}, frame.m_cash, frame.m_frozenMoney, frame.m_totalAssets, frame.m_availableFunds};
+  DayFigures f{{}, {}, {}, frame.m_cash, frame.m_frozenMoney, frame.m_totalAssets - frame.m_marketValue,
+               frame.m_availableFunds};
   for (const tagOrderRecord& o : frame.m_todayOrders) f.orders.push_back(order_text(o));
   for (const tagTradeRecord& t : frame.m_todayTrades) {
     f.trades.push_back(std::string(vexo::text_field(t.code)) + " " + std::to_string(t.quantity));

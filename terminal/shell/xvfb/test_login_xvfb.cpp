@@ -246,7 +246,7 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   EXPECT_TRUE(seen_without) << "differing pixels: " << last_without << " (see " << shot << ")";
   EXPECT_TRUE(seen_with) << "differing pixels: " << last_with << " (see " << shot << ")";
 
-  // The demo password, from a file, over the wrong one: the log-on, and the program ends.
+  // The demo password, from a file, over the wrong one: the log-on, then the main frame.
   const std::string password_file = program_dir_.path() + "/password.txt";
   write_file(password_file, kDemoPassword);
   ASSERT_TRUE(xdotool({"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}));
@@ -256,7 +256,19 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   ASSERT_TRUE(vexo::testing::wait_until(
       [&] { return server.log().find("log-on of test accepted") != std::string::npos; }))
       << server.log();
-  EXPECT_EQ(program_->wait(), 0) << "without a main frame the program ends after the log-on";
+  // The main frame replaces the login dialog; closing it ends the program after its teardown,
+  // which stores the layout.
+  std::string frame;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    frame = first_line(run({"/usr/bin/xdotool", "search", "--name", "^Solvik"}).out);
+    return !frame.empty() && frame != window;
+  })) << "the main frame shows";
+  EXPECT_TRUE(screenshot(frame, shots + "mainframe_xvfb.png"));
+  ASSERT_TRUE(xdotool({"windowclose", frame}));
+  EXPECT_EQ(program_->wait(), 0) << "closing the main frame ends the program";
+  WCHAR showtype[16] = {};
+  GetPrivateProfileStringW(u"remote", u"showtype", u"", showtype, 16, wide(folder_ + "config/vexotrader.conf").c_str());
+  EXPECT_EQ(shell_test::narrow(showtype), "2") << "the frame stored its show type";
   WCHAR user[64] = {};
   GetPrivateProfileStringW(u"remote", u"username", u"", user, 64, wide(folder_ + "config/vexotrader.conf").c_str());
   EXPECT_EQ(shell_test::narrow(user), kDemoUser) << "the user is recorded";

@@ -1,0 +1,70 @@
+// The trading panels as the main frame's parts: the frame's list views are the account lists,
+// and the frame's refills and selections reach them.
+#include <gtest/gtest.h>
+
+#include "terminal/panels/basic_view.h"
+#include "terminal/panels/frame_parts.h"
+#include "terminal/panels/panels.h"
+#include "terminal/shell/tests/window_fixture.h"
+
+namespace window_test {
+namespace {
+
+class FramePartsTest : public WindowTest {
+  std::unique_ptr<FrameParts> MakeParts(duWindowManager* style) override {
+    InstallPanels();
+    return MakeFrameParts(style);
+  }
+};
+
+CVexoBasicList* list_of(CMainFrame* frame, int32_t kind) {
+  auto* view = dynamic_cast<CVexoBasicView*>(frame->ListView(kind));
+  return view != nullptr ? view->m_pList : nullptr;
+}
+
+TEST_F(FramePartsTest, TheFrameHoldsTheFourAccountListsAndFillsThem) {
+  struct Case {
+    int32_t kind;
+    int id;
+  };
+  for (const Case& c : {Case{kListPositions, 0}, Case{kListTrades, 1}, Case{kListOrders, 2}, Case{kListHistoryOrders, 3}}) {
+    auto* view = dynamic_cast<CVexoBasicView*>(frame->ListView(c.kind));
+    ASSERT_NE(view, nullptr) << c.kind;
+    EXPECT_EQ(GetWindowLongPtrW(view->GetSafeHwnd(), GWLP_ID), c.id);
+    ASSERT_NE(view->m_pList, nullptr) << c.kind;
+    EXPECT_EQ(view->m_pList->m_nKind, c.kind);
+    EXPECT_EQ(view->m_hNotifyWnd, hwnd);
+  }
+  tagPositionRecord held{};
+  held.market = 0;
+  vexo::set_text_field(held.code, "600000");
+  held.quantity = 500;
+  frame->m_positions = {held};
+  // A quote of the held instrument refills the position list through the panels.
+  tagMARKETDATABase snapshot{};
+  snapshot.last = 1050;
+  const tagItemIndex item{(0u << 14) | (1u << 19)};
+  const uint32_t slot = _dataQuote->cacheMktSnapshot(item, snapshot);
+  SendMessageW(hwnd, WM_VEXO_MAINFRAME_QUOTE_UPDATE, 0x20002, slot);
+  const std::string positions = utf8(list_of(frame, kListPositions)->CsvText());
+  EXPECT_NE(positions.find(",500,0,0.000,10.500,5250.00,"), std::string::npos) << positions;
+
+  // The query page's "今日委托" shows today's orders as query rows.
+  tagOrderRecord order{};
+  order.market = 0;
+  vexo::set_text_field(order.code, "600000");
+  vexo::set_text_field(order.time_text, "09:31:05");
+  order.quantity = 300;
+  order.status = 3;
+  frame->m_todayOrders = {order};
+  element(u"combobox_mainframe_search_type_text")->SetText(u"今日委托");
+  skin_event(u"btn_mainframe_right_listctrl_all_order_search", DUM_BTNCLICK);
+  CVexoBasicList* query = list_of(frame, kListHistoryOrders);
+  EXPECT_EQ(query->m_nKind, 3);
+  const std::string csv = utf8(query->CsvText());
+  EXPECT_NE(csv.find(",09:31:05,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",300,0,"), std::string::npos) << csv;
+}
+
+}  // namespace
+}  // namespace window_test

@@ -1,0 +1,100 @@
+// The hidden order-test mode: its buttons, the orders it sends and its cooperative stop.
+#include <cstring>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "shared/trade_requests.h"
+#include "terminal/shell/order_test.h"
+#include "terminal/shell/tests/window_fixture.h"
+#include "testing/wait_until.h"
+
+namespace window_test {
+namespace {
+
+tagOrderRequest order_of(const Sent& sent) {
+  tagOrderRequest request{};
+  EXPECT_EQ(sent.body.size(), sizeof request);
+  std::memcpy(&request, sent.body.data(), std::min(sent.body.size(), sizeof request));
+  return request;
+}
+
+TEST_F(WindowTest, TheTestButtonsStartOnceAndStopSafely) {
+  skin_event(u"btn_mainframe_right_listctrl_test_stop", DUM_BTNCLICK);  // off: nothing
+  EXPECT_EQ(frame->m_testRunning.load(), 0);
+  skin_event(u"btn_mainframe_right_listctrl_test_start", DUM_BTNCLICK);
+  ASSERT_EQ(frame->m_testRunning.load(), 1);
+  const std::vector<tagStockBaseIndex> first = frame->TestInstruments();
+  skin_event(u"btn_mainframe_right_listctrl_test_start", DUM_BTNCLICK);  // a second start does nothing
+  ASSERT_EQ(frame->TestInstruments().size(), 10u);
+  EXPECT_EQ(std::memcmp(first.data(), frame->TestInstruments().data(), sizeof(tagStockBaseIndex) * 10), 0);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(std::string(vexo::text_field(first[i].code)), kOrderTestCodes[i]);
+  }
+  // The thread buys every 500 ms until it is stopped.
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    std::lock_guard<std::mutex> lock(trades_lock);
+    return trades.size() >= 2;
+  }));
+  skin_event(u"btn_mainframe_right_listctrl_test_stop", DUM_BTNCLICK);
+  EXPECT_EQ(frame->m_testRunning.load(), 0);
+  EXPECT_TRUE(frame->TestInstruments().empty());
+  std::lock_guard<std::mutex> lock(trades_lock);
+  const size_t after_stop = trades.size();
+  for (const Sent& sent : trades) {
+    EXPECT_EQ(sent.command, 0x10000061u);
+    const tagOrderRequest request = order_of(sent);
+    EXPECT_EQ(request.market, 1);
+    EXPECT_EQ(request.side, 1);
+    const int32_t quantity = request.quantity;
+    EXPECT_TRUE(quantity == 100 || quantity == 200 || quantity == 300) << quantity;
+  }
+  EXPECT_EQ(trades.size(), after_stop);
+  EXPECT_TRUE(frame->m_todayOrders.empty()) << "the mode's orders arrive through their returns";
+}
+
+// Each pass buys at the last price, else at the reference price; an instrument without either,
+// or one the cache does not know, gets no order.
+TEST_F(WindowTest, TestOrdersBuyAtTheLastOrTheReferencePrice) {
+  // 000005 has a last price of 10.37; 000007 is unknown to the cache; 000008 has no price.
+  std::vector<tagStockBaseIndex> sz = {instrument(1, "000004", 0, 502), instrument(1, "000005", 1, 503),
+                                       instrument(1, "000008", 2, 0), instrument(1, "399300", 3)};
+  _dataQuote->SetStockCodeList(1, sz.data(), static_cast<int32_t>(sz.size()), 10);
+  tagMARKETDATABase snapshots[4] = {};
+  snapshots[1].last = 1037;
+  _dataQuote->SetMarketSnapShot(1, snapshots, 4, 10);
+  std::u16string error;
+  ASSERT_TRUE(frame->StartOrderTest(error));
+  // Keep the thread out of the way: the passes below are driven by hand.
+  struct Case {
+    int32_t pick;
+    int32_t size;
+    bool sent;
+    int32_t price;
+    int32_t quantity;
+  };
+  const Case cases[] = {{0, 0, true, 5020, 100}, {1, 2, true, 10370, 300}, {2, 1, false, 0, 0}, {3, 1, false, 0, 0}};
+  for (const Case& c : cases) {
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> lock(trades_lock);
+      before = trades.size();
+    }
+    EXPECT_EQ(frame->SendTestOrder(c.pick, c.size), c.sent) << c.pick;
+    std::lock_guard<std::mutex> lock(trades_lock);
+    if (!c.sent) continue;
+    ASSERT_GT(trades.size(), before);
+    // The hand-driven order is the last one sent (the thread only adds orders of 000004/000005).
+    bool found = false;
+    for (size_t i = before; i < trades.size(); ++i) {
+      const tagOrderRequest request = order_of(trades[i]);
+      if (request.price == c.price && request.quantity == c.quantity) found = true;
+      EXPECT_EQ(request.reference, request.price);
+    }
+    EXPECT_TRUE(found) << c.pick;
+  }
+  frame->StopOrderTest();
+}
+
+}  // namespace
+}  // namespace window_test
