@@ -14,6 +14,7 @@
 #include "terminal/panels/dlg_mainfrm_lock.h"
 #include "terminal/panels/order_desk.h"
 #include "terminal/panels/order_section.h"
+#include "terminal/panels/order_section_skin.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/skin_elements.h"
 #include "ui/guibase/core/exports.h"
@@ -89,22 +90,6 @@ class PanelsOfFrame : public FramePanels {
   SkinElements elements_{frame_.GetSafeHwnd()};
 };
 
-// The order section's elements in the frame's skin window.
-class OrderElementsOfFrame : public OrderSectionElements {
- public:
-  explicit OrderElementsOfFrame(HWND frame) : elements_(frame) {}
-  std::u16string GetText(const std::u16string& element) override { return elements_.GetText(element); }
-  void SetText(const std::u16string& element, const std::u16string& text) override { elements_.SetText(element, text); }
-  void SetStyle(const std::u16string& element, const std::u16string& style) override {
-    elements_.SetStyle(element, style);
-  }
-  void SetProgress(const std::u16string& element, int value) override { elements_.SetProgress(element, value); }
-  void Redraw(const std::u16string& element) override { elements_.Redraw(element); }
-
- private:
-  SkinElements elements_;
-};
-
 class PanelParts : public FrameParts {
  public:
   explicit PanelParts(duWindowManager* style) : style_(style) {}
@@ -114,7 +99,7 @@ class PanelParts : public FrameParts {
     return panels_.get();
   }
   OrderSectionElements* OrderElements(CMainFrame& frame) override {
-    if (!order_elements_) order_elements_ = std::make_unique<OrderElementsOfFrame>(frame.GetSafeHwnd());
+    if (!order_elements_) order_elements_ = std::make_unique<SkinOrderSection>(frame.GetSafeHwnd());
     return order_elements_.get();
   }
   CWnd* CreateListView(CWnd* parent, UINT id, int32_t kind, HWND notify) override {
@@ -177,7 +162,7 @@ class PanelParts : public FrameParts {
  private:
   duWindowManager* style_;
   std::unique_ptr<PanelsOfFrame> panels_;
-  std::unique_ptr<OrderElementsOfFrame> order_elements_;
+  std::unique_ptr<SkinOrderSection> order_elements_;
   std::unique_ptr<CDlgMainfrmLock> lock_;
   CDlgKeynav keynav_;
 };

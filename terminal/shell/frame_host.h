@@ -66,13 +66,9 @@ class FramePanels {
   // handing it today's orders for their order numbers (kind 4).
   virtual void FillTodayOrderQuery(const std::vector<tagQueryOrderRecord>& rows) { (void)rows; }
   virtual void FillTodayTradeQuery() {}
-  // The order section's inputs that the order entry handles: a code typed into the page of
-  // `side` (0 buy, 1 sell), a spin step of `element` to `value`, and the page's order button
-  // (validation, confirmation, order).
-  virtual void OnCodeTyped(int32_t side) { (void)side; }
+  // A spin step of the order section's `element` to `value`.
   virtual void OnSpinStep(const std::u16string& element, intptr_t value) {
     (void)element;
     (void)value;
   }
-  virtual void OnOrderButton(int32_t side) { (void)side; }
 };

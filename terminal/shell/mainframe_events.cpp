@@ -331,10 +331,8 @@ int CMainFrame::OnVolumeClick(duPlugin* plugin, intptr_t, intptr_t) {
   return 0;
 }
 
-int CMainFrame::OnCodeEdit(duPlugin* plugin, intptr_t, intptr_t) {
-  const bool sell = plugin != nullptr && plugin->GetName() != nullptr &&
-                    std::u16string_view(plugin->GetName()).find(u"_sell_") != std::u16string_view::npos;
-  if (panels_ != nullptr) panels_->OnCodeTyped(sell ? 1 : 0);
+int CMainFrame::OnCodeEdit(duPlugin*, intptr_t, intptr_t) {
+  OnOrderCodeChanged();
   return 0;
 }
 
@@ -359,7 +357,7 @@ int CMainFrame::OnBuyReset(duPlugin*, intptr_t, intptr_t) {
 }
 
 int CMainFrame::OnBuy(duPlugin*, intptr_t, intptr_t) {
-  if (panels_ != nullptr) panels_->OnOrderButton(0);
+  OnBtnBuy();
   return 0;
 }
 
@@ -369,7 +367,7 @@ int CMainFrame::OnSellReset(duPlugin*, intptr_t, intptr_t) {
 }
 
 int CMainFrame::OnSell(duPlugin*, intptr_t, intptr_t) {
-  if (panels_ != nullptr) panels_->OnOrderButton(1);
+  OnBtnSell();
   return 0;
 }
 

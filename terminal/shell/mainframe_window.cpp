@@ -248,6 +248,8 @@ void CMainFrame::CreateViews() {
     return;
   }
   AttachToElement(kChartHost, m_pHQView->GetSafeHwnd());
+  // The order section shows the instrument of a code typed into it in this view.
+  if (m_panelFrame) m_panelFrame->quoteView = m_pHQView->GetSafeHwnd();
 }
 
 void CMainFrame::FillQueryTypes() {

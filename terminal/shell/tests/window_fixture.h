@@ -60,6 +60,9 @@ struct TestOrderElements : OrderSectionElements {
   void SetStyle(const std::u16string&, const std::u16string&) override {}
   void SetProgress(const std::u16string&, int) override {}
   void Redraw(const std::u16string&) override {}
+  void SetSpinDecimals(const std::u16string&, int, double) override {}
+  void SetSpinStep(const std::u16string&, int) override {}
+  void Focus(const std::u16string&) override {}
   HWND hwnd = nullptr;
   std::map<std::string, std::string> texts;
 };
