@@ -16,7 +16,6 @@ class WindowIcons : public user_test::UserTest {};
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-HICON icon_of(HWND w, WPARAM which) { return reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, which, 0)); }
 HICON set_icon(HWND w, WPARAM which, HICON icon) {
   return reinterpret_cast<HICON>(SendMessageW(w, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
 }
@@ -54,8 +53,8 @@ TEST_F(WindowIcons, SetIconKeepsBigAndSmallApartAndReturnsTheReplacedOne) {
 }
 
 // PIL writes a 16 x 16 icon (four coloured quarters); the caption of a window with the system menu
-// shows it 16 x 16 at 4 pixels into the band and 3 below its top; a window without the system
-// menu, or without an icon, keeps the plain band there.
+// shows it 16 x 16 at 4 pixels into the band and 3 below its top, the title 4 pixels after it; a
+// window without the system menu, or without an icon, keeps the plain band there.
 const char* const kIconScript = R"PY(
 import sys
 from PIL import Image
@@ -77,6 +76,13 @@ for y in range(16):
         want = icon.getpixel((x, y)) if mode == 'icon' else band
         if got != want:
             misses.append('%d,%d %s want %s' % (x, y, got, want))
+if mode == 'icon':
+    # The title follows the icon after a gap of plain band.
+    gap = [shot.getpixel((F + 20 + x, F + 3 + y)) for x in range(4) for y in range(16)]
+    if any(p != band for p in gap):
+        misses.append('no gap after the icon')
+    if all(shot.getpixel((x, F + 11)) == band for x in range(F + 24, F + 60)):
+        misses.append('no title after the icon')
 print(' '.join(misses[:5]))
 )PY";
 
@@ -89,14 +95,15 @@ TEST_F(WindowIcons, TheCaptionShowsTheIconOfAWindowWithTheSystemMenu) {
   const struct {
     DWORD style;
     bool with_icon;
+    const char16_t* title;
     const char* expected;  // what stands at the icon's place
   } cases[] = {
-      {WS_OVERLAPPEDWINDOW, true, "icon"},
-      {WS_OVERLAPPEDWINDOW, false, "band"},
-      {WS_CAPTION | WS_THICKFRAME, true, "band"},
+      {WS_OVERLAPPEDWINDOW, true, u"升级", "icon"},
+      {WS_OVERLAPPEDWINDOW, false, u"", "band"},
+      {WS_CAPTION | WS_THICKFRAME, true, u"", "band"},
   };
   for (const auto& c : cases) {
-    HWND w = make(c.style | WS_VISIBLE, 100, 100, 300, 150, nullptr, 0, false, u"升级");
+    HWND w = make(c.style | WS_VISIBLE, 100, 100, 300, 150, nullptr, 0, false, c.title);
     ASSERT_NE(w, nullptr);
     if (c.with_icon) set_icon(w, ICON_BIG, icon);  // the big one stands in for a missing small one
     settle();
