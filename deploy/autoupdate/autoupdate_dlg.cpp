@@ -1,6 +1,8 @@
 #include "deploy/autoupdate/autoupdate_dlg.h"
 
 #include "platform/gdi/icon.h"
+#include "platform/user/user.h"
+#include "platform/user/window_icons.h"
 #include "platform/window/window.h"
 
 namespace vexo::autoupdate {
@@ -23,9 +25,10 @@ CvexoAutoUpdateDlg::~CvexoAutoUpdateDlg() { runner_.Stop(); }
 BOOL CvexoAutoUpdateDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   runner_.shared().notify = m_hWnd;
-  // The application icon; the platform's windows draw no icon of their own, so it is kept for
-  // the program's resources only.
-  icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+  // The program's icon 128 as the window's big and small icon (the caption shows it).
+  icon_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   SetTimer(kStartTimer, 1000);
   return TRUE;
 }
@@ -43,7 +46,30 @@ void CvexoAutoUpdateDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
+LRESULT CvexoAutoUpdateDlg::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_QUERYDRAGICON) return reinterpret_cast<LRESULT>(icon_);
+  return CDialog::WindowProc(msg, w, l);
+}
+
+void CvexoAutoUpdateDlg::OnPaint() {
+  if (!IsIconic(m_hWnd)) {
+    CDialog::OnPaint();
+    return;
+  }
+  // Minimised: the icon centred in the client area.
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  RECT client{};
+  GetClientRect(&client);
+  const int size = GetSystemMetrics(SM_CXICON);
+  DrawIconEx(dc, (client.right - size + 1) / 2, (client.bottom - size + 1) / 2, icon_, size, size, 0, nullptr, DI_NORMAL);
+  EndPaint(m_hWnd, &ps);
+}
+
 void CvexoAutoUpdateDlg::OnDestroy() {
+  // The window lets go of the icon before it is destroyed.
+  SendMessage(WM_SETICON, ICON_BIG, 0);
+  SendMessage(WM_SETICON, ICON_SMALL, 0);
   if (icon_ != nullptr) {
     DestroyIcon(icon_);
     icon_ = nullptr;

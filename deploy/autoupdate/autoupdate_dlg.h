@@ -19,6 +19,7 @@ class CvexoAutoUpdateDlg : public CDialog {
  public:
   static constexpr UINT kTemplateId = 102;
   static constexpr UINT_PTR kStartTimer = 1;
+  static constexpr WORD kIconId = 128;  // the program's icon resource
 
   // The dialog of the home folder `home` (ending with '/').
   explicit CvexoAutoUpdateDlg(const std::u16string& home, CWnd* parent = nullptr);
@@ -31,8 +32,12 @@ class CvexoAutoUpdateDlg : public CDialog {
   bool WorkerEndedBeforeRestart() const { return worker_ended_; }
 
  protected:
-  // Loads the icon and sets timer 1 (1000 ms).
+  // Sets the program's icon 128 as the window's big and small icon and timer 1 (1000 ms).
   BOOL OnInitDialog() override;
+  // WM_QUERYDRAGICON: the icon; everything else as a dialog.
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+  // Minimised, the icon centred; else the dialog's own painting.
+  void OnPaint() override;
   // Timer 1: starts the worker once.
   void OnTimer(UINT_PTR id) override;
   // RestartProduct: stops the worker, starts the product, ends the dialog.

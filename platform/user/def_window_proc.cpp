@@ -4,6 +4,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/user/internal/wm.h"
 #include "platform/user/user.h"
+#include "platform/user/window_icons.h"
 
 namespace vexo::user {
 namespace {
@@ -103,6 +104,32 @@ LRESULT get_text(const std::shared_ptr<Window>& w, WPARAM wp, LPARAM lp) {
   return static_cast<LRESULT>(n);
 }
 
+// WM_SETICON: the window keeps the new icon of that size and gives back the one it replaced.
+LRESULT set_icon(const std::shared_ptr<Window>& w, WPARAM which, LPARAM lp) {
+  if (which != ICON_BIG && which != ICON_SMALL) return 0;
+  bool captioned;
+  HICON old;
+  {
+    std::lock_guard<std::mutex> lock(window_mutex());
+    HICON& slot = which == ICON_BIG ? w->big_icon : w->small_icon;
+    old = slot;
+    slot = reinterpret_cast<HICON>(lp);
+    captioned = (w->style & WS_CAPTION) == WS_CAPTION && visible_locked(*w);
+  }
+  if (captioned) paint_frame(w);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT get_icon(const std::shared_ptr<Window>& w, WPARAM which) {
+  std::lock_guard<std::mutex> lock(window_mutex());
+  switch (which) {
+    case ICON_BIG: return reinterpret_cast<LRESULT>(w->big_icon);
+    case ICON_SMALL: return reinterpret_cast<LRESULT>(w->small_icon);
+    case ICON_SMALL2: return reinterpret_cast<LRESULT>(w->small_icon ? w->small_icon : w->big_icon);
+    default: return 0;
+  }
+}
+
 LRESULT nonclient_press(HWND hwnd, WPARAM hit, LPARAM lp) {
   switch (hit) {
     case HTCAPTION:
@@ -188,6 +215,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return system_command(hwnd, wp, lp);
     case WM_UNICHAR:
       return FALSE;
+    case WM_SETICON:
+      return set_icon(w, wp, lp);
+    case WM_GETICON:
+      return get_icon(w, wp);
+    case WM_QUERYDRAGICON:
+      return 0;
     default:
       return 0;
   }

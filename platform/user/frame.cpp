@@ -6,10 +6,12 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/icon.h"
 #include "platform/user/internal/paint_util.h"
 #include "platform/user/internal/rect_util.h"
 #include "platform/user/internal/wm.h"
 #include "platform/user/screen.h"
+#include "platform/user/window_icons.h"
 #include "platform/window/internal/nonclient.h"
 
 namespace vexo::user {
@@ -20,6 +22,7 @@ constexpr int kCaptionButtonHeight = 18;
 constexpr int kButtonInset = 2;   // from the band's right edge and top, and between boxes
 constexpr int kCornerGrip = 16;   // how far along an edge a corner's sizing code reaches
 constexpr int kTitleInset = 4;    // between the title and the band's left edge or the boxes
+constexpr int kCaptionIcon = 16;  // the window's small icon at the caption's left (SM_CXSMICON)
 
 struct CaptionButton {
   LRESULT hit;
@@ -79,13 +82,20 @@ HFONT caption_font() {
   return font;
 }
 
-void draw_caption(HDC dc, DWORD style, DWORD ex_style, int width, bool active, const std::u16string& title) {
+// The caption band: the window's icon (a window with the system menu that has one) and the
+// title from the left, the boxes from the right.
+void draw_caption(HDC dc, DWORD style, DWORD ex_style, int width, bool active, const std::u16string& title, HICON icon) {
   const int f = frame_width(style, ex_style);
   fill_rect(dc, RECT{f, f, width - f, f + kCaptionHeight}, active ? kCaptionActive : kCaptionInactive);
   const COLORREF text = active ? kCaptionTextActive : kCaptionTextInactive;
   const std::vector<CaptionButton> buttons = caption_buttons(style, ex_style, width);
+  int title_left = f + kTitleInset;
+  if (icon && (style & WS_SYSMENU) &&
+      DrawIconEx(dc, title_left, f + (kCaptionHeight - kCaptionIcon) / 2, icon, kCaptionIcon, kCaptionIcon, 0, nullptr, DI_NORMAL)) {
+    title_left += kCaptionIcon + kTitleInset;
+  }
   if (!title.empty()) {
-    RECT r{f + kTitleInset, f, (buttons.empty() ? width - f : buttons.back().rect.left) - kTitleInset, f + kCaptionHeight};
+    RECT r{title_left, f, (buttons.empty() ? width - f : buttons.back().rect.left) - kTitleInset, f + kCaptionHeight};
     HGDIOBJ old_font = SelectObject(dc, caption_font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, text);
@@ -149,9 +159,11 @@ void paint_frame(const std::shared_ptr<Window>& w, int active_look) {
   RECT client;
   POINT off;
   std::u16string title;
+  HICON icon;
   {
     std::lock_guard<std::mutex> lock(window_mutex());
     title = w->text;
+    icon = w->small_icon ? w->small_icon : w->big_icon;
     style = w->style;
     ex_style = w->ex_style;
     width = rect_width(w->rect);
@@ -172,7 +184,7 @@ void paint_frame(const std::shared_ptr<Window>& w, int active_look) {
     const COLORREF ring = active ? kFrameActive : kFrameInactive;
     for (int i = 1; i < f; ++i) frame_rect(dc, RECT{i, i, width - i, height - i}, ring);
   }
-  if ((style & WS_CAPTION) == WS_CAPTION) draw_caption(dc, style, ex_style, width, active, title);
+  if ((style & WS_CAPTION) == WS_CAPTION) draw_caption(dc, style, ex_style, width, active, title, icon);
   if (ex_style & WS_EX_CLIENTEDGE) draw_client_edge(dc, client);
   release_surface_dc(*w, dc);
   present(top, RECT{off.x, off.y, off.x + width, off.y + height});

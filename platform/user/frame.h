@@ -15,7 +15,9 @@
 //   inside the band from the right, 2 pixels in and 2 below its top, each 20 x 18 with a
 //   2-pixel gap: the close box (WS_SYSMENU), then the maximise box (WS_MAXIMIZEBOX) and the
 //   minimise box (WS_MINIMIZEBOX); each a kButtonFace box outlined in kFrameOutline with its
-//   glyph in the caption text colour; the title text starts 4 pixels into the band
+//   glyph in the caption text colour; with WS_SYSMENU and an icon (WM_SETICON: the small one,
+//   else the big one) the icon 16 x 16 at 4 pixels into the band, 3 below its top, and the
+//   title 4 pixels after it; else the title text starts 4 pixels into the band
 //   WS_EX_CLIENTEDGE: two sunken lines around the client area (COLOR_3DSHADOW and
 //   kEdgeDarkShadow above and left, COLOR_3DHILIGHT and kEdgeLight below and right)
 #pragma once

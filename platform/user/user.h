@@ -30,6 +30,11 @@
 //   WM_SYSCOMMAND       SC_MOVE and SC_SIZE run the modal move/size loop (frame.h); SC_MINIMIZE,
 //                       SC_MAXIMIZE, SC_RESTORE show the window so; SC_CLOSE sends WM_CLOSE
 //   WM_UNICHAR          FALSE (text comes as WM_CHAR)
+//   WM_SETICON          (window_icons.h) keeps lParam as the window's big (wParam ICON_BIG) or small (ICON_SMALL)
+//                       icon, null removing it; the icon it replaced (null when there was none)
+//   WM_GETICON          the big or small icon, null when none is set; ICON_SMALL2 the small one,
+//                       else the big one. The window never destroys its icons: their owner does
+//   WM_QUERYDRAGICON    null (the pointer keeps its cursor while a minimised window is dragged)
 //
 // The move/size loop (SC_MOVE, SC_SIZE + WMSZ_* edge; a maximised window does not move or size):
 // WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, the mouse captured; each pointer move places the window

@@ -23,6 +23,8 @@
 #include "platform/text/text.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/user/window_icons.h"
+#include "platform/gdi/icon.h"
 #include "platform/window/messagebox.h"
 #include "platform/window/window.h"
 #include "testing/support.h"
@@ -435,6 +437,65 @@ TEST_F(UpdateDialog, ShowsItsLineAppliesThePackagesAndRestartsTheProduct) {
   EXPECT_EQ(Version(), "9");
   EXPECT_TRUE(vexo::testing::wait_until([&] { return Restarts().size() == 1; }));
   EXPECT_EQ(Restarts(), std::vector<std::string>{"[\"" + Home("vexoTrader") + "\"]"});
+}
+
+// Python: the 32 x 32 BGRA rows (premultiplied; argv[2] "down" when the last row comes first) of
+// the icon the dialog's window carries, against the program's 128.ico as PIL reads it. Prints the
+// first differing pixels.
+constexpr char kSameIcon[] = R"PY(
+import sys
+from PIL import Image
+raw = open(sys.argv[1], 'rb').read()
+want = Image.open(sys.argv[3]).convert('RGBA')
+misses = []
+for y in range(32):
+    row = 31 - y if sys.argv[2] == 'down' else y
+    for x in range(32):
+        b, g, r, a = raw[(row * 32 + x) * 4:(row * 32 + x) * 4 + 4]
+        R, G, B, A = want.getpixel((x, y))
+        expected = (R * A // 255, G * A // 255, B * A // 255, A)
+        if any(abs(p - q) > 1 for p, q in zip((r, g, b, a), expected)):
+            misses.append('%d,%d %s want %s' % (x, y, (r, g, b, a), expected))
+print(' '.join(misses[:4]))
+)PY";
+
+// The pixels of an icon as 32 x 32 BGRA rows, and whether its last row comes first.
+bool icon_pixels(HICON icon, std::string* bytes, bool* bottom_up) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return false;
+  DIBSECTION dib{};
+  const bool ok = GetObjectW(info.hbmColor, sizeof dib, &dib) >= static_cast<int>(sizeof dib) && dib.dsBm.bmWidth == 32 &&
+                  dib.dsBm.bmHeight == 32 && dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmBits != nullptr;
+  if (ok) {
+    bytes->assign(static_cast<const char*>(dib.dsBm.bmBits), 32 * 32 * 4);
+    *bottom_up = dib.dsBmih.biHeight > 0;
+  }
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return ok;
+}
+
+TEST_F(UpdateDialog, ItsWindowCarriesTheProgramsIcon128AsBigAndSmallIcon) {
+  StartStub(Home("vexoTrader"));
+  HICON big = nullptr, small = nullptr, drag = nullptr;
+  std::string pixels;
+  bool bottom_up = false;
+  vexo::testing::set_dialog_hook([&](HWND dialog) {
+    big = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
+    small = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+    drag = reinterpret_cast<HICON>(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0));
+    EXPECT_TRUE(icon_pixels(big, &pixels, &bottom_up));
+  });
+  CvexoAutoUpdateDlg dialog(wide(Home()));
+  EXPECT_EQ(RunDialog(dialog), IDCANCEL);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(small, big);
+  EXPECT_EQ(drag, big);
+  write_file(Home("icon.bgra"), pixels);
+  EXPECT_EQ(vexo::testing::run_python(kSameIcon, {Home("icon.bgra"), bottom_up ? "down" : "up",
+                                                  vexo::testing::source_dir() + "/terminal/shell/res/128.ico"})
+                .out,
+            "\n");
 }
 
 TEST_F(UpdateDialog, TheCancelButtonStopsTheWorkerBeforeTheProductStarts) {

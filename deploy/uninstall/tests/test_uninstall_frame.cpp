@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/testing/testing.h"
 #include "platform/text/text.h"
 #include "platform/window/messagebox.h"
+#include "testing/peers.h"
 #include "testing/support.h"
 #include "testing/wait_until.h"
 #include "ui/guibase/core/du_plugin.h"
@@ -218,6 +220,56 @@ TEST_F(Uninstaller, RecordsThatNameNoInstallationRemoveNothingOfTheirs) {
     EXPECT_TRUE(fs::exists(home_.file("Desktop/x.desktop"))) << record.install_path;
     EXPECT_TRUE(fs::exists(Install("vexoTrader"))) << record.install_path;
     Close();
+  }
+}
+
+// Every entry below `folder` with what it holds: a file its bytes, a link its target, a folder
+// nothing.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    std::string what = "folder";
+    if (it->is_symlink()) {
+      what = "link " + fs::read_symlink(path).string();
+    } else if (it->is_regular_file()) {
+      what = vexo::testing::read_file(path.string());
+    }
+    tree[path.lexically_relative(folder).string()] = what;
+  }
+  return tree;
+}
+
+// The real program started from its shortcut ("--uninstall") or without an argument opens on
+// its first page and waits for the user: the installation, the user's data, the records and the
+// shortcuts stay as they were while it runs and after it is ended.
+TEST_F(Uninstaller, TheProgramStartedWithOrWithoutItsShortcutArgumentChangesNothing) {
+  AddUserData();
+  // Its windows are found through a socket folder of this test alone.
+  vexo::testing::TempDir runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all);
+  const char* old_runtime = getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = old_runtime ? old_runtime : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const std::map<std::string, std::string> before = Tree(home_.path());
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--uninstall"}, std::vector<std::string>{}}) {
+    const std::string shown = arguments.empty() ? "no argument" : arguments.front();
+    std::vector<std::string> argv{vexo::testing::bin_dir() + "/uninstall"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    {
+      vexo::testing::ChildProcess program(argv);
+      ASSERT_TRUE(program.running()) << shown;
+      EXPECT_TRUE(vexo::testing::wait_until([] { return FindWindowW(u"installWnd", nullptr) != nullptr; })) << shown;
+    }  // ends the program
+    EXPECT_TRUE(Tree(home_.path()) == before) << shown;
+  }
+  EXPECT_TRUE(fs::exists(DesktopEntry()));
+  EXPECT_TRUE(KeyExists(kProductKey));
+  EXPECT_EQ(vexo::testing::read_file(Install("data/600000.day")), "bars");
+  if (old_runtime) {
+    setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
   }
 }
 

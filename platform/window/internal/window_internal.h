@@ -145,6 +145,8 @@ struct Window : KernelObject {
   HINSTANCE instance = nullptr;
   std::vector<unsigned char> extra;
   std::u16string text;
+  HICON big_icon = nullptr;    // WM_SETICON ICON_BIG; the window does not own it
+  HICON small_icon = nullptr;  // WM_SETICON ICON_SMALL
   std::map<std::u16string, HANDLE> props;  // key: upper-cased name
   RECT rect{};  // window rectangle, relative to the parent's client area (screen for top-level)
   bool destroying = false;

@@ -80,12 +80,32 @@ size_t text_length(const char16_t* text, size_t capacity) {
   return n;
 }
 
+// Where a label's text stands across its box: centred or from the left, cut at the box's edges
+// as DrawTextW cuts it.
+struct TextSpan {
+  int left;
+  int right;
+};
+
+TextSpan text_span(HDC dc, const char16_t* text, int length, const RECT& box, UINT align) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, length, &size);
+  const int left = align == DT_LEFT ? box.left : (box.left + box.right - size.cx) / 2;
+  return {std::max(left, static_cast<int>(box.left)), std::min(left + size.cx, static_cast<int>(box.right))};
+}
+
+// Horizontal labels closer than this to the last one drawn are left out, so no two texts run
+// into each other where slots crowd (the call auction's minutes before the open).
+constexpr int kLabelGap = 4;
+
 void draw_time_labels(const vexoChartBase& pane, HDC dc, const PaneGeometry& g, bool slots) {
   const int count = std::clamp(pane.m_timeLabelCount, 0, vexoChartBase::kTimeLabelSlots);
   HGDIOBJ oldFont = nullptr;
   if (HFONT font = pane.m_verticalTimeLabels ? pane.m_fontVertical : SharedFonts.font(18)) {
     oldFont = SelectObject(dc, font);
   }
+  bool drawn = false;
+  TextSpan last{0, 0};
   for (int i = 0; i < count; ++i) {
     const tagTimeLabel& label = pane.m_timeLabels[i];
     const int length = static_cast<int>(text_length(label.text, std::size(label.text)));
@@ -111,7 +131,11 @@ void draw_time_labels(const vexoChartBase& pane, HDC dc, const PaneGeometry& g, 
         align = DT_LEFT;
       }
     }
+    const TextSpan span = text_span(dc, label.text, length, box, align);
+    if (drawn && span.left < last.right + kLabelGap && span.right > last.left - kLabelGap) continue;
     DrawTextW(dc, label.text, length, &box, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    drawn = true;
+    last = span;
   }
   if (oldFont) SelectObject(dc, oldFont);
 }

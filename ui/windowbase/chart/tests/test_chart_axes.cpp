@@ -1,6 +1,7 @@
 // Axes of a pane: the grid by count and by index (pixel tables), time and price labels (their
 // ink found in the picture and placed by peer/check_axes.py from the box rules and Pango's
-// measurement of the mapped font), the flat-range label and the last-value tags.
+// measurement of the mapped font), crowded time labels, the flat-range label and the last-value
+// tags.
 #include <sstream>
 
 #include "ui/windowbase/chart/tests/chart_test_util.h"
@@ -106,6 +107,25 @@ TEST_F(ChartAxes, TimeAndPriceLabels) {
     paint(name);
     EXPECT_EQ(wb_test::python(label_script(), {wb_test::picture_dir() + "/" + name, "labels", std::to_string(clip)}), "ok\n");
   }
+}
+
+// Crowded labels: one whose text would run into the last label drawn is left out (9:30 after
+// 9:15, 11:30 after 10:30); the others stand where the box rule puts them, the last one moved
+// inside the right edge.
+TEST_F(ChartAxes, ALabelThatWouldRunIntoTheLastOneDrawnIsLeftOut) {
+  pane_.m_clipTimeLabels = 1;
+  const struct {
+    int index;
+    COLORREF colour;
+    const char16_t* text;
+  } labels[] = {
+      {0, RGB(255, 80, 80), u"9:15"},   {4, RGB(80, 255, 80), u"9:30"},     {12, RGB(80, 80, 255), u"10:30"},
+      {14, RGB(255, 255, 60), u"11:30"}, {50, RGB(255, 60, 255), u"13:00"}, {99, RGB(60, 255, 255), u"15:00"},
+  };
+  pane_.m_timeLabelCount = static_cast<int>(std::size(labels));
+  for (int i = 0; i < pane_.m_timeLabelCount; ++i) set_time_label(pane_, i, labels[i].index, labels[i].colour, labels[i].text);
+  paint("chart_axes_labels_crowded.png");
+  EXPECT_EQ(wb_test::python(label_script(), {wb_test::picture_dir() + "/chart_axes_labels_crowded.png", "crowded", "-"}), "ok\n");
 }
 
 // A flat range shows only the first label, in the chart text colour, in the middle of the pane.

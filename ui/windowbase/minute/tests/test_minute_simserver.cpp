@@ -249,6 +249,131 @@ TEST_F(MinuteSimserver, TheDrawnDayAndAnOverlaidCodeAgreeWithPythonOverTheFiles)
             labels);
 }
 
+// Python: the two SH days Down shows, from the previous day's file (argv[1]), today's file
+// (argv[2]) and today's open last bar (argv[4]: "close average volume"), each record n slot n.
+// Two days drop the call auction (slots 0 to 10): 242 slots a day, 484 on the axis from x 60 to
+// 740. It computes the price scale around the reference (the widest swing of closes and
+// averages, at least half of the 12 rows, plus 0.001), the price and average lines at every
+// tenth slot, the day separator and the last day's grid columns, and places the time labels
+// (the two dates at slots 0 and 242, the last day's 10:30, 13:00, 14:00 and 15:00) by the axis'
+// box rule (60 pixels centred under the slot; moved inside and left-aligned past the right end)
+// with Pango's width of each text; it probes the PNG (argv[3]) and prints the misses.
+constexpr const char* kTwoDayProbe = R"(
+import struct, sys
+import gi
+from PIL import Image
+gi.require_version('Pango', '1.0')
+gi.require_version('PangoCairo', '1.0')
+from gi.repository import Pango, PangoCairo
+def records(path):
+    data = open(path, 'rb').read()
+    return [(struct.unpack_from('<i', data, k * 227 + 18)[0], struct.unpack_from('<i', data, k * 227 + 22)[0],
+             struct.unpack_from('<i', data, k * 227 + 70)[0]) for k in range(len(data) // 227)]
+before, today = records(sys.argv[1]), records(sys.argv[2])
+close, average, _ = map(int, sys.argv[4].split())
+today.append((close, average, today[0][2]))
+shown = before[11:253] + today[11:253]
+n = len(shown)
+img = Image.open(sys.argv[3]).convert('RGB')
+misses = []
+if n != 484:
+    misses.append('shown %d' % n)
+R = shown[0][2]
+values = [c for c, a, r in shown] + [a // 10 for c, a, r in shown]
+spread = max(abs(max(values) - R), abs(min(values) - R), 6)
+half = int(R * (spread / R + 0.001) + 0.5)
+mx, mn = R + half, R - half
+ys = [y_of(c, mx, mn, 30, 400) for c, a, r in shown]
+checked = 0
+for i in range(0, n, 10):
+    x = x_of(i, n)
+    yp, ya = ys[i], y_of(shown[i][1] / 10, mx, mn, 30, 400)
+    if abs(yp - ya) > 2 and not near(img, x, yp, (0xE1, 0xE1, 0xE1)):
+        misses.append('price %d' % i)
+    # The price line, drawn over the average, may cross it on either side of the slot.
+    around = ys[max(i - 1, 0):i + 2]
+    if i % 242 > 10 and not min(around) - 2 <= ya <= max(around) + 2:
+        checked += 1
+        if not near(img, x, ya, (0xFF, 0xCC, 0x00)):
+            misses.append('average %d' % i)
+if checked < 5:
+    misses.append('only %d average points clear of the price line' % checked)
+column = lambda s: sum(img.getpixel((LEFT + (RIGHT - LEFT) * s // n, y)) == (0x41, 0x41, 0x41) for y in range(31, 399))
+for s in (242, 272, 302, 332, 363, 393, 423, 453):
+    if column(s) < 60:
+        misses.append('grid %d' % s)
+for s in (200, 287, 440):
+    if column(s) >= 30:
+        misses.append('stray grid %d' % s)
+context = PangoCairo.FontMap.get_default().create_context()
+face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
+face.set_absolute_size(1000 * Pango.SCALE)
+metrics = context.get_metrics(face, None)
+face.set_absolute_size(18 * 1000 / ((metrics.get_ascent() + metrics.get_descent()) / Pango.SCALE) * Pango.SCALE)
+def width(text):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(text, -1)
+    return layout.get_extents()[1].width / Pango.SCALE
+# Label ink: the grey of the label colour (0xC8C8C8) blended into the background.
+grey = lambda p: p[0] == p[1] == p[2] and p[0] > 40
+ink = [x for x in range(800) if any(grey(img.getpixel((x, y))) for y in range(587, 600))]
+placed = []
+for text, index in (('2024/1/4', 0), ('2024/1/5', 242), ('10:30', 302), ('13:00', 363), ('14:00', 423), ('15:00', 483)):
+    x = LEFT + (RIGHT - LEFT) * index / n
+    w = width(text)
+    left = x - w / 2
+    if x + 30 > RIGHT:
+        left = x - 30 - (x + 30 - 798)
+    placed.append((text, left, left + w))
+    inside = [i for i in ink if left - 3 <= i <= left + w + 3]
+    if not inside or abs(inside[0] - left) > 2 or abs(inside[-1] + 1 - (left + w)) > 2:
+        misses.append('label %s at %s, want %.1f to %.1f' % (text, inside[:1] + inside[-1:], left, left + w))
+stray = [i for i in ink if not any(l - 3 <= i <= r + 3 for _, l, r in placed)]
+if stray:
+    misses.append('ink outside the labels at %s' % stray[:3])
+print(' '.join(misses))
+)";
+
+TEST_F(MinuteSimserver, DownLoadsThePreviousDayFromTheServerAndUpDropsIt) {
+  show_and_subscribe();
+  drain_requests();
+  // Down: the previous trade day has no file, so the whole day is asked of the server; its
+  // answer is filed and the chart shows both days.
+  EXPECT_EQ(SendMessageW(chart_wnd_, WM_VEXO_CHILD_KEYDOWN, 0x28, 0), 1);
+  ASSERT_EQ(chart_->m_nPendingRequests, 1);
+  ASSERT_TRUE(serve_until([&] { return chart_->m_nPendingRequests == 0 && chart_->m_nDays == 2; }));
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(chart_->m_nFirstDate, kYesterday);
+  EXPECT_EQ(chart_->m_nSlots, 484);
+  EXPECT_EQ(chart_->m_nDataCount, 484);
+  const std::string before = home() + "data/SH600000/minute/202401/SH600000_20240104.quote";
+  std::string want;
+  for (int32_t s = 0; s < 253; ++s) {
+    const tagMinuteDataBase b = sim::generated_minute("600000", kYesterday, s);
+    want += std::to_string(s) + " " + std::to_string(+b.open) + " " + std::to_string(+b.high) + " " +
+            std::to_string(+b.low) + " " + std::to_string(+b.close) + " " + std::to_string(+b.volume) + "\n";
+  }
+  EXPECT_EQ(wb_test::python(kRecords, {before}), want) << "the server's previous day, filed whole";
+
+  const std::string png = wb_test::picture_dir() + "/minute_simserver_two_days.png";
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
+  const tagMinuteDataBase open = sim::generated_minute("600000", kToday, 252);
+  EXPECT_EQ(wb_test::python(with_pixel_helpers(kTwoDayProbe),
+                            {before, today_file("SH600000"), png,
+                             std::to_string(+open.close) + " " + std::to_string(+open.average) + " " + std::to_string(+open.volume)}),
+            "\n");
+
+  // Up drops the earlier day again: today alone, nothing asked.
+  EXPECT_EQ(SendMessageW(chart_wnd_, WM_VEXO_CHILD_KEYDOWN, 0x26, 0), 1);
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(chart_->m_nDays, 1);
+  EXPECT_EQ(chart_->m_nFirstDate, kToday);
+  EXPECT_EQ(chart_->m_nSlots, 253);
+  EXPECT_EQ(chart_->m_nDataCount, 253);
+  EXPECT_TRUE(drain_requests().empty());
+}
+
 // pandas: the ticks "time last volume amount" (cumulative figures) of argv[1], the first of
 // them tick argv[2]; for each count of argv[3] whose minute comes after slot argv[4] (the bar the
 // server's answer left open), the ticks up to that count resampled by minute and the newest

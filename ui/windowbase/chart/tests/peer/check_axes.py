@@ -5,7 +5,8 @@
 # cell (ascent + descent).
 # Prints "ok" or the mismatches.
 #
-# argv: picture mode arg; mode "labels" (arg: the clip flag) or "flat" (arg: chart text colour).
+# argv: picture mode arg; mode "labels" (arg: the clip flag), "crowded" (arg unused) or "flat"
+# (arg: chart text colour).
 import sys
 
 import gi
@@ -110,6 +111,34 @@ if mode == "labels":
             near(right[0], R + 3, 1, what + " right text's left edge")
     if ink(0, W, 0, H, orange) is not None:
         problems.append("the label outside the range is drawn")
+elif mode == "crowded":
+    # The labels of the crowded test in their order; a label whose text would come closer than
+    # 4 pixels to the last one drawn is left out.
+    labels = ((0, "9:15", red), (4, "9:30", green), (12, "10:30", blue), (14, "11:30", yellow),
+              (50, "13:00", magenta), (99, "15:00", cyan))
+    last = None
+    for index, text, colour in labels:
+        x = L + int((R - L) * index / 100)
+        w = text_width(text)
+        left, right = x - 30, x + 30
+        start = x - w / 2
+        if right > R:
+            left, right = left - (right - (W - 2)), W - 2
+            start = left
+        span = (max(start, left), min(start + w, right))
+        drawn = last is None or not (span[0] < last[1] + 4 and span[1] > last[0] - 4)
+        box = ink(0, W, B + 1, H, colour)
+        what = "time label %s" % text
+        if not drawn:
+            if box is not None:
+                problems.append(what + " drawn over the one before it")
+            continue
+        last = span
+        if box is None:
+            problems.append(what + " not drawn")
+            continue
+        near(box[0], span[0] + 1, 2, what + " left edge")
+        near(box[1], span[1], 2, what + " right edge")
 elif mode == "flat":
     c = int(arg, 16)
     grey = (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
