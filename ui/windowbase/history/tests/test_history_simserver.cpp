@@ -259,5 +259,84 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
   }
 }
 
+// pandas: the ticks "time last volume amount" (cumulative figures) of argv[1], the first of them
+// tick argv[2]; for each count of argv[3], the ticks up to that count resampled by minute and the
+// newest minute printed as "count open high low close volume amount", volume and amount less the
+// minute before.
+constexpr const char* kResample = R"(
+import sys
+import pandas as pd
+ticks = pd.read_csv(sys.argv[1], sep=' ', names=['time', 'last', 'volume', 'amount'])
+ticks.index = pd.to_datetime(ticks['time'] * 100, unit='ms')
+first = int(sys.argv[2])
+for count in map(int, sys.argv[3].split()):
+    part = ticks.iloc[:count - first + 1]
+    bars = part.resample('1min').agg({'last': ['first', 'max', 'min', 'last'], 'volume': 'last', 'amount': 'last'})
+    bars.columns = ['open', 'high', 'low', 'close', 'volume', 'amount']
+    bars[['volume', 'amount']] = bars[['volume', 'amount']].diff()
+    print(count, *(int(bars.iloc[-1][c]) for c in bars.columns))
+)";
+
+TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfTheTicks) {
+  // Ten ticks a second from the subscription on. Today's answer leaves the minute of the newest
+  // tick the server had sent open, and the held-back ticks are merged after it; the ticks of the
+  // minutes from two after the first one merged then are checked, each as the chart has merged it.
+  ASSERT_EQ(server_->control("feed 10").rfind("ok feed", 0), 0u);
+  vexoHistoryChart* chart = linked_chart();
+  chart->m_minuteMode = 1;
+  chart->m_periodIndex = 6;
+  chart->m_minuteMultiple = 1;
+  chart->m_minFirstDate = trade_day_before(kLastTradeDate, 3);
+  // The minute requests wait until ticks have come and been held back for want of today's
+  // count, so that today's answer ends at the newest tick's minute, as on a running feed.
+  chart->m_requestSender = record_request;
+  show(chart, instrument());
+  const auto none = [](const MSG&) {};
+  ASSERT_TRUE(serve_until([&] { return chart->m_pendingTicks.size() >= 3; }, none));
+  chart->m_requestSender = log_and_send;
+  for (const Sent& s : std::vector<Sent>(sent())) {
+    ASSERT_EQ(vexoSocketRequest(chart->m_hWnd, s.command, s.body.data(), static_cast<uint32_t>(s.body.size()), 0), 1);
+  }
+  int32_t openMinute = -1;  // the minute of the first tick merged after today's count was known
+  int32_t newest = 0;
+  int32_t checked = 0;
+  std::string got;
+  std::string counts;
+  const auto seen = [&](const MSG& msg) {
+    tagItemIndex2 item{};
+    tagMARKETDATABase tick{};
+    if (msg.hwnd != chart->m_hWnd || msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket ||
+        !_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(msg.lParam), item) ||
+        !_dataQuote->getMktSnapshotFromCache(item, tick)) {
+      return;
+    }
+    newest = (tick.time - (9 * 3600 + 30 * 60) * 10) / 30 + 1;
+    if (chart->m_minTodayStart < 0 || !chart->m_pendingTicks.empty()) return;
+    const int32_t minute = tick.time / 600;
+    if (openMinute < 0) openMinute = minute;
+    if (minute < openMinute + 2) return;
+    const tagMinuteDataBase& b = chart->m_minSrc[chart->m_minSrcCount - 1];
+    got += std::to_string(newest) + " " + std::to_string(+b.open) + " " + std::to_string(+b.high) + " " +
+           std::to_string(+b.low) + " " + std::to_string(+b.close) + " " + std::to_string(+b.volume) + " " +
+           std::to_string(+b.amount) + "\n";
+    counts += std::to_string(newest) + " ";
+    ++checked;
+  };
+  // On into the minute after the first checked one (20 ticks a minute).
+  ASSERT_TRUE(serve_until([&] { return checked >= 25; }, seen))
+      << "newest tick " << newest << ", today starts at " << chart->m_minTodayStart << ", held back "
+      << chart->m_pendingTicks.size() << ", bars " << chart->m_minSrcCount;
+  server_->control("feed off");
+
+  std::string ticks;
+  for (int32_t k = sim::kTicksPerDay; k <= newest; ++k) {
+    const tagMARKETDATABase t = sim::generated_tick("600000", kLastTradeDate, k);
+    ticks += std::to_string(+t.time) + " " + std::to_string(+t.last) + " " + std::to_string(+t.volume) + " " +
+             std::to_string(+t.amount) + "\n";
+  }
+  vexo::testing::write_file(home_.file("ticks.txt"), ticks);
+  EXPECT_EQ(got, wb_test::python(kResample, {home_.file("ticks.txt"), std::to_string(sim::kTicksPerDay), counts}));
+}
+
 }  // namespace
 }  // namespace history_test
