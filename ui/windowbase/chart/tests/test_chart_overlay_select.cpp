@@ -8,6 +8,8 @@
 
 namespace {
 
+using chart_test::memory_pixel;
+
 constexpr int kBars = 200;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -64,20 +66,6 @@ class ChartOverlaySelect : public chart_test::PaneWindowTest {
   // Where bar 42 of overlay 0 would stand, level with its neighbour bar 39.
   POINT gap() const { return {body_of(0, 42).x, body_of(0, 39).y}; }
   void click(POINT p) { vexo::testing::inject_click(p.x + 100, p.y + 100); }
-  std::vector<chart_test::Notice> hovers() {
-    pump();
-    std::vector<chart_test::Notice> out;
-    for (const chart_test::Notice& n : log_) {
-      if (n.msg == WM_VEXO_PANE_LINE_HOVER || n.msg == WM_VEXO_PANE_LINE2_HOVER) out.push_back(n);
-    }
-    log_.clear();
-    return out;
-  }
-  uint32_t pixel(POINT p) const {
-    int width = 0;
-    const auto all = wb_test::pixels_of(static_cast<HBITMAP>(GetCurrentObject(pane_.m_memDC, OBJ_BITMAP)), &width);
-    return all.at(static_cast<size_t>(p.y) * width + p.x);
-  }
 
   vexoChartBase pane_;
 };
@@ -100,7 +88,7 @@ TEST_F(ChartOverlaySelect, PickingAndDroppingAnOverlayIsReportedOncePerChange) {
   };
   for (size_t n = 0; n < std::size(steps); ++n) {
     click(steps[n].at);
-    EXPECT_EQ(hovers(), steps[n].notices) << "step " << n;
+    EXPECT_EQ(line_notices(), steps[n].notices) << "step " << n;
     EXPECT_EQ(pane_.m_overlaySlots[0].selected, steps[n].selected0) << "step " << n;
     EXPECT_EQ(pane_.m_overlaySlots[1].selected, steps[n].selected1) << "step " << n;
   }
@@ -126,12 +114,12 @@ TEST_F(ChartOverlaySelect, PickedOverlayIsDottedEveryTenthOfItsBars) {
   pump();
   vexo::testing::save_window_png(owner_, wb_test::u16(wb_test::picture_dir() + "/chart_overlay_picked.png"));
   const tagLineSlot& slot = pane_.m_overlaySlots[1];
-  for (int j = 1; j <= 181; j += 20) EXPECT_EQ(pixel(slot.hitPoints[j]), kWhite) << "point " << j;
-  for (int j : {11, 191, 199}) EXPECT_NE(pixel(slot.hitPoints[j]), kWhite) << "point " << j;
-  for (int j : {1, 21}) EXPECT_NE(pixel(pane_.m_overlaySlots[0].hitPoints[j]), kWhite) << "overlay 0, point " << j;
+  for (int j = 1; j <= 181; j += 20) EXPECT_EQ(memory_pixel(pane_, slot.hitPoints[j]), kWhite) << "point " << j;
+  for (int j : {11, 191, 199}) EXPECT_NE(memory_pixel(pane_, slot.hitPoints[j]), kWhite) << "point " << j;
+  for (int j : {1, 21}) EXPECT_NE(memory_pixel(pane_, pane_.m_overlaySlots[0].hitPoints[j]), kWhite) << "overlay 0, point " << j;
   pane_.ResetLineSlot(1, true);
   repaint();
-  EXPECT_NE(pixel(slot.hitPoints[21]), kWhite);
+  EXPECT_NE(memory_pixel(pane_, slot.hitPoints[21]), kWhite);
 }
 
 TEST_F(ChartOverlaySelect, OverlaysThatAreNotDrawnCannotBePicked) {
