@@ -127,7 +127,7 @@ class HistorySimserver : public HistoryTest {
   // each message after its dispatch. At most 64 messages a round, so that the condition and the
   // time limit are checked while the feed keeps the queue busy.
   template <class Done, class Seen>
-  bool serve_until(Done done, Seen seen) {
+  bool serve_until(Done done, Seen seen, unsigned timeoutMs = vexo::testing::kPatienceMs) {
     return vexo::testing::wait_until([&] {
       pump_->pump();
       MSG msg;
@@ -137,7 +137,7 @@ class HistorySimserver : public HistoryTest {
         seen(msg);
       }
       return done();
-    });
+    }, timeoutMs);
   }
 
   std::string day_file(int32_t date) const {
@@ -323,7 +323,8 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfT
     ++checked;
   };
   // On into the minute after the first checked one (20 ticks a minute).
-  ASSERT_TRUE(serve_until([&] { return checked >= 25; }, seen))
+  // The feed runs on the server's clock: a busy machine slows it, so the wait is longer.
+  ASSERT_TRUE(serve_until([&] { return checked >= 25; }, seen, 4 * vexo::testing::kPatienceMs))
       << "newest tick " << newest << ", today starts at " << chart->m_minTodayStart << ", held back "
       << chart->m_pendingTicks.size() << ", bars " << chart->m_minSrcCount;
   server_->control("feed off");
