@@ -11,7 +11,7 @@
 
 #include "base/memoryfactory/vexo_memory.h"
 #include "data/dataengine/tests/engine_fixture.h"
-#include "data/dataengine/tests/live_feed_pump.h"
+#include "testing/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
@@ -33,6 +33,8 @@
 
 namespace vexo::dataengine::test {
 namespace {
+
+using vexo::testing::LiveFeedPump;
 
 // A notice a subscriber received, with the record read back from the ring at once.
 struct Notice {

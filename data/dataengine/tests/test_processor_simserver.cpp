@@ -16,7 +16,7 @@
 #include "data/dataengine/quote_cache_file.h"
 #include "data/dataengine/tests/data_processor_fixture.h"
 #include "data/dataengine/tests/engine_fixture.h"
-#include "data/dataengine/tests/live_feed_pump.h"
+#include "testing/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/test_window.h"
 #include "link/socketcomm/socket_answers.h"
@@ -34,6 +34,7 @@ namespace vexo::dataengine::test {
 namespace {
 
 using processor_test::Recorder;
+using vexo::testing::LiveFeedPump;
 
 struct Consumer {
   vexoDataProcessor* processor = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/user/input.h"
 #include "shared/messages.h"
 #include "ui/windowbase/chart/chart_base.h"
+#include "ui/windowbase/chart/internal/overlay_hits.h"
 #include "ui/windowbase/chart/internal/pane_geometry.h"
 #include "ui/windowbase/modules/library_start.h"
 
@@ -51,6 +52,23 @@ HRGN union_of(std::vector<HRGN>& regions) {
     }
   }
   return regions[0];
+}
+
+// The selection dots of a picked line over its `stored` points: with step = bars / 10, point j
+// (j < bars - 11) is dotted when j mod step is 1, or, with `withLast`, when it is the last stored
+// point; at most 11 qualify, and a point on the pane's bottom row or below is not drawn.
+void draw_selection_dots(const vexoChartBase& pane, HDC dc, const POINT* points, int stored, int bars, bool withLast) {
+  if (!dc) return;
+  const int step = bars / 10;
+  HGDIOBJ oldPen = pane.m_toolPenWide ? SelectObject(dc, pane.m_toolPenWide) : nullptr;
+  int dots = 0;
+  for (int j = 0; j < bars - 11 && j < stored && dots < 11; ++j) {
+    if (!((step != 0 && j % step == 1) || (withLast && j == stored - 1))) continue;
+    ++dots;
+    if (points[j].y >= pane.m_height - 1) continue;
+    vexo::chart::line(dc, points[j].x, points[j].y, points[j].x, points[j].y);
+  }
+  if (oldPen) SelectObject(dc, oldPen);
 }
 
 bool in_region(const tagLineSlot& slot, POINT pt) {
@@ -110,18 +128,7 @@ void vexoChartBase::BuildLinePoints(int index, HDC dc, const double* values, int
     if (HRGN band = MakeHitBand(points[stored - 1], points[stored])) bands.push_back(band);
   }
   slot->hitRegion = union_of(bands);
-  if (!slot->selected || !dc) return;
-  const int count = _numData;
-  const int step = count / 10;
-  HGDIOBJ oldPen = m_toolPenWide ? SelectObject(dc, m_toolPenWide) : nullptr;
-  int dots = 0;
-  for (int j = 0; j < count - 11 && j < stored && dots < 11; ++j) {
-    if (!((step != 0 && j % step == 1) || j == stored - 1)) continue;
-    ++dots;
-    if (points[j].y >= m_height - 1) continue;
-    vexo::chart::line(dc, points[j].x, points[j].y, points[j].x, points[j].y);
-  }
-  if (oldPen) SelectObject(dc, oldPen);
+  if (slot->selected) draw_selection_dots(*this, dc, points, stored, _numData, true);
 }
 
 int vexoChartBase::SelectLineAt(POINT pt) {
@@ -175,3 +182,37 @@ int vexoChartBase::HoverLineAt(POINT pt) {
   set_cursor(SharedCursors.arrow);
   return 0;
 }
+
+namespace vexo::chart {
+
+OverlayHits::OverlayHits(vexoChartBase& pane, int slot, int bars)
+    : pane_(pane), slot_(slot_of(pane, slot, true)), bars_(bars) {
+  if (!slot_) return;
+  if (slot_->hitRegion) DeleteObject(slot_->hitRegion);
+  slot_->hitRegion = nullptr;
+  if (!slot_->hitTest || !slot_->shown || !reserve_points(*slot_, std::max(2, bars))) {
+    slot_ = nullptr;
+    return;
+  }
+  bodies_.reserve(static_cast<size_t>(std::max(0, bars)));
+}
+
+OverlayHits::~OverlayHits() {
+  for (HRGN body : bodies_) DeleteObject(body);
+}
+
+void OverlayHits::add(int centre, int yHigh, int yLow, const RECT& body) {
+  if (!slot_ || stored_ >= slot_->hitCapacity) return;
+  slot_->hitPoints[stored_++] = POINT{centre, static_cast<int>((static_cast<int64_t>(yHigh) + yLow) / 2)};
+  if (HRGN region = CreateRectRgn(body.left, body.top, body.right + 1, body.bottom + 1)) bodies_.push_back(region);
+}
+
+void OverlayHits::finish(HDC dc) {
+  if (!slot_) return;
+  slot_->hitRegion = union_of(bodies_);
+  bodies_.clear();
+  if (slot_->selected) draw_selection_dots(pane_, dc, slot_->hitPoints, stored_, bars_, false);
+  slot_ = nullptr;
+}
+
+}  // namespace vexo::chart

@@ -27,6 +27,16 @@ void draw_select_rect(const vexoChartBase& pane, HDC dc) {
                        std::max(pane.m_selectFrom.x, pane.m_selectTo.x), std::max(pane.m_selectFrom.y, pane.m_selectTo.y));
 }
 
+// Only drawn candlesticks of an overlay can be picked: the regions that overlay slots from `from`
+// on kept from an earlier paint go.
+void drop_overlay_regions(vexoChartBase& pane, int from) {
+  for (int k = std::max(from, 0); k < vexoChartBase::kMaxOverlays; ++k) {
+    tagLineSlot& slot = pane.m_overlaySlots[k];
+    if (slot.hitRegion) DeleteObject(slot.hitRegion);
+    slot.hitRegion = nullptr;
+  }
+}
+
 }  // namespace
 
 void vexoChartBase::DrawPane(HDC target) {
@@ -54,6 +64,7 @@ void vexoChartBase::DrawPane(HDC target) {
   if (m_paneKind == kCloseLinePane) vexo::chart::fill_close_lines(*this);
   DrawAxes(m_memDC);
   const int overlays = std::clamp(m_overlayCount, 0, kMaxOverlays);
+  drop_overlay_regions(*this, m_paneKind == kCandlePane ? overlays : 0);
   for (int k = 0; k < overlays; ++k) vexo::chart::draw_price_series(*this, m_memDC, k);
   if (m_paneKind == kCandlePane || m_paneKind == kOhlcPane || m_paneKind == kCloseLinePane) {
     vexo::chart::draw_price_series(*this, m_memDC, -1);

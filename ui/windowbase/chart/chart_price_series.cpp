@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/calculation/vexo_calc_primitives.h"
+#include "ui/windowbase/chart/internal/overlay_hits.h"
 #include "ui/windowbase/chart/internal/pane_geometry.h"
 #include "ui/windowbase/chart/internal/series_draw.h"
 
@@ -89,8 +90,20 @@ void draw_ohlc_bar(HDC dc, const BarPrices& bar, const BarColumns& x, Y y) {
   line(dc, x.centre, y(bar.open), x.right, y(bar.open));
 }
 
-// Candlesticks (candles set) or OHLC bars of `count` bars from `source`.
-void draw_bars(vexoChartBase& pane, HDC dc, int count, const BarSource& source, const SeriesPens& pens, bool candles) {
+// The rectangle of a candle's body as drawn, both edges included: a thin body is its centre
+// column, a flat one its open row.
+template <class Y>
+RECT candle_body(const BarPrices& bar, const BarColumns& x, bool thin, Y y) {
+  const int top = std::min(y(bar.open), y(bar.close));
+  const int bottom = std::max(y(bar.open), y(bar.close));
+  if (thin && bar.close != bar.open) return RECT{x.centre, top, x.centre, bottom};
+  return RECT{x.left, top, x.right, bottom};
+}
+
+// Candlesticks (candles set) or OHLC bars of `count` bars from `source`; `hits`, when given,
+// collects the drawn candles of an overlay.
+void draw_bars(vexoChartBase& pane, HDC dc, int count, const BarSource& source, const SeriesPens& pens, bool candles,
+               OverlayHits* hits = nullptr) {
   const PaneGeometry g(pane);
   auto y = [&](double v) { return pane.ValueToPixel(v, 0, 1); };
   HPEN previousPen = pens.up;
@@ -107,6 +120,7 @@ void draw_bars(vexoChartBase& pane, HDC dc, int count, const BarSource& source, 
     PenScope scope(dc, pen);
     if (candles) {
       draw_candle(dc, bar, x, g.barWidth < 2, pens.fill, y);
+      if (hits) hits->add(x.centre, y(bar.high), y(bar.low), candle_body(bar, x, g.barWidth < 2, y));
     } else {
       draw_ohlc_bar(dc, bar, x, y);
     }
@@ -167,7 +181,13 @@ void draw_price_series(vexoChartBase& pane, HDC dc, int overlay) {
   const int count = series_bars(pane, overlay);
   const BarSource source = [&](int i, BarPrices* out) { return series_bar(pane, overlay, i, out); };
   if (pane.m_paneKind == vexoChartBase::kCandlePane) {
-    draw_bars(pane, dc, count, source, pens, true);
+    if (overlay < 0) {
+      draw_bars(pane, dc, count, source, pens, true);
+      return;
+    }
+    OverlayHits hits(pane, overlay, count);
+    draw_bars(pane, dc, count, source, pens, true, &hits);
+    hits.finish(dc);
   } else if (pane.m_paneKind == vexoChartBase::kOhlcPane) {
     draw_bars(pane, dc, count, source, pens, false);
   } else if (pane.m_paneKind == vexoChartBase::kCloseLinePane) {

@@ -13,10 +13,12 @@ struct tagVexoCalcFormula;
 
 namespace vexo::history {
 
-// The main pane's range accumulators of one rebuild, in integer price units.
+// The main pane's range accumulators of one rebuild: hi and lo in integer price units.
 struct RangeAccumulator {
   double hi = 0.0;
   double lo = 1e11;
+  double ovUp = 0.0;       // the overlays' largest rise over their first close in the window
+  double ovDn = 100000.0;  // and their largest fall, as fractions
 };
 
 // Value labels by pane height: below 200 pixels 3, below 300 5, else 9.

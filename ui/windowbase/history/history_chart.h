@@ -484,6 +484,17 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t first_close() const;
   void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
   void main_range(vexo::history::RangeAccumulator& range);
+  // --- Overlays in a rebuild (history_overlay_show.cpp) -----------------------------------------
+  // Each overlay's shown bars from its source bars, aligned with the main shown bars of the mode.
+  void rebuild_overlays();
+  // The main pane's overlay slots: each overlay's window of shown bars scaled onto the main
+  // instrument's prices (one more decimal digit), its swing added to `range`. The slots used.
+  int32_t fill_overlay_series(vexo::history::RangeAccumulator& range);
+  // One overlay's window into `slot` (the main pane's m_capacity records); false when its first
+  // bar in the window closes at 0, so that it takes no slot.
+  template <class Bar>
+  bool scale_overlay(const Bar* bars, int32_t n, const Bar* main, int32_t capacity, Bar* slot,
+                     vexo::history::RangeAccumulator& range);
   // At the left edge of a minute window: asks for the trading day before m_minDateLimit (the
   // current instrument and the overlays that lack it). True when a request went out; never once
   // a day did not fit a minute buffer.

@@ -110,6 +110,7 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
       }
     }
   }
+  if (reSource != 0) rebuild_overlays();
   const int32_t period = period_value();
   if (m_showCount < 1 && m_lastPeriodValue == period) {
     for (int i = 0; i < m_paneCount; ++i) {
@@ -218,8 +219,10 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
   if (formula != nullptr) {
     for (int k = lineCount - 1; k >= 0; --k) pane.m_drawTypes[k] = draw_type_of_style(formula->lines[k].style);
   }
+  // The main pane also gets a slot for each overlay.
+  const int32_t overlays = i == 0 ? static_cast<int32_t>(m_overlayIndex.size()) : 0;
   if (formula != nullptr) {
-    pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
+    pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), overlays, overlays);
   } else {
     fill_outside_lines(i, pane);
   }
@@ -237,6 +240,7 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
     } else {
       pane.m_dailyBars = m_dayShow + m_firstShown;
     }
+    if (i == 0) fill_overlay_series(range);
     if (formula != nullptr) {
       for (int k = lineCount - 1; k >= 0; --k) {
         std::memcpy(pane.m_lineValues[k], m_formulaOut[k] + m_firstShown,
@@ -278,7 +282,8 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
   pane._numData = k;
   for (int line = 0; line < pane.m_lineCount; ++line) pane.CalcValueRange(line, k, 1, 0, 0);
   if (i == 0) main_range(range);
-  history_value_labels(pane, i, formula, formula == nullptr, 0, m_stock, static_cast<double>(first_close()) / power);
+  history_value_labels(pane, i, formula, formula == nullptr, overlays, m_stock,
+                       static_cast<double>(first_close()) / power);
   for (int n = 0; n < std::min(pane.m_priceLabelCount, vexoChartBase::kPriceLabelSlots); ++n) {
     pane.m_priceLabels[n].color = RGB(200, 200, 200);
   }
@@ -292,6 +297,14 @@ void vexoHistoryChart::main_range(RangeAccumulator& range) {
   pane.m_maxValue = 0.0;
   pane.m_minValue = 1e14;
   const double power = price_power();
+  // With overlays the range spans the largest rise and fall of any series over its first close.
+  const double c = first_close();
+  if (!m_overlayIndex.empty() && c != 0) {
+    range.ovUp = std::max(range.ovUp, (range.hi - c) / c);
+    range.ovDn = std::min(range.ovDn, (range.lo - c) / c);
+    range.hi = std::trunc(c * range.ovUp + c);
+    range.lo = std::trunc(c * range.ovDn + c);
+  }
   const double margin = (range.hi - range.lo) * 0.1 / power;
   const double top = range.hi / power + margin;
   const double bottom = range.lo / power - margin;

@@ -91,6 +91,18 @@ class PaneWindowTest : public wb_test::ScreenTest {
     }
   }
 
+  // Pumps, then hands over the line-pick notices logged so far (value lines and overlays) and
+  // forgets everything logged.
+  std::vector<Notice> line_notices() {
+    pump();
+    std::vector<Notice> out;
+    for (const Notice& n : log_) {
+      if (n.msg == WM_VEXO_PANE_LINE_HOVER || n.msg == WM_VEXO_PANE_LINE2_HOVER) out.push_back(n);
+    }
+    log_.clear();
+    return out;
+  }
+
   // Pumps, then forgets what was logged so far.
   void settle() {
     pump();
@@ -101,6 +113,13 @@ class PaneWindowTest : public wb_test::ScreenTest {
 
   HWND owner_ = nullptr;
 };
+
+// The pixel at p of the pane's last painted picture (its memory DC), as 0xRRGGBB.
+inline uint32_t memory_pixel(const vexoChartBase& pane, POINT p) {
+  int width = 0;
+  const auto all = wb_test::pixels_of(static_cast<HBITMAP>(GetCurrentObject(pane.m_memDC, OBJ_BITMAP)), &width);
+  return all.at(static_cast<size_t>(p.y) * width + p.x);
+}
 
 inline LPARAM packed(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 

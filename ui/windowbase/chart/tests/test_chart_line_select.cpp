@@ -5,6 +5,8 @@
 
 namespace {
 
+using chart_test::memory_pixel;
+
 using vexo::testing::Mouse;
 
 class ChartLineSelect : public chart_test::PaneWindowTest {
@@ -32,20 +34,6 @@ class ChartLineSelect : public chart_test::PaneWindowTest {
   }
   POINT on_line(int bar) const { return pane_.m_lineSlots[0].hitPoints[bar]; }
   void click(POINT p) { vexo::testing::inject_click(p.x + 100, p.y + 100); }
-  std::vector<chart_test::Notice> hovers() {
-    pump();
-    std::vector<chart_test::Notice> out;
-    for (const chart_test::Notice& n : log_) {
-      if (n.msg == WM_VEXO_PANE_LINE_HOVER || n.msg == WM_VEXO_PANE_LINE2_HOVER) out.push_back(n);
-    }
-    log_.clear();
-    return out;
-  }
-  uint32_t pixel(POINT p) const {
-    int width = 0;
-    const auto all = wb_test::pixels_of(static_cast<HBITMAP>(GetCurrentObject(pane_.m_memDC, OBJ_BITMAP)), &width);
-    return all.at(static_cast<size_t>(p.y) * width + p.x);
-  }
 
   vexoChartBase pane_;
 };
@@ -54,25 +42,25 @@ TEST_F(ChartLineSelect, PickingAndDroppingALineIsReportedOncePerChange) {
   const WPARAM self = reinterpret_cast<WPARAM>(pane_.m_hWnd);
   ASSERT_NE(pane_.m_lineSlots[0].hitRegion, nullptr);
   click(on_line(100));
-  EXPECT_EQ(hovers(), (std::vector<chart_test::Notice>{{WM_VEXO_PANE_LINE_HOVER, self, 0}}));
+  EXPECT_EQ(line_notices(), (std::vector<chart_test::Notice>{{WM_VEXO_PANE_LINE_HOVER, self, 0}}));
   EXPECT_EQ(pane_.m_lineSlots[0].selected, 1);
   click(on_line(120));
-  EXPECT_TRUE(hovers().empty()) << "the same line again";
+  EXPECT_TRUE(line_notices().empty()) << "the same line again";
   click({300, 30});
-  EXPECT_EQ(hovers(), (std::vector<chart_test::Notice>{{WM_VEXO_PANE_LINE_HOVER, self, static_cast<LPARAM>(-1)}}));
+  EXPECT_EQ(line_notices(), (std::vector<chart_test::Notice>{{WM_VEXO_PANE_LINE_HOVER, self, static_cast<LPARAM>(-1)}}));
   click({300, 30});
-  EXPECT_TRUE(hovers().empty());
+  EXPECT_TRUE(line_notices().empty());
 }
 
 TEST_F(ChartLineSelect, SelectedLineIsDottedEveryTenthOfItsBars) {
   click(on_line(100));
   pump();
   const uint32_t white = 0xFFFFFF;
-  for (int j = 1; j <= 181; j += 20) EXPECT_EQ(pixel(on_line(j)), white) << "point " << j;
-  for (int j : {11, 191, 199}) EXPECT_NE(pixel(on_line(j)), white) << "point " << j;
+  for (int j = 1; j <= 181; j += 20) EXPECT_EQ(memory_pixel(pane_, on_line(j)), white) << "point " << j;
+  for (int j : {11, 191, 199}) EXPECT_NE(memory_pixel(pane_, on_line(j)), white) << "point " << j;
   pane_.ResetLineSlot(0, false);
   repaint();
-  EXPECT_NE(pixel(on_line(21)), white);
+  EXPECT_NE(memory_pixel(pane_, on_line(21)), white);
 }
 
 TEST_F(ChartLineSelect, HiddenLineIsNeitherHoveredNorClicked) {
@@ -81,7 +69,7 @@ TEST_F(ChartLineSelect, HiddenLineIsNeitherHoveredNorClicked) {
   pane_.m_lineSlots[0].shown = 0;  // its region from the last paint is still there
   EXPECT_EQ(pane_.HoverLineAt(p), 0);
   click(p);
-  EXPECT_TRUE(hovers().empty());
+  EXPECT_TRUE(line_notices().empty());
   EXPECT_EQ(pane_.SelectLineAt(p), 0);
 }
 

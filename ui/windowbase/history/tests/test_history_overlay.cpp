@@ -158,6 +158,79 @@ TEST_F(Overlays, TheListIsKeptWhenTheChartIsDestroyedAfterLeaving) {
   EXPECT_EQ(read_list(home_.file("overlay.ini")), "0_600001,0_600002,,,\n");
 }
 
+TEST_F(Overlays, TheMainPaneDrawsOverlaysOnTheMainPricesAndTheyCanBePicked) {
+  // Five days of the main instrument near 10.00; overlay 600001 near 20.00 reaching 10 % above
+  // and 5 % below its first close; overlay 600002 near 5.00 from the third day on.
+  const std::vector<int32_t> days(calendar_.end() - 6, calendar_.end() - 1);
+  auto bars_of = [&](int32_t from, auto price) {
+    std::vector<tagHistoryData> bars;
+    for (int32_t k = from; k < 5; ++k) bars.push_back(price(static_cast<uint32_t>(days[k]), k));
+    return bars;
+  };
+  const auto main = bars_of(0, [](uint32_t d, int32_t) { return bar(d, 1000, 1020, 990, 1000); });
+  const auto rising = bars_of(0, [](uint32_t d, int32_t k) { return bar(d, 2000, k == 2 ? 2200 : 2000, k == 3 ? 1900 : 2000, 2000); });
+  const auto late = bars_of(2, [](uint32_t d, int32_t) { return bar(d, 500, 510, 490, 500); });
+  const auto unpriced = bars_of(0, [](uint32_t d, int32_t) { return bar(d, 2000, 2000, 2000, 0); });
+  struct Case {
+    const char* name;
+    std::vector<tagHistoryData> first, second;  // of 600001 and 600002
+    // Per pane slot, per day: the scaled high and close (0 0 for a gap).
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> slots;
+    double top, bottom;
+  };
+  const Case cases[] = {
+      {"both drawn", rising, late,
+       {{{10000, 10000}, {10000, 10000}, {11000, 10000}, {10000, 10000}, {10000, 10000}},
+        {{0, 0}, {0, 0}, {10200, 10000}, {10200, 10000}, {10200, 10000}}},
+       // hi 1100 and lo 950 from the overlays' swings, 10 % of the span added on each side.
+       11.15, 9.35},
+      {"a first close of 0 takes no slot", unpriced, late,
+       {{{0, 0}, {0, 0}, {10200, 10000}, {10200, 10000}, {10200, 10000}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+       10.24, 9.76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart_->del_overlay_stock_all();
+    std::copy(main.begin(), main.end(), chart_->m_daySrc);
+    chart_->m_daySrcCount = 5;
+    for (const auto* bars : {&c.first, &c.second}) {
+      const tagStockBaseIndex& record = list_[bars == &c.first ? 1 : 2];
+      ASSERT_EQ(chart_->OverlayStock(record), 0);
+      const std::string key = vexoHistoryChart::stock_key(record);
+      std::copy(bars->begin(), bars->end(), chart_->m_overlayDaySrc.at(key));
+      chart_->m_overlayIndex.at(chart_->findInMap(key)).daySrcCount = static_cast<int32_t>(bars->size());
+    }
+    chart_->m_barsFit = 100;
+    chart_->m_firstShown = -1;
+    chart_->ResetData(1, 1);
+    vexoChartBase& pane = chart_->m_panes[0];
+    ASSERT_EQ(pane.m_overlayCount, 2);
+    for (size_t s = 0; s < c.slots.size(); ++s) {
+      for (size_t k = 0; k < c.slots[s].size(); ++k) {
+        const tagHistoryData& b = pane.m_overlayDaily[s][k];
+        EXPECT_EQ(std::make_pair(+b.high, +b.close), c.slots[s][k]) << "slot " << s << ", day " << k;
+        EXPECT_EQ(b.date, b.close != 0 ? static_cast<uint32_t>(days[k]) : 0u) << "slot " << s << ", day " << k;
+      }
+    }
+    EXPECT_NEAR(pane.m_maxValue, c.top, 1e-9);
+    EXPECT_NEAR(pane.m_minValue, c.bottom, 1e-9);
+    EXPECT_DOUBLE_EQ(pane.m_baseValue, 10.0);
+  }
+
+  // The overlay in slot 0 (600002 in the last case) is picked on its body of the last day. Every
+  // series is flat at 10.00 there, so the main pane's lines are made unpickable first.
+  chart_->m_lineSelectable = 0;
+  chart_->ResetData(0, 1);
+  UpdateWindow(chart_->m_panes[0].m_hWnd);
+  vexoChartBase& pane = chart_->m_panes[0];
+  ASSERT_NE(pane.m_overlaySlots[0].hitRegion, nullptr);
+  const POINT body{pane.m_overlaySlots[0].hitPoints[2].x, pane.ValueToPixel(10.0, 0, 1)};
+  EXPECT_EQ(pane.HoverLineAt(body), 1);
+  EXPECT_EQ(pane.SelectLineAt(body), 1);
+  EXPECT_EQ(pane.m_overlaySlots[0].selected, 1);
+  EXPECT_EQ(pane.HoverLineAt({body.x, pane.ValueToPixel(10.9, 0, 1)}), 0);
+}
+
 TEST_F(Overlays, DailyAlignmentKeepsMainDatesAndNeverPassesTheCapacity) {
   struct Case {
     const char* name;

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "data/dataengine/tests/live_feed_pump.h"
+#include "testing/live_feed_pump.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "link/socketcomm/tests/demo_logon.h"
@@ -21,10 +21,10 @@
 namespace minute_test {
 namespace {
 
-vexo::dataengine::test::LiveFeedPump* g_pump = nullptr;
+vexo::testing::LiveFeedPump* g_pump = nullptr;
 
 LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (vexo::dataengine::test::LiveFeedPump::serve_frame(g_pump, msg, w, l)) return 0;
+  if (vexo::testing::LiveFeedPump::serve_frame(g_pump, msg, w, l)) return 0;
   return DefWindowProcW(hwnd, msg, w, l);
 }
 
@@ -56,7 +56,7 @@ class MinuteSimserver : public MinuteTest {
     ASSERT_TRUE(registered);
     main_ = CreateWindowExW(0, u"MinuteSimserverMain", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main_, nullptr);
-    pump_ = std::make_unique<vexo::dataengine::test::LiveFeedPump>(main_);
+    pump_ = std::make_unique<vexo::testing::LiveFeedPump>(main_);
     g_pump = pump_.get();
     vexoMainFrameSocketComm(main_);
     ASSERT_TRUE(linktest::start_demo_link(socket_, server_->port()));
@@ -111,7 +111,7 @@ class MinuteSimserver : public MinuteTest {
   vexoSocket socket_;
   bool linked_ = false;
   HWND main_ = nullptr;
-  std::unique_ptr<vexo::dataengine::test::LiveFeedPump> pump_;
+  std::unique_ptr<vexo::testing::LiveFeedPump> pump_;
   std::string key_;
 };
 

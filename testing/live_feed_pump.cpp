@@ -1,4 +1,4 @@
-#include "data/dataengine/tests/live_feed_pump.h"
+#include "testing/live_feed_pump.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "shared/messages.h"
 #include "shared/record_io.h"
 
-namespace vexo::dataengine::test {
+namespace vexo::testing {
 
 namespace {
 
@@ -269,4 +269,4 @@ uint32_t LiveFeedPump::newest_slot(Kind kind, int32_t market, const std::string&
   return found == b.newest.end() ? 0 : found->second;
 }
 
-}  // namespace vexo::dataengine::test
+}  // namespace vexo::testing

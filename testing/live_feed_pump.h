@@ -1,6 +1,7 @@
-// A stand-in for the terminal's live-feed workers in the data engine's tests: it drains the
-// link's tick and minute subscription queues, sends the server the subscription lists, applies
-// the answers and pushes to the quote store (_dataQuote) and tells each subscribing window.
+// A stand-in for the terminal's live-feed workers, shared by the tests of the data engine, the
+// charts and the terminal: it drains the link's tick and minute subscription queues, sends the
+// server the subscription lists, applies the answers and pushes to the quote store (_dataQuote)
+// and tells each subscribing window.
 // Everything runs on the caller's thread (the test's window thread); nothing is started.
 //
 //   pump()       pops vexo_popSubscribeHQTickData / vexo_popSubscribeHQMinuteData items and keeps,
@@ -49,7 +50,7 @@
 #include "platform/types.h"
 #include "shared/net_records.h"
 
-namespace vexo::dataengine::test {
+namespace vexo::testing {
 
 class LiveFeedPump {
  public:
@@ -106,4 +107,4 @@ class LiveFeedPump {
   int skipped_ = 0;
 };
 
-}  // namespace vexo::dataengine::test
+}  // namespace vexo::testing
