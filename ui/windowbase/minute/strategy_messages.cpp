@@ -213,12 +213,15 @@ void vexoStrategyChart::zoom(int step) {
     m_visibleCount = ClampVisibleCount(m_panes[0].SetZoomLevel(m_width, m_zoomLevel));
     return;
   }
+  // The cross-hair row stays where it is; without a cross-hair the window keeps its middle row
+  // and no cross-hair appears.
+  const bool cross = m_crossOffset >= 0;
+  const int32_t centre = std::max(0, m_firstShown) + (cross ? m_crossOffset : m_visibleCount / 2);
   m_zoomLevel = level;
   m_visibleCount = ClampVisibleCount(count);
   for (int p = 1; p < m_paneCount; ++p) m_panes[p].SetZoomLevel(m_width, m_zoomLevel);
-  const int32_t centre = std::max(0, m_firstShown) + m_crossOffset;
   m_firstShown = std::max(0, centre - m_visibleCount / 2);
-  m_crossOffset = centre - m_firstShown;
+  if (cross) m_crossOffset = centre - m_firstShown;
   RefreshChartView(0);
 }
 

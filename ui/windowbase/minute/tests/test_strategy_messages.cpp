@@ -246,10 +246,18 @@ TEST_F(StrategySession, ZoomStaysWithinItsLevelsAndTwoThousandBars) {
   EXPECT_EQ(c.m_zoomLevel, 11);
   EXPECT_EQ(c.m_firstShown + c.m_crossOffset, 1050);
   EXPECT_EQ(c.m_firstShown, 1050 - c.m_visibleCount / 2);
+  // Without a cross-hair the window keeps its middle row and no cross-hair appears.
+  c.m_crossOffset = -1;
+  c.m_firstShown = 1000;
+  const int32_t middle = 1000 + c.m_visibleCount / 2;
+  key(0x28);
+  EXPECT_EQ(c.m_zoomLevel, 12);
+  EXPECT_EQ(c.m_crossOffset, -1);
+  EXPECT_EQ(c.m_firstShown, middle - c.m_visibleCount / 2);
   // In the live view the keys do not zoom.
   c.m_liveFlag = 1;
   key(0x26);
-  EXPECT_EQ(c.m_zoomLevel, 11);
+  EXPECT_EQ(c.m_zoomLevel, 12);
 }
 
 TEST_F(StrategySession, DragMovesTheWindowOnTheTimerAndEndsOnButtonUp) {
