@@ -122,25 +122,6 @@ void vexoStrategyChart::OnTimer(WPARAM id, LPARAM) {
   if (id == kDragTimerId) RefreshChartView(0);
 }
 
-LRESULT vexoStrategyChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_VEXO_STRATEGY_VALUE_PROP:
-      UpdateStrategyValueProp();
-      return 0;
-    case WM_VEXO_STRATEGY_REFRESH:
-      RefreshChartView(0);
-      return 0;
-    case WM_VEXO_PANE_TOOL_SELECTED:
-      m_selectedTool = static_cast<int32_t>(lParam);
-      return 0;
-    case WM_VEXO_PANE_LINE_HOVER:
-      m_hoverLine = static_cast<int32_t>(lParam);
-      return 0;
-    default:
-      return vexoModuleWnd::OnMessage(msg, wParam, lParam);
-  }
-}
-
 bool vexoStrategyChart::ensure_candles() {
   if (!m_candles) {
     m_candles = reinterpret_cast<double*>(vexo_memory_malloc(strategy::kMaxBars * strategy::kCandleBytes, nullptr));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shared/export.h"
+#include "shared/market_records.h"
 #include "ui/windowbase/chart/chart_base.h"
 #include "ui/windowbase/chart/chart_cross_cursor.h"
 #include "ui/windowbase/minute/strategy_records.h"
@@ -149,6 +150,33 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   // The visible bar count kept within 1 .. 2000.
   static int32_t ClampVisibleCount(int32_t count);
 
+  // --- Messages, menu and commands (strategy_messages.cpp) -------------------------------------
+  // The submenu "显示-隐藏画线" with one item per line (fund line id 0, value v id v + 1), each
+  // checked while its line is shown; the caller shows and destroys the menu.
+  HMENU GetRightMenu(int& unused) override;
+  // 1 when `id` names a line or one of the chart's commands, else 0.
+  LRESULT OnCommand(WPARAM id, LPARAM lParam) override;
+  // A right click in a pane shows no menu: the embedder builds one with GetRightMenu.
+  void OnRButtonDown(WPARAM pane, LPARAM point);
+  // Shows the formula lines of an overlaid custom code: 1 when its definition is known, else 0.
+  // Lines whose pane lies outside 0 .. 6 are left out (log line).
+  int OnOverlayCustom(tagStockBaseIndex* instrument);
+
+  // --- Cross-hair, price boxes and tooltip (strategy_cursor.cpp) -------------------------------
+  // Headers and margins of every shown pane, redrawn without their series.
+  void DrawAllFormulaInfo();
+  // The cross-hair of one pane at the cross-hair offset and `point`'s height; nothing without
+  // an offset or with the keyboard cursor flag off.
+  void DrawCorssCursor(vexoChartBase* pane, ChartCorssCursor* cursor, int flag, POINT& point);
+  // Every shown pane's cross-hair, or its bare picture when the keyboard cursor flag is off.
+  void DrawAllCorssCursor();
+  // The candle tooltip of the bar under the cross-hair in `pane`.
+  void add_tooltip(vexoChartBase* pane);
+  // Moves the window and the cross-hair onto signal point `signal` of the signal pane.
+  void ShowCrossPositionAtSignal(long signal);
+  // Moves the window and the cross-hair onto row block x 2000 + index.
+  void ShowCrossPositionAtPillar(long block, long index);
+
   // --- Members, in order ---------------------------------------------------------------------
   tagZoneRecord* m_orderRecords = nullptr;  // pool buffer of 2000 x 62 bytes, on first style-4 value
   double* m_candles = nullptr;              // pool buffer of 2000 x 32 bytes, on first style-3 value
@@ -220,6 +248,30 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   static void log_unusable_pages(const WCHAR* folder);
   // Pane geometry from the layout at the module size.
   void layout_panes(LONG width, LONG height);
+  // "%02d-%02d-%02d" of a row's date and its time by kind (empty for daily rows).
+  static std::u16string row_date_text(const tagStrategyInfo& row);
+  static std::u16string row_time_text(const tagStrategyInfo& row);
+  // The shown pane whose window is `window`, or -1.
+  int pane_of(HWND window) const;
+  // Row count of the current store (0 without one).
+  int32_t row_count() const;
+  // The cross-hair row: first shown bar + offset, the last row without a cross-hair or beyond
+  // the rows; -1 without rows.
+  int32_t cross_row() const;
+  // Message handlers.
+  void on_mouse_move(HWND pane, LPARAM point);
+  void on_lbutton_down(LPARAM point);
+  void on_lbutton_up();
+  void on_key(UINT key);
+  // Zoom one level in (-1) or out (+1) around the cross-hair.
+  void zoom(int step);
+  // Moves the first shown bar a visible count at a time until `bar` is in the window; true when
+  // the window moved.
+  bool bring_into_view(int32_t bar);
+  // The price boxes of `cursor` and the time box over the axis of the last shown pane.
+  void draw_price_boxes(HDC dc, vexoChartBase* pane, const POINT& cursor, int paneIndex);
+  // The header of pane 0 (texts of the cross-hair row) and the row copy for the host.
+  void draw_header(HDC dc, vexoChartBase* pane);
   // Makes the pool buffers on first use.
   bool ensure_candles();
   bool ensure_orders();

@@ -35,6 +35,9 @@ std::u16string time_text(const tagStrategyInfo& row) {
 
 }  // namespace
 
+std::u16string vexoStrategyChart::row_date_text(const tagStrategyInfo& row) { return date_text(row.date); }
+std::u16string vexoStrategyChart::row_time_text(const tagStrategyInfo& row) { return time_text(row); }
+
 std::u16string vexoStrategyChart::FormatDecimals(double value, int decimals) {
   WCHAR text[400];
   if (decimals == 0) {
@@ -79,11 +82,9 @@ std::vector<std::pair<std::u16string, COLORREF>> vexoStrategyChart::HeaderTexts(
   return out;
 }
 
-void vexoStrategyChart::DrawFormulaInfo(HDC dc, vexoChartBase* pane, int, POINT&, int paneIndex) {
-  if (!dc || !pane || paneIndex != 0 || !m_store || m_store->Length() < 1) return;
-  const int32_t rows = m_store->Length();
-  int32_t at = m_crossOffset >= 0 ? m_firstShown + m_crossOffset : rows - 1;
-  if (at < 0 || at >= rows) at = rows - 1;
+void vexoStrategyChart::draw_header(HDC dc, vexoChartBase* pane) {
+  const int32_t at = cross_row();
+  if (!dc || !pane || at < 0) return;
   const tagStrategyInfo row = m_store->at(at);
   SetBkMode(dc, TRANSPARENT);
   int x = pane->m_marginLeft;

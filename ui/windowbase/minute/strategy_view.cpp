@@ -208,10 +208,10 @@ void vexoStrategyChart::DrawAllChart() {
     HDC dc = GetDC(window);
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
-    pane.DrawPane(dc);
-    DrawFormulaInfo(dc, &pane, p == 0, m_cursorPoints[p], p);
+    pane.DrawPane(dc);  // the header and price boxes come with its WM_VEXO_CHILD_PAINT_END
     EndPaint(window, &ps);
     ReleaseDC(window, dc);
+    DrawCorssCursor(&pane, &m_cursors[p], 1, m_cursorPoints[p]);
   }
   if (m_hWnd) PostMessageW(m_hWnd, WM_VEXO_CHILD_PAINTED, reinterpret_cast<WPARAM>(m_hWnd), 1);
 }
