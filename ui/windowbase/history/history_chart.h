@@ -352,6 +352,15 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Rebuilds the main pane's bar tooltip tools (id 1234) for the cursor bar (history_tooltip.cpp).
   void add_tooltip();
   static constexpr UINT_PTR kBarToolId = 1234;
+  // One tool of the bar tooltip: its text and its rectangle in the main pane.
+  struct tagBarTool {
+    std::u16string text;
+    RECT rect;
+  };
+  // The tools add_tooltip adds for the cursor bar: each overlay with a bar there, then the main
+  // bar. None without a cursor bar or for a main pane that is no candle chart; none and *beyond
+  // set for a cursor bar past the usable width or the shown series.
+  std::vector<tagBarTool> BarTools(bool* beyond = nullptr) const;
   // One text of a caption row: its colour and the gap after it.
   struct tagCaptionItem {
     std::u16string text;
@@ -468,7 +477,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // (scaled prices), and the tools of the overlays' bars at shown bar c.
   RECT bar_tool_rect(double high, double low) const;
   template <typename Bar>
-  void add_overlay_tools(const std::map<std::string, Bar*>& overlays, const Bar* main, int32_t c);
+  void add_overlay_tools(const std::map<std::string, Bar*>& overlays, const Bar* main, int32_t c,
+                         std::vector<tagBarTool>& tools) const;
   // Captions (history_captions.cpp): the bar the header reads, and the price box at p.
   int32_t caption_bar() const;
   void draw_price_box(HDC dc, const vexoChartBase& pane, POINT p, bool main);

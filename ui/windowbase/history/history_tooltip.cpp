@@ -95,8 +95,8 @@ RECT vexoHistoryChart::bar_tool_rect(double high, double low) const {
 }
 
 template <typename Bar>
-void vexoHistoryChart::add_overlay_tools(const std::map<std::string, Bar*>& overlays, const Bar* main, int32_t c) {
-  vexoChartBase& pane = m_panes[0];
+void vexoHistoryChart::add_overlay_tools(const std::map<std::string, Bar*>& overlays, const Bar* main, int32_t c,
+                                         std::vector<tagBarTool>& tools) const {
   const bool minute = m_minuteMode != 0;
   for (const auto& [key, bars] : overlays) {
     if (bars == nullptr) continue;
@@ -124,9 +124,34 @@ void vexoHistoryChart::add_overlay_tools(const std::map<std::string, Bar*>& over
       }
     }
     const tagStockBaseIndex& decimals = minute && record != nullptr ? *record : *m_stock;
-    const std::u16string text = tip_text(tip, record != nullptr ? &name : nullptr, decimals);
-    pane.m_barToolTip.AddTool(&pane, text.c_str(), &rect, kBarToolId);
+    tools.push_back({tip_text(tip, record != nullptr ? &name : nullptr, decimals), rect});
   }
+}
+
+std::vector<vexoHistoryChart::tagBarTool> vexoHistoryChart::BarTools(bool* beyond) const {
+  std::vector<tagBarTool> tools;
+  if (beyond != nullptr) *beyond = false;
+  const vexoChartBase& pane = m_panes[0];
+  if (m_cursorIndex < 0 || m_firstShown < 0 || pane.m_paneKind != vexoChartBase::kCandlePane) return tools;
+  const int32_t c = m_firstShown + m_cursorIndex;
+  const double xd = pane.m_marginLeft + pane.m_barSpacing + m_cursorIndex * (pane.m_barSpacing + pane.m_barWidth);
+  const double usable = (m_width - pane.m_marginLeft - pane.m_marginRight) - pane.m_barSpacing - pane.m_barWidth / 2;
+  // Beyond the usable width, or a cursor bar the shown series does not hold: no tooltip.
+  if (usable < xd || c >= m_showCount) {
+    if (beyond != nullptr) *beyond = true;
+    return tools;
+  }
+  const std::u16string name = m_stock->wide_name();
+  if (m_minuteMode != 0 && m_minShow != nullptr) {
+    add_overlay_tools(m_overlayMinShow, m_minShow, c, tools);
+    const TipBar bar = tip_bar(m_minShow[c]);
+    tools.push_back({tip_text(bar, &name, *m_stock), bar_tool_rect(static_cast<double>(bar.high), static_cast<double>(bar.low))});
+  } else if (m_minuteMode == 0 && m_dayShow != nullptr) {
+    add_overlay_tools(m_overlayDayShow, m_dayShow, c, tools);
+    const TipBar bar = tip_bar(m_dayShow[c]);
+    tools.push_back({tip_text(bar, &name, *m_stock), bar_tool_rect(static_cast<double>(bar.high), static_cast<double>(bar.low))});
+  }
+  return tools;
 }
 
 void vexoHistoryChart::add_tooltip() {
@@ -137,24 +162,9 @@ void vexoHistoryChart::add_tooltip() {
   }
   pane.m_barToolTip.Activate(FALSE);
   pane.m_barToolTip.DelTools(&pane, kBarToolId, kToolRemovals);
-  if (pane.m_paneKind == vexoChartBase::kCandlePane) {
-    const int32_t c = m_firstShown + m_cursorIndex;
-    const double xd = pane.m_marginLeft + pane.m_barSpacing + m_cursorIndex * (pane.m_barSpacing + pane.m_barWidth);
-    const double usable = (m_width - pane.m_marginLeft - pane.m_marginRight) - pane.m_barSpacing - pane.m_barWidth / 2;
-    // Beyond the usable width, or a cursor bar the shown series does not hold: no tooltip.
-    if (usable < xd || c >= m_showCount) return;
-    const std::u16string name = m_stock->wide_name();
-    if (m_minuteMode != 0 && m_minShow != nullptr) {
-      add_overlay_tools(m_overlayMinShow, m_minShow, c);
-      const TipBar bar = tip_bar(m_minShow[c]);
-      const RECT rect = bar_tool_rect(static_cast<double>(bar.high), static_cast<double>(bar.low));
-      pane.m_barToolTip.AddTool(&pane, tip_text(bar, &name, *m_stock).c_str(), &rect, kBarToolId);
-    } else if (m_minuteMode == 0 && m_dayShow != nullptr) {
-      add_overlay_tools(m_overlayDayShow, m_dayShow, c);
-      const TipBar bar = tip_bar(m_dayShow[c]);
-      const RECT rect = bar_tool_rect(static_cast<double>(bar.high), static_cast<double>(bar.low));
-      pane.m_barToolTip.AddTool(&pane, tip_text(bar, &name, *m_stock).c_str(), &rect, kBarToolId);
-    }
+  bool beyond = false;
+  for (const tagBarTool& tool : BarTools(&beyond)) {
+    pane.m_barToolTip.AddTool(&pane, tool.text.c_str(), &tool.rect, kBarToolId);
   }
-  pane.m_barToolTip.Activate(TRUE);
+  if (!beyond) pane.m_barToolTip.Activate(TRUE);
 }
