@@ -483,6 +483,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t caption_bar() const;
   void draw_price_box(HDC dc, const vexoChartBase& pane, POINT p, bool main);
   // Pane input (history_input.cpp).
+  // The point a pane packs into lParam (x | y << 16).
+  static POINT pane_point(LPARAM lParam);
   void on_clamp_bar(double* position) const;
   void on_pan(LPARAM lParam);
   void on_track_cursor(HWND window);

@@ -43,13 +43,6 @@ constexpr LPARAM kLeaveChart = 1;
 constexpr LPARAM kPreviousInstrument = 22;
 constexpr LPARAM kNextInstrument = 23;
 
-// A packed pane point: both halves signed, so a point left of or above the pane under capture
-// stays negative.
-POINT unpack_point(LPARAM lParam) {
-  const auto packed = static_cast<uint32_t>(lParam);
-  return POINT{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
-}
-
 // The pane index whose window is `window`, searched from `count` - 1 down; -1 for none.
 int pane_of(const vexoChartBase* panes, int32_t count, HWND window) {
   if (window == nullptr) return -1;
@@ -61,6 +54,12 @@ int pane_of(const vexoChartBase* panes, int32_t count, HWND window) {
 
 }  // namespace
 
+POINT vexoHistoryChart::pane_point(LPARAM lParam) {
+  // Both halves signed: a point left of or above the pane under capture stays negative.
+  const auto packed = static_cast<uint32_t>(lParam);
+  return POINT{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
+}
+
 void vexoHistoryChart::on_clamp_bar(double* position) const {
   if (position == nullptr) return;
   const double truncated = std::trunc(*position);
@@ -70,7 +69,7 @@ void vexoHistoryChart::on_clamp_bar(double* position) const {
 
 void vexoHistoryChart::on_pan(LPARAM lParam) {
   SetCursor(LoadCursorW(nullptr, IDC_HAND));
-  const POINT p = unpack_point(lParam);
+  const POINT p = pane_point(lParam);
   const vexoChartBase& main = m_panes[0];
   if (p.x < main.m_marginLeft || p.x > m_width - main.m_marginRight) return;
   const double slot = main.m_barWidth + main.m_barSpacing;

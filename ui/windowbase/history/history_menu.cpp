@@ -68,8 +68,7 @@ void vexoHistoryChart::OnRButtonDown(HWND pane, LPARAM point) {
   int extra = 0;
   HMENU menu = GetRightMenu(pane, extra);
   if (menu == nullptr) return;
-  const auto packed = static_cast<uint32_t>(point);
-  POINT screen{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)};
+  POINT screen = pane_point(point);
   ClientToScreen(pane, &screen);
   auto popup = std::make_unique<vexoMenu>();
   popup->MapMenuFrom(menu);

@@ -144,6 +144,51 @@ TEST_F(MenuCommands, ChartOfType0OffersOutsideIndicatorsAndTheParameterItemByThe
   _commonData = nullptr;
 }
 
+// Records the popup flag while the menu's own loop runs, then closes the menu with Escape.
+int32_t g_flagInLoop = -1;
+RECT g_menuRect{};
+LRESULT CALLBACK menu_probe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 1) {
+    g_flagInLoop = __in_menu_pop__;
+    HWND menu = FindWindowW(u"@VexoMenu", nullptr);
+    if (menu != nullptr) GetWindowRect(menu, &g_menuRect);
+    if (menu != nullptr) SendMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MenuCommands, PopupFlagIsSetOnlyWhileTheMenuRuns) {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = menu_probe;
+    wc.lpszClassName = u"HistoryMenuProbe";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND probe = CreateWindowExW(0, u"HistoryMenuProbe", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  g_flagInLoop = -1;
+  PostMessageW(probe, WM_USER + 1, 0, 0);
+  EXPECT_EQ(__in_menu_pop__, 0);
+  // A click just left of the pane (under capture): the menu opens there, not at the far right.
+  SendMessageW(chart_->m_hWnd, WM_VEXO_CHILD_RBUTTONDOWN, reinterpret_cast<WPARAM>(chart_->m_panes[1].GetSafeHwnd()),
+               static_cast<LPARAM>(0xFFFB | 30 << 16));
+  EXPECT_EQ(g_flagInLoop, 1);
+  EXPECT_LT(g_menuRect.left, 100);
+  EXPECT_EQ(__in_menu_pop__, 0);
+  EXPECT_EQ(FindWindowW(u"@VexoMenu", nullptr), nullptr);
+  // No menu in the strategy run: the flag never rises.
+  chart_->m_strategyMode = 1;
+  g_flagInLoop = -1;
+  PostMessageW(probe, WM_USER + 1, 0, 0);
+  SendMessageW(chart_->m_hWnd, WM_VEXO_CHILD_RBUTTONDOWN, reinterpret_cast<WPARAM>(chart_->m_panes[1].GetSafeHwnd()),
+               static_cast<LPARAM>(40 | 30 << 16));
+  EXPECT_EQ(g_flagInLoop, -1);
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(g_flagInLoop, 0);
+  DestroyWindow(probe);
+}
+
 TEST_F(MenuCommands, CommandsAlreadyInForceChangeNothing) {
   struct Case {
     WPARAM id;
