@@ -17,6 +17,7 @@
 #include "platform/user/paint.h"
 #include "shared/record_io.h"
 #include "ui/windowbase/history/history_chart.h"
+#include "ui/windowbase/history/history_texts.h"
 #include "ui/windowbase/minute/price_color.h"
 #include "ui/windowbase/modules/draw_routines.h"
 #include "ui/windowbase/modules/library_start.h"
@@ -55,18 +56,6 @@ std::u16string format(const char* fmt, auto... args) {
   char text[160];
   std::snprintf(text, sizeof text, fmt, args...);
   return widen(text);
-}
-
-std::u16string price_text(int64_t price, const tagStockBaseIndex& instrument) {
-  WCHAR buffer[64] = {};
-  FormatPrice(buffer, 64, price, &instrument);
-  return buffer;
-}
-
-std::u16string count_text(int64_t value) {
-  WCHAR buffer[64] = {};
-  vexoFormatString2(buffer, 64, value);
-  return buffer;
 }
 
 std::u16string value_text(double value) {

@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "ui/windowbase/history/history_chart.h"
+#include "ui/windowbase/history/history_texts.h"
 
 using namespace vexo::history;
 
@@ -34,18 +35,6 @@ TipBar tip_bar(const tagHistoryData& b) {
 
 TipBar tip_bar(const tagMinuteDataBase& b) {
   return {b.trade_date, b.time, b.open, b.high, b.low, b.close, b.volume, b.amount};
-}
-
-std::u16string price_text(int64_t price, const tagStockBaseIndex& instrument) {
-  WCHAR buffer[64] = {};
-  FormatPrice(buffer, 64, price, &instrument);
-  return buffer;
-}
-
-std::u16string count_text(int64_t value) {
-  WCHAR buffer[64] = {};
-  vexoFormatString2(buffer, 64, value);
-  return buffer;
 }
 
 std::u16string widen(const std::string& text) { return vexo::utf8_to_u16(text).value_or(std::u16string()); }
