@@ -94,6 +94,25 @@ TEST_F(RangeStatistics, RecordsEqualPythonsAggregation) {
   }
 }
 
+TEST_F(RangeStatistics, RatiosWithoutADivisorAreZero) {
+  // A reference close of 0 and a lowest price of 0 with a higher highest.
+  chart_->m_dayShow[9].close = 0;
+  chart_->m_dayShow[10].open = 0;
+  chart_->m_dayShow[10].low = 0;
+  chart_->m_dayShow[11].low = 0;
+  chart_->m_firstShown = 0;
+  chart_->m_rangeFirst = 10;
+  chart_->m_rangeLast = 11;
+  tagPreiodCountInfo info;
+  chart_->Period_Count(info);
+  EXPECT_EQ(info.refClose, 0.0);
+  EXPECT_NE(info.change, 0.0);
+  EXPECT_EQ(info.changeRatio, 0.0);
+  EXPECT_EQ(info.lowest, 0.0);
+  EXPECT_GT(info.highest, 0.0);
+  EXPECT_EQ(info.amplitude, 0.0);
+}
+
 TEST_F(RangeStatistics, EmptyRangeLeavesTheRecordAndARangeOutsideZeroesIt) {
   tagPreiodCountInfo info;
   std::memset(&info, 0x5A, sizeof info);

@@ -140,6 +140,10 @@ TEST_F(BarTooltip, AnOverlayIsScaledFromItsOwnFirstBar) {
   // No overlay bar at the cursor: no overlay tool.
   chart_->m_cursorIndex = 2;
   EXPECT_EQ(chart_->BarTools().size(), 1u);
+  // An overlay whose base close is 0 has no place on the main scale: no tool for it.
+  ov[5].close = 0;
+  chart_->m_cursorIndex = 20;
+  EXPECT_EQ(chart_->BarTools().size(), 1u);
 }
 
 }  // namespace
