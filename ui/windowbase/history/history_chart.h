@@ -333,8 +333,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // The chart's private message: RefreshChart(wParam) posted from another thread.
   static constexpr UINT kRefreshChartMessage = 0x8000 + 0x0938;
   // The chart's message handling (history_messages.cpp): the host's requests, the server's
-  // answers and live notices (history_answers.cpp) and the refresh message; the rest goes to the
-  // base.
+  // answers and live notices (history_answers.cpp), the refresh message and the panes'
+  // notifications (OnPaneNotice); the rest goes to the base.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // --- Pane input, captions, bar tooltip and range statistics ---------------------------------
