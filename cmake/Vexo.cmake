@@ -180,6 +180,9 @@ function(vexo_register_suites target label tsan_label tsan_all per_case)
   foreach(s ${per_case})
     list(APPEND args --per-case-suite ${s})
   endforeach()
+  foreach(s ${VEXO_NO_TSAN_SUITES})
+    list(APPEND args --no-tsan-suite ${s})
+  endforeach()
   list(JOIN args "]==] [==[" quoted)
   file(WRITE ${base}_include.cmake
 "if(EXISTS [==[${exe}]==])
@@ -200,6 +203,11 @@ endfunction()
 # Time-out of one test suite (seconds): far beyond what a loaded machine needs, it only ends a
 # hung test.
 set(VEXO_SUITE_TIMEOUT 1500)
+
+# Suites of threaded programs that run in the ASan+UBSan pass only: the download-program suite
+# hands work to a second process, and the shared-file suite runs single-threaded processes working
+# on one file; ThreadSanitizer sees nothing of either exchange.
+set(VEXO_NO_TSAN_SUITES PreHandleDownload SharedFiles)
 
 function(vexo_add_tests name label tsan)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;AREAS;TSAN_TESTS;PER_CASE_SUITES" ${ARGN})
@@ -261,11 +269,16 @@ function(vexo_add_tests name label tsan)
   if(VEXO_SANITIZE STREQUAL "address")
     target_compile_options(${name}_tests PRIVATE -fno-sanitize=undefined)
   endif()
-  # GoogleTest and GoogleMock are compiled once per program instead of once per test file.
-  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # Sources of the libraries and of every executable compile as they do elsewhere.
-  if(library_sources OR VEXO_EXECUTABLE_SOURCES)
-    set_source_files_properties(${library_sources} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # GoogleTest and GoogleMock are compiled once per program instead of once per test file. The
+  # precompiled header costs about as much as three compiler runs save with it, so a program of
+  # few test files parses the headers in each of them instead.
+  list(LENGTH program_sources test_file_count)
+  if(test_file_count GREATER_EQUAL 8)
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # Sources of the libraries and of every executable compile as they do elsewhere.
+    if(library_sources OR VEXO_EXECUTABLE_SOURCES)
+      set_source_files_properties(${library_sources} ${VEXO_EXECUTABLE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
   if(tsan_files)
     set_property(GLOBAL APPEND PROPERTY VEXO_TSAN_TESTS ${name}_tests)

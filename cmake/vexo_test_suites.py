@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Registers a GoogleTest program with CTest, one test per test suite.
+"""Registers a GoogleTest program with CTest, a few test suites to a test.
 
 CTest reads the file this writes (through the include file that cmake/Vexo.cmake writes for the
 program) before it runs any test. The program lists its cases (--gtest_list_tests with a JSON
-listing, which names the source file of every case); each suite becomes the CTest test "<Suite>"
-that runs the program with --gtest_filter=<Suite>.*, so a suite's cases share one process start
-and the program's output names every case that ran and every case that failed.
+listing, which names the source file of every case). Suites of one test file always run together,
+and neighbouring files' suites join them up to SHARD_SUITES suites or SHARD_CASES cases: each such
+shard becomes the CTest test "<Suite>+<Suite>..." that runs the program with
+--gtest_filter=<Suite>.*:<Suite>.*..., so its cases share one process start and the program's
+output names every case that ran and every case that failed. A process start of a sanitized test
+program costs about a second (the loader relocates the libraries' check data), which one process
+per suite paid some four hundred times a run.
 
 A suite named by --per-case-suite (one whose cases rely on a process of their own) is registered
 case by case instead: the CTest test "<Suite>.<Case>" runs that case alone.
 
 A suite carries the label given by --tsan-label when one of its cases is defined in a file of
---tsan-file (or with --tsan-all), else the label given by --label. Its COST is its number of
-cases, so that a run without timings of an earlier run starts the big suites first.
+--tsan-file (or with --tsan-all) and it is not named by --no-tsan-suite, else the label given by
+--label; a shard holds suites of one label. Its COST is its number of cases, so that a run without
+timings of an earlier run starts the big tests first.
 """
 import argparse
 import json
@@ -20,6 +25,9 @@ import os
 import subprocess
 import sys
 import tempfile
+
+SHARD_SUITES = 6
+SHARD_CASES = 40
 
 
 def cmake_quote(text):
@@ -63,6 +71,7 @@ def main():
     p.add_argument("--tsan-file", action="append", default=[])
     p.add_argument("--env", action="append", default=[])
     p.add_argument("--per-case-suite", action="append", default=[])
+    p.add_argument("--no-tsan-suite", action="append", default=[])
     p.add_argument("--timeout", type=int, required=True, help="time-out of one suite, seconds")
     p.add_argument("--list-timeout", type=int, default=600)
     a = p.parse_args()
@@ -82,20 +91,37 @@ def main():
         suites = []
     tsan_files = {os.path.realpath(f) for f in a.tsan_file}
     env = ";".join(a.env)
+    tests = []  # (name, filter, cost, label)
+    shard = []  # [(suite, cases, files, label)] of the shard being filled
+
+    def close_shard():
+        if shard:
+            tests.append(("+".join(s[0] for s in shard), ":".join(s[0] + ".*" for s in shard),
+                          sum(len(s[1]) for s in shard), shard[0][3]))
+            shard.clear()
+
     for suite, cases, files in suites:
-        label = a.tsan_label if a.tsan_all or (files & tsan_files) else a.label
+        label = (a.tsan_label if (a.tsan_all or (files & tsan_files)) and suite not in a.no_tsan_suite
+                 else a.label)
         if suite in a.per_case_suite:
-            tests = [(suite + "." + case, suite + "." + case, 1) for case in cases]
-        else:
-            tests = [(suite, suite + ".*", len(cases))]
-        for name, pattern, cost in tests:
-            test = cmake_quote(name)
-            lines.append("add_test(%s %s %s)" % (test, cmake_quote(a.exe), cmake_quote("--gtest_filter=" + pattern)))
-            props = ["WORKING_DIRECTORY", cmake_quote(a.workdir), "LABELS", cmake_quote(label),
-                     "TIMEOUT", str(a.timeout), "COST", str(cost)]
-            if env:
-                props += ["ENVIRONMENT", cmake_quote(env)]
-            lines.append("set_tests_properties(%s PROPERTIES %s)" % (test, " ".join(props)))
+            close_shard()
+            tests += [(suite + "." + case, suite + "." + case, 1, label) for case in cases]
+            continue
+        if shard:
+            same_file = any(files & s[2] for s in shard)
+            full = (len(shard) >= SHARD_SUITES or sum(len(s[1]) for s in shard) + len(cases) > SHARD_CASES)
+            if shard[0][3] != label or (full and not same_file):
+                close_shard()
+        shard.append((suite, cases, files, label))
+    close_shard()
+    for name, pattern, cost, label in tests:
+        test = cmake_quote(name)
+        lines.append("add_test(%s %s %s)" % (test, cmake_quote(a.exe), cmake_quote("--gtest_filter=" + pattern)))
+        props = ["WORKING_DIRECTORY", cmake_quote(a.workdir), "LABELS", cmake_quote(label),
+                 "TIMEOUT", str(a.timeout), "COST", str(cost)]
+        if env:
+            props += ["ENVIRONMENT", cmake_quote(env)]
+        lines.append("set_tests_properties(%s PROPERTIES %s)" % (test, " ".join(props)))
     tmp = a.out + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")

@@ -17,9 +17,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
+#include <type_traits>
 
 #include "platform/kernel/kernel.h"
 #include "shared/market_records.h"
@@ -31,7 +34,7 @@ class SeqRing {
  public:
   static constexpr uint32_t kSlots = Slots;
 
-  SeqRing() : slots_(new Slot[Slots]()) { InitializeCriticalSection(&lock_); }
+  SeqRing() : slots_(allocate_zeroed()) { InitializeCriticalSection(&lock_); }
   ~SeqRing() { DeleteCriticalSection(&lock_); }
   SeqRing(const SeqRing&) = delete;
   SeqRing& operator=(const SeqRing&) = delete;
@@ -91,6 +94,8 @@ class SeqRing {
     std::atomic<uint64_t> item;      // tagItemIndex2 of the record
     std::atomic<uint64_t> words[kWords];
   };
+  static_assert(std::is_aggregate_v<Slot> && std::is_trivially_destructible_v<Slot>,
+                "slots live in a zeroed block and are freed without destruction");
 
   // Require: lock_ held. A null record writes zeros.
   void write(uint32_t slot, tagItemIndex2 index, const Record* record) {
@@ -104,7 +109,20 @@ class SeqRing {
     s.sequence.store(sequence + 2, std::memory_order_release);
   }
 
-  std::unique_ptr<Slot[]> slots_;  // Slots entries, zeroed
+  struct FreeSlots {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+
+  // Slots zeroed slots in one zeroed block: a slot is an aggregate of atomics, which a zeroed
+  // allocation holds as they are, where constructing them one by one took most of the time a
+  // quote store needs to come up (65,536 slots of some forty words each).
+  static Slot* allocate_zeroed() {
+    void* block = std::calloc(Slots, sizeof(Slot));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<Slot*>(block);
+  }
+
+  std::unique_ptr<Slot[], FreeSlots> slots_;  // Slots entries, zeroed
   CRITICAL_SECTION lock_;          // serialises push and reset
   uint32_t counter_ = 0;           // the slot of the last push; 0 after a wrap (lock_)
 };

@@ -442,6 +442,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import panel_windows  # noqa: E402  (the dialogs of the trading panels)
 
 panel_windows.add(sys.modules[__name__])
+import entrust_window  # noqa: E402  (the order confirmation of the order section)
+
+entrust_window.add(sys.modules[__name__])
+
+import position_data_wnd  # noqa: E402  (the quote detail panel)
+
+position_data_wnd.add(sys.modules[__name__])
 
 # ------------------------------------------------------------------------------------------------
 

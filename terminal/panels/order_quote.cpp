@@ -32,34 +32,11 @@ const char16_t* price_style(int32_t price, int32_t pre_close) {
 // Hands of 100 shares, rounded up.
 int64_t hands(int64_t volume) { return volume > 0 ? (volume + 99) / 100 : volume / 100; }
 
-}  // namespace
-
-namespace {
-
 std::u16string price_text(int64_t price, const tagStockBaseIndex& instrument) {
   WCHAR buffer[64] = {};
   FormatPrice(buffer, 64, price, &instrument);
   return buffer;
 }
-
-// The page's element names: code edit, name, price spin, quantity spin, available, amount.
-struct Page {
-  const char16_t* code;
-  const char16_t* name;
-  const char16_t* price;
-  const char16_t* quantity;
-  const char16_t* available;
-  const char16_t* amount;
-  const char16_t* zero_amount;
-};
-constexpr Page kBuyPage{u"edit_order_section_area_buy_tabpage_stock_num", u"static_order_section_area_buy_tabpage_stock_name",
-                        u"spin_order_section_area_buy_tabpage_buy_price", u"spin_order_section_area_buy_tabpage_buy_num",
-                        u"static_order_section_area_buy_tabpage_available_buy_num",
-                        u"btn_order_section_area_buy_tabpage_buy_text", u"买入金额：0.00"};
-constexpr Page kSellPage{u"edit_order_section_area_sell_tabpage_stock_num", u"static_order_section_area_sell_tabpage_stock_name",
-                         u"spin_order_section_area_sell_tabpage_sell_price", u"spin_order_section_area_sell_tabpage_sell_num",
-                         u"static_order_section_area_sell_tabpage_available_sell_num",
-                         u"btn_order_section_area_sell_tabpage_sell_text", u"卖出金额：0.00"};
 
 }  // namespace
 
@@ -143,7 +120,7 @@ void CMainFrame::ClearOrderSection(bool clearCode) {
     e->SetText(element, u"-");
   }
   if (m_orderSide == 0 || m_orderSide == 1) {
-    const Page& page = m_orderSide == 0 ? kBuyPage : kSellPage;
+    const OrderPage& page = m_orderSide == 0 ? kBuyPage : kSellPage;
     if (clearCode) e->SetText(page.code, u"");
     for (const char16_t* element : {page.name, page.price, page.available, page.quantity}) e->SetText(element, u"");
     e->SetText(page.amount, page.zero_amount);
@@ -174,13 +151,13 @@ void CMainFrame::OnQuoteVolumeClick(const std::u16string& element) {
 namespace {
 
 // The quantity spin of `page` := the page's available number in whole hundreds, empty for 0.
-void take_available(OrderSectionElements* e, const Page& page) {
+void take_available(OrderSectionElements* e, const OrderPage& page) {
   if (e == nullptr) return;
   const int32_t hundreds = ParseOrderQuantity(e->GetText(page.available)) / 100 * 100;
   e->SetText(page.quantity, hundreds != 0 ? vexo::format(u"%d", hundreds) : u"");
 }
 
-void reset_page(OrderSectionElements* e, const Page& page) {
+void reset_page(OrderSectionElements* e, const OrderPage& page) {
   if (e == nullptr) return;
   for (const char16_t* element : {page.code, page.available, page.quantity}) e->SetText(element, u"");
 }
@@ -220,7 +197,7 @@ void CMainFrame::OnOrderPriceChanged() {
 void CMainFrame::OnOrderNumChanged() {
   OrderSectionElements* e = m_orderElements;
   if (e == nullptr || (m_orderSide != 0 && m_orderSide != 1)) return;
-  const Page& page = m_orderSide == 0 ? kBuyPage : kSellPage;
+  const OrderPage& page = m_orderSide == 0 ? kBuyPage : kSellPage;
   const double price = ParseOrderPrice(e->GetText(page.price)) / 1000.0;
   const int32_t quantity = ParseOrderQuantity(e->GetText(page.quantity));
   double amount = static_cast<double>(quantity) * price;

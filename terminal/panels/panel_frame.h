@@ -19,6 +19,7 @@ struct PanelFrame {
   std::atomic<int32_t> m_lockAllowed{1};    // 1 when the idle time or the tray may lock now
   std::atomic<int32_t> m_keyboardSearch{0}; // 1 while typed keys go to the search edit
   std::string openApiAccount;               // the open-API account (8-bit, empty when none)
+  HWND quoteView = nullptr;                 // the chart view the order section shows its instrument in
 };
 
 extern PanelFrame* _panelFrame;

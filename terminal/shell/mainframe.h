@@ -182,6 +182,15 @@ class CMainFrame : public CFrameWnd {
   // price change on the buy page, the quantity available to buy.
   void OnOrderPriceChanged();
   void OnOrderNumChanged();
+  // The code edit of the page changed (terminal/panels/order_entry.cpp): the typed code's
+  // instrument becomes the section's (name, spin decimals and steps, ticks subscribed, the chart
+  // view told to show it, the focus off the edit), or the section is emptied when none is found.
+  // 1 on the query page (nothing done), else 0.
+  int32_t OnOrderCodeChanged();
+  // The buy and sell buttons: the page's order is checked, confirmed (CDlgEntrustConfim) and sent.
+  // 1 after a prompt (no instrument, refused by CheckOrder), else 0.
+  int32_t OnBtnBuy();
+  int32_t OnBtnSell();
   class OrderSectionElements* m_orderElements = nullptr;  // not owned; null: the section is absent
 
   // Where trade requests go: vexoSocketRequest with the frame as answer target and flags 0

@@ -12,3 +12,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 // The report of which suppressions matched is noise in every test's output.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+// Freed blocks wait in a quarantine of 16 MB instead of AddressSanitizer's 256 MB before they are
+// reused: a use after free is still caught while the freed block waits, and a program that
+// repaints often no longer touches fresh pages for every allocation, which took about a third of
+// the tests' time. ASAN_OPTIONS set in the environment still wins.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }

@@ -42,6 +42,7 @@
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_cache_handlers.h"
 #include "tools/simserver/sim_control.h"
+#include "tools/simserver/sim_detail_handlers.h"
 #include "tools/simserver/sim_password_handlers.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_live_handlers.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
   sim::add_serial_handlers(server, live_options.codes, bar_options.last_trade_date);
+  std::shared_ptr<sim::DetailDesk> details =
+      sim::add_detail_handlers(server, live_options.codes, bar_options.last_trade_date);
   std::shared_ptr<sim::LiveFeed> feed = sim::add_live_handlers(server, std::move(live_options));
   sim::add_minute_feed_handler(server, bar_options, feed);
   sim::add_period_minute_handler(server, bar_options, feed);
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
   std::cout << "simserver listening on 127.0.0.1:" << server.port() << std::endl;
 
   // Control lines from standard input; at its end the server goes on serving.
-  std::thread([&server, feed, cache, desk, trades, passwords] {
+  std::thread([&server, feed, cache, desk, trades, passwords, details] {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line == "quit") {
@@ -207,6 +210,7 @@ int main(int argc, char** argv) {
       if (control_answer.empty()) control_answer = sim::account_control(server, *desk, line);
       if (control_answer.empty()) control_answer = sim::password_control(*passwords, line);
       if (control_answer.empty()) control_answer = sim::trade_control(server, *trades, line);
+      if (control_answer.empty()) control_answer = sim::detail_control(*details, line);
       if (!control_answer.empty()) {
         std::cout << control_answer << std::endl;
       } else if (line.rfind("feed", 0) == 0) {

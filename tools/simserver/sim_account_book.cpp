@@ -204,6 +204,18 @@ bool parse_line(Words& words, const std::string& user, AccountBook& book, DaySta
            scan(words, a, &tagAccountInfo::risk_c, 0, UINT32_MAX) &&
            scan(words, a, &tagAccountInfo::reserved_money, 0, UINT32_MAX) && words.done();
   }
+  if (verb == "ratios") {
+    uint32_t single[3] = {}, board[3] = {};
+    for (uint32_t& v : single) {
+      if (!words.integer(v, 0, 100000)) return false;
+    }
+    for (uint32_t& v : board) {
+      if (!words.integer(v, 0, 100000)) return false;
+    }
+    std::memcpy(a.stock_limit, single, sizeof(single));
+    std::memcpy(a.total_limit, board, sizeof(board));
+    return words.done();
+  }
   if (verb == "money_mark") return scan_date(words, a, &tagAccountInfo::money_date) && scan(words, a, &tagAccountInfo::money_sequence, 0, INT32_MAX) && words.done();
   if (verb == "phone") return words.text(text) && gbk_field(a.service_phone, text) && words.done();
   if (verb == "fees") {

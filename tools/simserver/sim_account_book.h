@@ -7,6 +7,8 @@
 //   [<user name>]                          the lines below belong to this user
 //   account <id> <holder> <product> <end date YYYYMMDD>
 //   risk <kind 0..4> <warning line> <liquidation line> <A> <B> <C> <reserved money>
+//   ratios <single main> <single SME> <single ChiNext> <board main> <board SME> <board ChiNext>
+//                                          position ratios in percent (absent: all 0)
 //   money_mark <date> <sequence>           last money change of the account record
 //   phone <telephone>
 //   fees <Shanghai rate> <Shenzhen rate> <minimum rate>      per million

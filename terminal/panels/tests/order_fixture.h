@@ -1,6 +1,6 @@
 // The main frame of the shell's frame fixture with what the order section reads: a code list of
-// stocks, a bond, a fund and an ST stock in SH and SZ, snapshots, a trade calendar, an account
-// that may buy and sell, the trade requests captured (their sink answers `queued`, 0 standing for
+// stocks, a bond, a fund, an ST stock and an index in SH and SZ, snapshots, a trade calendar, an
+// account that may buy and sell, the trade requests captured (their sink answers `queued`, 0 standing for
 // a full pool) and the order list's selected row.
 #pragma once
 
@@ -34,9 +34,12 @@ inline tagStockBaseIndex listed(uint8_t market, const char* code, uint8_t type, 
   record.key = vexo::make_stock_key(market, type, 2);
   vexo::set_text_field(record.code, code);
   vexo::set_text_field(record.name, gbk_name);
+  record.set_wide_code(vexo::utf8_to_u16(code).value());
+  record.set_wide_name(vexo::utf8_to_u16(gbk_name).value());
   record.pre_close = 1000;
   record.up_limit = up;
   record.down_limit = down;
+  record.market_value6 = 1;  // price step: one unit of the last decimal
   return record;
 }
 
@@ -82,6 +85,7 @@ class OrderTest : public frame_test::FrameTest {
     FrameTest::SetUp();
     // Sorted by code as the server sends the lists.
     const tagStockBaseIndex sh[] = {
+        listed(0, "000001", 3, "上证指数"),  // an index, a stock in SZ
         listed(0, "010107", 2, "国债"),
         listed(0, "510050", 1, "50ETF", 330, 270),
         listed(0, "600000", 0, "浦发银行", 1100, 900),

@@ -1,42 +1,13 @@
 // The quote block of the order section from snapshot tables, its clicks into the spins and the
 // clear of the section.
-#include <map>
-
-#include "terminal/panels/order_section.h"
-#include "terminal/panels/tests/order_fixture.h"
+#include "terminal/panels/tests/order_section_fixture.h"
 
 namespace order_test {
 namespace {
 
-struct Recorder : OrderSectionElements {
-  std::u16string GetText(const std::u16string& e) override {
-    auto found = texts.find(utf8(e));
-    return found != texts.end() ? vexo::utf8_to_u16(found->second).value() : u"";
-  }
-  void SetText(const std::u16string& e, const std::u16string& t) override { texts[utf8(e)] = utf8(t); }
-  void SetStyle(const std::u16string& e, const std::u16string& s) override { styles[utf8(e)] = utf8(s); }
-  void SetProgress(const std::u16string& e, int v) override { bars[utf8(e)] = v; }
-  void Redraw(const std::u16string& e) override { ++redraws[utf8(e)]; }
-  std::map<std::string, std::string> texts, styles;
-  std::map<std::string, int> bars, redraws;
-};
-
 const char* const kRed = "mainframe_order_section_area_up_down_num_btn_red_style";
 const char* const kGreen = "mainframe_order_section_area_up_down_num_btn_green_style";
 const char* const kGray = "mainframe_order_section_area_up_down_num_btn_gray_style";
-
-class QuoteTest : public OrderTest {
- protected:
-  void SetUp() override {
-    OrderTest::SetUp();
-    frame->m_orderElements = &recorder;
-  }
-  void TearDown() override {
-    frame->m_orderElements = nullptr;
-    OrderTest::TearDown();
-  }
-  Recorder recorder;
-};
 
 // Ask 10.01 .. 10.05 and bid 10.00 .. 9.96 around a previous close of 10.00.
 tagMARKETDATABase book_snapshot() {

@@ -9,9 +9,16 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/testing/testing.h"
 #include "terminal/panels/order_desk.h"
+#include "terminal/panels/order_section_skin.h"
+#include "terminal/panels/panel_frame.h"
+#include "terminal/panels/skin_dialog.h"
+#include "terminal/panels/tests/order_book.h"
+#include "terminal/panels/tests/order_session.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
 #include "terminal/shell/tests/shell_fixture.h"
+#include "terminal/shell/tests/skin_fixture.h"
+#include "ui/guibase/core/exports.h"
 #include "testing/support.h"
 #include "testing/wait_until.h"
 
@@ -26,30 +33,8 @@ struct Logged {
 
 using vexo::testing::from_hex;
 
-class OrdersOnSimServer : public ShellHome {
+class OrdersOnSimServer : public order_test::OrderSession {
  protected:
-  void SetUp() override {
-    ShellHome::SetUp();
-    SetPanelHooks(PanelHooks{});
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->StopWorkers();
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrame = nullptr;
-    _mainFrameWnd = nullptr;
-    vexo::testing::run_until_idle();
-    ShellHome::TearDown();
-  }
-  template <class Done>
-  bool pump_until(Done&& done) {
-    return vexo::testing::wait_until([&] {
-      vexo::testing::run_until_idle();
-      return done();
-    });
-  }
-
   std::vector<Logged> logged() {
     std::vector<Logged> lines;
     std::istringstream in(vexo::testing::read_file(log_path_));
@@ -79,27 +64,7 @@ class OrdersOnSimServer : public ShellHome {
     return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
   }
 
-  // The logged-on frame with the account records of the demo book and its order returns
-  // subscribed.
-  void start(SimServer& server) {
-    ASSERT_NE(server.port(), 0);
-    point_at(server.port());
-    ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-    lstrcpynW(__user_name__, u"test", MAX_PATH);
-    frame_ = new CMainFrame();
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
-    hwnd_ = frame_->GetSafeHwnd();
-    _mainFrame = frame_;
-    _mainFrameWnd = hwnd_;
-    vexoMainFrameSocketComm(hwnd_);
-    ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-    ASSERT_TRUE(frame_->StartWorkers());
-    frame_->RequestAccountRecords();
-    frame_->SubscribeOrderReturns();
-    ASSERT_TRUE(pump_until([&] {
-      return !frame_->m_positions.empty() && frame_->m_productInfo.product_code[0] != 0 && frame_->m_orderReturnBase != 0;
-    })) << testing::PrintToString(prompts_.texts());
-  }
+  void start(SimServer& server) { OrderSession::start(server, new CMainFrame()); }
 
   const tagOrderRecord* order_with(int32_t local_ref) {
     for (const tagOrderRecord& o : frame_->m_todayOrders) {
@@ -127,8 +92,6 @@ class OrdersOnSimServer : public ShellHome {
     return t;
   }
 
-  HWND hwnd_ = nullptr;
-  CMainFrame* frame_ = nullptr;
   std::string log_path_ = dir_.file("trades.log");
 };
 
@@ -201,6 +164,67 @@ TEST_F(OrdersOnSimServer, RefusalsShowAndUndoTheLocalOrder) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(peer("cancel", lines[3], "\"server_id\":" + std::to_string(order_with(open)->server_id)), "ok");
   EXPECT_EQ(peer("cancel_all", lines[4], "\"count\":1"), "ok");
+}
+
+// The order page of the skin window "mainframe" on the logged-on frame, driven through its
+// handlers as the frame's event table calls them: the typed code, price and quantity, the buy
+// button and OK in the confirmation give one logged order and its return.
+TEST_F(OrdersOnSimServer, TheBuyPageSendsTheConfirmedOrder) {
+  skin_fixture::register_input_stand_ins();
+  duWindowManager* skin = LoadStyleW(wide(skin_fixture::eskin_folder() + "config.xml").c_str());
+  ASSERT_NE(skin, nullptr);
+  SetPanelSkin(skin);
+  struct Restore {
+    ~Restore() {
+      vexo::testing::set_dialog_hook(nullptr);
+      _panelFrame = nullptr;
+      SetPanelSkin(nullptr);
+      ReleaseStyle(skin);
+    }
+    duWindowManager* skin;
+  } restore{skin};
+  const std::string book = order_test::write_ratio_book(dir_.file("book.txt"));
+  SimServer server({"--server-version", "270", "--book", book, "--trade-log", log_path_});
+  start(server);
+  ASSERT_TRUE(WindowManager_Attach(skin, hwnd_, u"mainframe"));
+  SkinOrderSection section(hwnd_);
+  frame_->m_orderElements = &section;
+  PanelFrame panel;
+  panel.hwnd = hwnd_;
+  _panelFrame = &panel;
+  std::vector<std::string> confirmed;
+  vexo::testing::set_dialog_hook([&](HWND dialog) {
+    confirmed.push_back(skin_fixture::utf8(GetPluginByName(dialog, u"static_entrust_confim_dlg_money_text")->GetText()));
+    skin_fixture::click_element(dialog, u"btn_entrust_confim_dlg_OK");
+  });
+
+  section.SetText(kBuyPage.code, u"600016");
+  EXPECT_EQ(frame_->OnOrderCodeChanged(), 0);
+  EXPECT_EQ(narrow(section.GetText(kBuyPage.name)), "民泰示范银行");
+  const int32_t price = frame_->m_orderInstrument.pre_close * 10;  // two decimals: thousandths
+  section.SetText(kBuyPage.price, vexo::format(u"%.2f", price / 1000.0));
+  frame_->OnOrderPriceChanged();
+  section.SetText(kBuyPage.quantity, u"100");
+  frame_->OnOrderNumChanged();
+  const double money = price / 10.0 + CalcTradeCost(&frame_->m_accountInfo, 1, 0, "600016", 100, price / 1000.0);
+  EXPECT_EQ(narrow(section.GetText(kBuyPage.amount)), narrow(vexo::format(u"买入金额：%.2f元", money)));
+  EXPECT_EQ(frame_->OnBtnBuy(), 0);
+  EXPECT_EQ(confirmed, std::vector<std::string>{narrow(vexo::format(u"%.2f", money))});
+  const int32_t tag = frame_->m_lastOrderTag;
+  ASSERT_TRUE(pump_until([&] { return order_with(tag) != nullptr && order_with(tag)->status == 3; }))
+      << testing::PrintToString(prompts_.texts());
+
+  const std::vector<Logged> lines = logged();
+  ASSERT_EQ(lines.size(), 1u);
+  tagMARKETDATABase snapshot{};
+  _dataQuote->GetMarketSnapShotByIndex(0, frame_->m_orderInstrument.list_index, snapshot);
+  const int32_t last = snapshot.last;
+  const int32_t reference = last != 0 ? last * 10 : price;
+  EXPECT_EQ(peer("order", lines[0],
+                 "\"open_api\":0,\"agent\":\"SIM\",\"local_ref\":" + std::to_string(tag) +
+                     ",\"market\":0,\"code\":\"600016\",\"side\":1,\"kind\":1,\"price\":" + std::to_string(price) +
+                     ",\"quantity\":100,\"reference\":" + std::to_string(reference)),
+            "ok");
 }
 
 }  // namespace
