@@ -198,6 +198,11 @@ void vexoHistoryChart::create_panes() {
   }
   m_panes[0].m_paneKind = vexoChartBase::kCandlePane;
   m_panes[0].m_toolsEnabled = 1;
+  // The main pane's two tooltip controls; the second shows the bar under the cursor.
+  if (m_panes[0].GetSafeHwnd() != nullptr) {
+    if (m_panes[0].m_toolTip.GetSafeHwnd() == nullptr) m_panes[0].CreateToolTipCtrl();
+    if (m_panes[0].m_barToolTip.GetSafeHwnd() == nullptr) m_panes[0].CreateBarToolTipCtrl();
+  }
 }
 
 void vexoHistoryChart::OnStockChanage() {

@@ -37,6 +37,7 @@
 #include "ui/windowbase/modules/module_wnd.h"
 
 struct tagVexoCalcFormula;
+struct tagPreiodCountInfo;
 namespace vexo::history {
 struct RangeAccumulator;
 class TimeLabelWalk;
@@ -339,9 +340,62 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // The chart's private message: RefreshChart(wParam) posted from another thread.
   static constexpr UINT kRefreshChartMessage = 0x8000 + 0x0938;
   // The chart's message handling (history_messages.cpp): the host's requests, the server's
-  // answers and live notices (history_answers.cpp) and the refresh message; the rest goes to the
-  // base.
+  // answers and live notices (history_answers.cpp), the refresh message and the panes'
+  // notifications (OnPaneNotice); the rest goes to the base.
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // --- Pane input, captions, bar tooltip and range statistics ---------------------------------
+  // The panes' notifications and the forwarded keys (history_input.cpp): true with `result` set
+  // when the message was handled and needs no default handling; false otherwise (also after the
+  // work of a case whose result is the default handling).
+  bool OnPaneNotice(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // Redraws the caption strip and both axes of every visible pane's picture for the cursor bar,
+  // without repainting the series (history_captions.cpp).
+  void DrawAllFormulaInfo();
+  // Draws pane `paneIndex`'s captions into dc: the header row and price box of the main pane, the
+  // formula's name, parameters and line values, the time box and the overlay names.
+  void DrawFormulaInfo(HDC dc, vexoChartBase* pane, const tagVexoCalcFormula* formula, int isMainPane, POINT& point,
+                       int paneIndex);
+  // Rebuilds the main pane's bar tooltip tools (id 1234) for the cursor bar (history_tooltip.cpp).
+  void add_tooltip();
+  static constexpr UINT_PTR kBarToolId = 1234;
+  // One tool of the bar tooltip: its text and its rectangle in the main pane.
+  struct tagBarTool {
+    std::u16string text;
+    RECT rect;
+  };
+  // The tools add_tooltip adds for the cursor bar: each overlay with a bar there, then the main
+  // bar. None without a cursor bar or for a main pane that is no candle chart; none and *beyond
+  // set for a cursor bar past the usable width or the shown series.
+  std::vector<tagBarTool> BarTools(bool* beyond = nullptr) const;
+  // One text of a caption row: its colour and the gap after it.
+  struct tagCaptionItem {
+    std::u16string text;
+    COLORREF color;
+    int gap;
+  };
+  // The main pane's header row for the cursor bar (the last bar without one).
+  std::vector<tagCaptionItem> HeaderItems() const;
+  // Pane `paneIndex`'s caption row: formula name and parameters, line values, overlay names.
+  std::vector<tagCaptionItem> CaptionItems(int paneIndex) const;
+  // The time box's text of the cursor bar; empty without one.
+  std::u16string TimeBoxText() const;
+  // Fills `info` from the range m_rangeFirst .. m_rangeLast (either order) of the shown series
+  // (history_statistics.cpp); an empty range leaves it untouched, one outside the series zeroed.
+  void Period_Count(tagPreiodCountInfo& info) const;
+
+  // --- Right menu and commands (history_menu.cpp, history_commands.cpp) -------------------------
+  // The commands of history_commands.h: 1 for the chart's commands, the base's 0 for another id,
+  // for an indicator command while one pane is shown and after the parameter request.
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam) override;
+  using vexoModuleWnd::GetRightMenu;
+  // A new popup menu for a right click in `pane` (the caller destroys it); null in the strategy
+  // run or when no menu can be made. Sets m_activePane and m_paramPane for the commands that
+  // follow. `extra` is not used.
+  virtual HMENU GetRightMenu(HWND pane, int& extra);
+  // Shows the right menu at `point` (x | y << 16 in the pane) as the library's popup menu;
+  // __in_menu_pop__ is 1 while it is open. The chosen command arrives later as a posted WM_COMMAND.
+  void OnRButtonDown(HWND pane, LPARAM point);
 
   // --- Server answers and live merge (history_answers.cpp) -------------------------------------
   // Each takes a pool block of the link (body length from vexoSocketAnswerLength) and releases it
@@ -517,4 +571,49 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Asks for the missing days from `date` back (at most eight, newest first).
   void request_minute_days(const tagStockBaseIndex& instrument, tagHisStockIndex* overlay, int32_t date);
   void adjust_prices(const tagStockBaseIndex* instrument, void* bars, int32_t count, bool minute) const;
+  // Menu and commands (history_menu.cpp, history_commands.cpp).
+  void append_indicator_menus(HMENU menu) const;
+  void append_parameter_item(HMENU menu, HWND pane);
+  // "%I64d_%s_%d": market, code and security type of m_stock.
+  std::string own_list_key() const;
+  void on_period(int32_t row);
+  // Each true when the current instrument's (or, for days, any) bars were asked for.
+  bool load_minutes_for_period();
+  bool load_days_for_period();
+  void on_main_kind(int32_t kind);
+  void on_main_overlay(UINT row);
+  int32_t indicator_target() const;
+  void on_indicator(int32_t index, LPARAM param);
+  void on_parameters();
+  void on_pane_count(int32_t count);
+  void on_overlay_or_drawing(UINT id);
+  // Bar tooltip (history_tooltip.cpp): the tool rectangle of the cursor bar from its high and low
+  // (scaled prices), and the tools of the overlays' bars at shown bar c.
+  RECT bar_tool_rect(double high, double low) const;
+  template <typename Bar>
+  void add_overlay_tools(const std::map<std::string, Bar*>& overlays, const Bar* main, int32_t c,
+                         std::vector<tagBarTool>& tools) const;
+  // Captions (history_captions.cpp): the bar the header reads, and the price box at p.
+  int32_t caption_bar() const;
+  void draw_price_box(HDC dc, const vexoChartBase& pane, POINT p, bool main);
+  // Pane input (history_input.cpp).
+  // The point a pane packs into lParam (x | y << 16).
+  static POINT pane_point(LPARAM lParam);
+  void on_clamp_bar(double* position) const;
+  void on_pan(LPARAM lParam);
+  void on_track_cursor(HWND window);
+  void on_left_down(HWND window);
+  void on_left_up();
+  void on_paint_end(HWND window, HDC dc);
+  void on_painted(HWND window);
+  void on_key(WPARAM key);
+  void hand_back_to_host(LPARAM reason);
+  void leave_chart();
+  // Tells the K-line information of the cursor bar: to pane 0 (mainOnly), else to every candle pane.
+  void update_kinfo(const std::u16string& caption, bool mainOnly);
+  void zoom_to(int32_t level, bool allPanes);
+  void zoom_step(bool in, const std::u16string& caption);
+  void recentre(const std::u16string& caption);
+  void cursor_left(int32_t step, const std::u16string& caption);
+  void cursor_right(int32_t step, const std::u16string& caption);
 };

@@ -48,6 +48,8 @@ void vexoHistoryChart::set_zoom(int32_t level) {
 
 void vexoHistoryChart::clear_panes() {
   for (vexoChartBase& pane : m_panes) pane.ClearData();
+  // The main pane's drawing list is refilled for the next instrument: no index of it stays selected.
+  m_selectedDrawing = -1;
 }
 
 bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -263,6 +265,7 @@ LRESULT vexoHistoryChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       for (int i = 0; i < m_paneCount; ++i) {
         if (m_panes[i].m_drawings != nullptr) m_panes[i].m_drawings->RemoveAll();
       }
+      m_selectedDrawing = -1;
       writePanitConfig();
       ResetData(0, 1);
       break;
@@ -318,8 +321,11 @@ LRESULT vexoHistoryChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
       }
       break;
-    default:
+    default: {
+      LRESULT result = 0;
+      if (OnPaneNotice(msg, wParam, lParam, result)) return result;
       break;
+    }
   }
   return vexoModuleWnd::OnMessage(msg, wParam, lParam);
 }
