@@ -177,7 +177,11 @@ bool save(const std::string& path, const IniText& ini) {
     }
     bytes = std::move(*gbk);
   }
-  return vexo::files_internal::replace_contents(path, bytes.data(), bytes.size());
+  // A profile is rewritten whole for every key written, thousands of times when a window saves its
+  // settings key by key: a flush to the disk each time (some 5 ms) froze the window for seconds.
+  // The rename still keeps the file whole whatever happens to the writer.
+  return vexo::files_internal::replace_contents(path, bytes.data(), bytes.size(),
+                                                vexo::files_internal::Flush::to_cache);
 }
 
 std::optional<std::u16string_view> section_name(std::u16string_view line) {

@@ -77,7 +77,7 @@ void remove_stale_temps(const std::string& target) {
   }
 }
 
-bool replace_contents(const std::string& target, const void* data, std::size_t size) {
+bool replace_contents(const std::string& target, const void* data, std::size_t size, Flush flush) {
   FileWriteLock lock(target);
   if (!lock.held()) return false;
   remove_stale_temps(target);
@@ -85,7 +85,7 @@ bool replace_contents(const std::string& target, const void* data, std::size_t s
   if (!temp.ok()) return false;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) ::fchmod(temp.fd(), st.st_mode & 07777);
-  return temp.write(data, size) && temp.commit(true);
+  return temp.write(data, size) && temp.commit(true, flush);
 }
 
 TempFile::TempFile(const std::string& target) : target_(target) {
@@ -128,8 +128,8 @@ bool TempFile::write(const void* data, std::size_t size) {
   return true;
 }
 
-bool TempFile::commit(bool replace) {
-  int r = ::fsync(fd_);
+bool TempFile::commit(bool replace, Flush flush) {
+  int r = flush == Flush::to_disk ? ::fsync(fd_) : 0;
   if (r == 0) {
     r = replace ? ::rename(path_.c_str(), target_.c_str())
                 : rename_no_replace(path_.c_str(), target_.c_str());
