@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/socketcomm/request_queue.h"
@@ -17,6 +18,7 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
+#include "testing/linked_feed.h"
 #include "testing/live_feed_pump.h"
 #include "testing/simserver_child.h"
 #include "testing/wait_until.h"
@@ -25,13 +27,6 @@
 
 namespace history_test {
 namespace {
-
-vexo::testing::LiveFeedPump* g_pump = nullptr;
-
-LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (vexo::testing::LiveFeedPump::serve_frame(g_pump, msg, w, l)) return 0;
-  return DefWindowProcW(hwnd, msg, w, l);
-}
 
 // Notes each request, then sends it over the link.
 int log_and_send(HWND window, uint32_t command, const void* body, uint32_t length, int32_t flags) {
@@ -79,34 +74,13 @@ class HistorySimserver : public HistoryTest {
     HistoryTest::SetUp();
     for (int32_t market : {0, 1}) quote_->SetMarketSnapShot(market, nullptr, 0, 16);
     vexo::testing::write_file(home_.file("codes.txt"), "0 600000\n");
-    server_ = std::make_unique<vexo::testing::SimServerChild>(std::vector<std::string>{
+    ASSERT_NO_FATAL_FAILURE(link_.open(std::vector<std::string>{
         "--codes", home_.file("codes.txt"), "--last-trade-date", std::to_string(kLastTradeDate), "--history-from",
-        std::to_string(kHistoryFrom)});
-    ASSERT_NE(server_->port(), 0);
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = main_frame_proc;
-      wc.lpszClassName = u"HistorySimserverMain";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    main_ = CreateWindowExW(0, u"HistorySimserverMain", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(main_, nullptr);
-    pump_ = std::make_unique<vexo::testing::LiveFeedPump>(main_);
-    g_pump = pump_.get();
-    vexoMainFrameSocketComm(main_);
-    ASSERT_TRUE(linktest::start_demo_link(socket_, server_->port()));
-    linked_ = true;
+        std::to_string(kHistoryFrom)}));
   }
 
   void TearDown() override {
-    if (linked_) {
-      vexoSocketExit();
-      socket_.close();
-    }
-    vexoMainFrameSocketComm(nullptr);
-    g_pump = nullptr;
-    if (main_) DestroyWindow(main_);
+    link_.close();
     HistoryTest::TearDown();
     tagSubscribeItem item{};
     while (vexo_popSubscribeHQTickData(item)) {
@@ -123,21 +97,10 @@ class HistorySimserver : public HistoryTest {
     return SendMessageW(chart->m_hWnd, WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&record), 21);
   }
 
-  // Pumps the subscriptions and serves this thread's windows until `done` holds; `seen` is shown
-  // each message after its dispatch. At most 64 messages a round, so that the condition and the
-  // time limit are checked while the feed keeps the queue busy.
-  template <class Done, class Seen>
-  bool serve_until(Done done, Seen seen, unsigned timeoutMs = vexo::testing::kPatienceMs) {
-    return vexo::testing::wait_until([&] {
-      pump_->pump();
-      MSG msg;
-      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        seen(msg);
-      }
-      return done();
-    }, timeoutMs);
+  // Serves the link's frame and this thread's windows until a condition holds (LinkedFeed).
+  template <class... Args>
+  bool serve_until(Args&&... args) {
+    return link_.serve_until(std::forward<Args>(args)...);
   }
 
   std::string day_file(int32_t date) const {
@@ -145,11 +108,7 @@ class HistorySimserver : public HistoryTest {
            ".quote";
   }
 
-  std::unique_ptr<vexo::testing::SimServerChild> server_;
-  vexoSocket socket_;
-  bool linked_ = false;
-  HWND main_ = nullptr;
-  std::unique_ptr<vexo::testing::LiveFeedPump> pump_;
+  vexo::testing::LinkedFeed link_;
 };
 
 TEST_F(HistorySimserver, DailyHistoryIsMergedFromItsPacketsAndFiledOnce) {
@@ -281,7 +240,7 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfT
   // Ten ticks a second from the subscription on. Today's answer leaves the minute of the newest
   // tick the server had sent open, and the held-back ticks are merged after it; the ticks of the
   // minutes from two after the first one merged then are checked, each as the chart has merged it.
-  ASSERT_EQ(server_->control("feed 10").rfind("ok feed", 0), 0u);
+  ASSERT_EQ(link_.server->control("feed 10").rfind("ok feed", 0), 0u);
   vexoHistoryChart* chart = linked_chart();
   chart->m_minuteMode = 1;
   chart->m_periodIndex = 6;
@@ -327,7 +286,7 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfT
   ASSERT_TRUE(serve_until([&] { return checked >= 25; }, seen, 4 * vexo::testing::kPatienceMs))
       << "newest tick " << newest << ", today starts at " << chart->m_minTodayStart << ", held back "
       << chart->m_pendingTicks.size() << ", bars " << chart->m_minSrcCount;
-  server_->control("feed off");
+  link_.server->control("feed off");
 
   std::string ticks;
   for (int32_t k = sim::kTicksPerDay; k <= newest; ++k) {

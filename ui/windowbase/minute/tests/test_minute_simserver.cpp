@@ -7,7 +7,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
+#include "testing/linked_feed.h"
 #include "testing/live_feed_pump.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -20,13 +22,6 @@
 
 namespace minute_test {
 namespace {
-
-vexo::testing::LiveFeedPump* g_pump = nullptr;
-
-LRESULT CALLBACK main_frame_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (vexo::testing::LiveFeedPump::serve_frame(g_pump, msg, w, l)) return 0;
-  return DefWindowProcW(hwnd, msg, w, l);
-}
 
 // Python: the day file's records (record n = slot n) as "slot open high low close volume".
 constexpr const char* kRecords = R"(
@@ -44,33 +39,12 @@ class MinuteSimserver : public MinuteTest {
     MinuteTest::SetUp();
     for (int32_t market : {0, 1}) quote_->SetMarketSnapShot(market, nullptr, 0, 16);
     vexo::testing::write_file(home() + "codes.txt", "0 600000\n0 600001\n1 000001\n");
-    server_ = std::make_unique<vexo::testing::SimServerChild>(
-        std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date", std::to_string(kToday)});
-    ASSERT_NE(server_->port(), 0);
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = main_frame_proc;
-      wc.lpszClassName = u"MinuteSimserverMain";
-      return RegisterClassW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    main_ = CreateWindowExW(0, u"MinuteSimserverMain", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(main_, nullptr);
-    pump_ = std::make_unique<vexo::testing::LiveFeedPump>(main_);
-    g_pump = pump_.get();
-    vexoMainFrameSocketComm(main_);
-    ASSERT_TRUE(linktest::start_demo_link(socket_, server_->port()));
-    linked_ = true;
+    ASSERT_NO_FATAL_FAILURE(link_.open(
+        std::vector<std::string>{"--codes", home() + "codes.txt", "--last-trade-date", std::to_string(kToday)}));
   }
 
   void TearDown() override {
-    if (linked_) {
-      vexoSocketExit();
-      socket_.close();
-    }
-    vexoMainFrameSocketComm(nullptr);
-    g_pump = nullptr;
-    if (main_) DestroyWindow(main_);
+    link_.close();
     MinuteTest::TearDown();
     tagSubscribeItem item{};
     while (vexo_popSubscribeHQTickData(item)) {
@@ -85,33 +59,13 @@ class MinuteSimserver : public MinuteTest {
     ASSERT_TRUE(serve_until([&] { return chart_->m_mapTodayReady[key_] == 1 && chart_->m_nPendingRequests == 0; }));
   }
 
-  // Pumps the subscriptions and serves this thread's windows until `done` holds. Each round
-  // dispatches at most 64 messages: with the feed running the queue may never run empty, and the
-  // wait must still get to check its condition and its time limit. `seen` is shown each message
-  // after its dispatch.
-  template <class Done, class Seen>
-  bool serve_until(Done done, Seen seen) {
-    return vexo::testing::wait_until([&] {
-      pump_->pump();
-      MSG msg;
-      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        seen(msg);
-      }
-      return done();
-    });
-  }
-  template <class Done>
-  bool serve_until(Done done) {
-    return serve_until(done, [](const MSG&) {});
+  // Serves the link's frame and this thread's windows until a condition holds (LinkedFeed).
+  template <class... Args>
+  bool serve_until(Args&&... args) {
+    return link_.serve_until(std::forward<Args>(args)...);
   }
 
-  std::unique_ptr<vexo::testing::SimServerChild> server_;
-  vexoSocket socket_;
-  bool linked_ = false;
-  HWND main_ = nullptr;
-  std::unique_ptr<vexo::testing::LiveFeedPump> pump_;
+  vexo::testing::LinkedFeed link_;
   std::string key_;
 };
 
@@ -401,7 +355,7 @@ TEST_F(MinuteSimserver, EachPushedTickMakesTheLastBarThePandasResampleOfTheTicks
   // which the server answers up to the minute of the newest tick it has sent, that bar still open;
   // from tick 21 (09:31:00) every twentieth tick opens a new minute. Ticks of the minutes after
   // the open bar are checked, each as the chart has handled it.
-  ASSERT_EQ(server_->control("feed 10").rfind("ok feed", 0), 0u);
+  ASSERT_EQ(link_.server->control("feed 10").rfind("ok feed", 0), 0u);
   show_and_subscribe();
   const int32_t openSlot = static_cast<int32_t>(vexo::testing::read_file(today_file("SH600000")).size() / 227);
   std::string got;
@@ -438,7 +392,7 @@ TEST_F(MinuteSimserver, EachPushedTickMakesTheLastBarThePandasResampleOfTheTicks
   // On to the fifth tick of the second minute after the open one (tick 20 (m - 11) + 1 opens slot m).
   const int32_t last = 20 * (openSlot + 2 - 11) + 5;
   ASSERT_TRUE(serve_until([&] { return newest >= last; }, seen));
-  server_->control("feed off");
+  link_.server->control("feed off");
   EXPECT_GE(minutes.size(), 2u) << "the checked ticks cross into a new minute";
 
   std::string ticks;
