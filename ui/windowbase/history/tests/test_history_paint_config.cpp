@@ -7,6 +7,7 @@
 
 #include "shared/messages.h"
 #include "ui/windowbase/chart/draw_gdi.h"
+#include "ui/windowbase/history/history_commands.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
@@ -262,6 +263,29 @@ print(c['Count']['count_100'], [len(c['graph_100_%d' % n]) for n in (1, 2, 3)])
   chart->m_periodIndex = 0;
   chart->ResetData(1, 0);
   EXPECT_EQ(list.GetCount(), 1);
+}
+
+// The right menu's drawing commands save what they change: deleting the selected drawing, then
+// deleting them all, leaves the file with the drawings still on the chart.
+TEST_F(HistoryPaintConfig, TheDrawingCommandsSaveWhatTheyChange) {
+  vexoHistoryChart* chart = daily_chart();
+  DrawGDIList& list = *chart->m_panes[0].m_drawings;
+  for (int i = 0; i < 3; ++i) list.AddCopy(drawing(2, i, 11, i + 2, 12, 100));
+  chart->writePanitConfig();
+  const std::string count = R"(
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(path, encoding='gbk')
+print(c['Count']['count_100'])
+)";
+  ASSERT_EQ(python(count), "3\n");
+  chart->m_selectedDrawing = 1;
+  SendMessageW(chart->m_hWnd, WM_COMMAND, vexo::history::kCmdDeleteDrawing, 0);
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(python(count), "2\n");
+  SendMessageW(chart->m_hWnd, WM_COMMAND, vexo::history::kCmdDeleteAllDrawings, 0);
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(python(count), "0\n");
 }
 
 TEST_F(HistoryPaintConfig, AnAnchorOnABarNotShownKeepsItsDateAndTime) {
