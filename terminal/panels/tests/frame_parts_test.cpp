@@ -2,7 +2,9 @@
 // and the frame's refills and selections reach them.
 #include <gtest/gtest.h>
 
+#include "platform/user/dialog.h"
 #include "terminal/panels/basic_view.h"
+#include "terminal/panels/chart_position_data_wnd.h"
 #include "terminal/panels/frame_parts.h"
 #include "terminal/panels/panels.h"
 #include "terminal/shell/tests/window_fixture.h"
@@ -20,6 +22,19 @@ class FramePartsTest : public WindowTest {
 CVexoBasicList* list_of(CMainFrame* frame, int32_t kind) {
   auto* view = dynamic_cast<CVexoBasicView*>(frame->ListView(kind));
   return view != nullptr ? view->m_pList : nullptr;
+}
+
+TEST_F(FramePartsTest, TheChartViewHoldsTheQuoteDetailPanel) {
+  ASSERT_NE(frame->HQView(), nullptr);
+  const HWND view = frame->HQView()->GetSafeHwnd();
+  const HWND panel = GetDlgItem(view, 1002);
+  ASSERT_NE(panel, nullptr);
+  auto* detail = dynamic_cast<CChartPositionDataWnd*>(CWnd::FromHandlePermanent(panel));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->m_hNotifyWnd, view);
+  WCHAR title[16] = {};
+  GetWindowTextW(panel, title, 16);
+  EXPECT_EQ(utf8(title), "RightWnd");
 }
 
 TEST_F(FramePartsTest, TheFrameHoldsTheFourAccountListsAndFillsThem) {
