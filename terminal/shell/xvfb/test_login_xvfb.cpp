@@ -123,6 +123,13 @@ class LoginXvfb : public shell_test::ShellHome {
     return run({"/usr/bin/import", "-window", window, path}).exit_code == 0;
   }
 
+  // Whether every pixel of the picture is black (a window not drawn yet).
+  static bool all_black(const std::string& png) {
+    const vexo::testing::RunResult r =
+        run({"/usr/bin/convert", png, "-format", "%[fx:maxima.r+maxima.g+maxima.b]", "info:"});
+    return r.exit_code != 0 || r.out == "0";
+  }
+
   // The number of pixels in which two pictures differ (ImageMagick compare), -1 when they
   // cannot be compared (other sizes, a missing file).
   static long difference(const std::string& a, const std::string& b) {
@@ -264,13 +271,16 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   ASSERT_TRUE(vexo::testing::wait_until(
       [&] { return server.log().find("log-on of test accepted") != std::string::npos; }))
       << server.log();
-  // The main frame replaces the login dialog (the fixture ends the program).
+  // The main frame replaces the login dialog and draws itself (its window is black until then);
+  // the fixture ends the program.
   std::string frame;
   ASSERT_TRUE(vexo::testing::wait_until([&] {
     frame = first_line(run({"/usr/bin/xdotool", "search", "--name", "^Solvik"}).out);
     return !frame.empty() && frame != window;
   })) << "the main frame shows";
-  EXPECT_TRUE(screenshot(frame, shots + "mainframe_xvfb.png"));
+  const std::string frame_shot = shots + "mainframe_xvfb.png";
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return screenshot(frame, frame_shot) && !all_black(frame_shot); }))
+      << "the main frame draws itself (see " << frame_shot << ")";
   WCHAR user[64] = {};
   GetPrivateProfileStringW(u"remote", u"username", u"", user, 64, wide(folder_ + "config/vexotrader.conf").c_str());
   EXPECT_EQ(shell_test::narrow(user), kDemoUser) << "the user is recorded";
