@@ -77,6 +77,15 @@ int32_t vexoShowDayMinutes(const tagStockBaseIndex& stock, int32_t date, int32_t
 
 void vexoCloseDayMinuteDialog() {
   CDlgMinChart& dialog = vexoDayMinuteDialog();
+  // A day posted to the chart and not taken yet holds a pool copy, which would be lost with the
+  // window's messages: it goes back to the pool first.
+  if (dialog.m_hChartWnd && IsWindow(dialog.m_hChartWnd)) {
+    MSG pending;
+    while (PeekMessageW(&pending, dialog.m_hChartWnd, WM_VEXO_SHOW_DAY_MINUTES, WM_VEXO_SHOW_DAY_MINUTES, PM_REMOVE)) {
+      void* block = reinterpret_cast<void*>(pending.wParam);
+      if (block != nullptr) vexo_memory_release(block);
+    }
+  }
   if (dialog.m_hWnd && IsWindow(dialog.m_hWnd)) dialog.DestroyWindow();
   dialog.m_hChartWnd = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/memoryfactory/vexo_memory_pool.h"
 #include "platform/gdi/font.h"
 #include "platform/testing/testing.h"
 #include "ui/windowbase/history/history_chart.h"
@@ -118,6 +119,16 @@ TEST_F(DayWindow, HistoryChartGoneRightAfterTheClick) {
   vexoui_ExitInstance();
   pump();
   EXPECT_EQ(vexoDayMinuteDialog().m_hWnd, nullptr);
+}
+
+// The window closed before its chart took the day posted to it: the pool copy goes back.
+TEST_F(DayWindow, ClosingBeforeTheChartTakesTheDayReturnsItsCopy) {
+  const int64_t blocks = vexo_memory_blocks_in_use();
+  double_click(1);
+  ASSERT_NE(day_chart(), nullptr);
+  vexoCloseDayMinuteDialog();
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(vexo_memory_blocks_in_use(), blocks);
 }
 
 }  // namespace
