@@ -432,6 +432,9 @@ class CMainFrame : public CFrameWnd {
   void ElementText(const char16_t* name, const std::u16string& text);
   std::u16string ElementTextOf(const char16_t* name) const;
   void ShowElement(const char16_t* name, bool shown);
+  // The order section's buy (0) or sell (1) page shown, the other hidden, the frame laid out again;
+  // the sell page starts empty.
+  void ShowOrderSide(int32_t side);
   void RedrawElement(const char16_t* name);
   void RelayoutElement(const char16_t* name);
   bool IsChecked(const char16_t* name) const;

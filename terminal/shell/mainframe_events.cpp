@@ -153,32 +153,26 @@ int CMainFrame::OnMenuAboutUs(duPlugin*, intptr_t, intptr_t) {
 
 // --- Left radios ---------------------------------------------------------------------------------
 
-int CMainFrame::OnRadioBuy(duPlugin*, intptr_t clicked, intptr_t) {
-  if (clicked != 1) return 0;
-  m_orderSide = 0;
-  ShowElement(u"layout_mainframe_order_section_area_buy_tabpage", true);
-  ShowElement(u"layout_mainframe_order_section_area_sell_tabpage", false);
-  SetOrderSectionPage(1);
+void CMainFrame::ShowOrderSide(int32_t side) {
+  m_orderSide = side;
+  ShowElement(u"layout_mainframe_order_section_area_buy_tabpage", side == 0);
+  ShowElement(u"layout_mainframe_order_section_area_sell_tabpage", side == 1);
+  if (side == 1) ClearOrderSection(true);
+  SetOrderSectionPage(side + 1);
   RedrawElement(u"layout_mainframe_order_section_area_buy_tabpage");
   RedrawElement(u"layout_mainframe_order_section_area_sell_tabpage");
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
   OnSize(SIZE_RESTORED, client.right, client.bottom);
+}
+
+int CMainFrame::OnRadioBuy(duPlugin*, intptr_t clicked, intptr_t) {
+  if (clicked == 1) ShowOrderSide(0);
   return 0;
 }
 
 int CMainFrame::OnRadioSell(duPlugin*, intptr_t clicked, intptr_t) {
-  if (clicked != 1) return 0;
-  m_orderSide = 1;
-  ShowElement(u"layout_mainframe_order_section_area_sell_tabpage", true);
-  ShowElement(u"layout_mainframe_order_section_area_buy_tabpage", false);
-  ClearOrderSection(true);
-  SetOrderSectionPage(2);
-  RedrawElement(u"layout_mainframe_order_section_area_buy_tabpage");
-  RedrawElement(u"layout_mainframe_order_section_area_sell_tabpage");
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  if (clicked == 1) ShowOrderSide(1);
   return 0;
 }
 
