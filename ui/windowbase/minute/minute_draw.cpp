@@ -11,6 +11,7 @@
 #include "platform/text/text.h"
 #include "platform/gdi/font.h"
 #include "platform/user/paint.h"
+#include "ui/windowbase/chart/internal/cursor_label.h"
 #include "ui/windowbase/minute/minute_chart.h"
 #include "ui/windowbase/modules/draw_routines.h"
 #include "ui/windowbase/modules/library_start.h"
@@ -42,18 +43,6 @@ class HeaderLine {
   HDC dc_;
   int x_;
 };
-
-// A label box of the module brush and pen with its text centred on one line.
-void label_box(HDC dc, HBRUSH brush, HPEN pen, RECT box, const std::u16string& text) {
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  Rectangle(dc, box.left, box.top, box.right, box.bottom);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  SetTextColor(dc, uwpEnv.color(54));
-  SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-}
 
 std::u16string price_text(int64_t price, const tagStockBaseIndex* stock) {
   WCHAR buffer[32] = {};
@@ -97,15 +86,16 @@ int32_t vexoMinuteChart::DrawPrice(HDC dc) {
   if (inside_plot(pane, m_ptPriceCursor)) {
     const int y = m_ptPriceCursor.y;
     const double v = pane.PixelToValue(y, 0, 0);
-    label_box(dc, m_moduleBrush, m_modulePen, {0, y - 10, pane.m_marginLeft, y + 10},
-              price_text(static_cast<int64_t>(v), m_pStock));
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen, {0, y - 10, pane.m_marginLeft, y + 10},
+                                   price_text(static_cast<int64_t>(v), m_pStock));
     std::u16string right = u"--";
     if (std::fabs(pane.m_baseValue) > 0.001) {
       char text[32];
       std::snprintf(text, sizeof text, "%.02f%%", (v - pane.m_baseValue) * 100 / pane.m_baseValue);
       right = widen(text);
     }
-    label_box(dc, m_moduleBrush, m_modulePen, {pane.m_width - pane.m_marginRight, y - 10, pane.m_width - 1, y + 10}, right);
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen,
+                                   {pane.m_width - pane.m_marginRight, y - 10, pane.m_width - 1, y + 10}, right);
   }
 
   auto show = m_mapShowData.find(KeyOf(*m_pStock));
@@ -147,8 +137,8 @@ int32_t vexoMinuteChart::DrawVolumn(HDC dc) {
     const double v = pane.PixelToValue(y, 0, 0);
     WCHAR buffer[32] = {};
     vexoFormatString3(buffer, 32, v);
-    label_box(dc, m_moduleBrush, m_modulePen, {0, y - 10, left, y + 10}, buffer);
-    label_box(dc, m_moduleBrush, m_modulePen, {right, y - 10, pane.m_width - 1, y + 10}, buffer);
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen, {0, y - 10, left, y + 10}, buffer);
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen, {right, y - 10, pane.m_width - 1, y + 10}, buffer);
   }
   const int32_t slots = std::max(pane.m_dataCount - 1, 1);
   const int x = left + (right - left) * i / slots;
@@ -158,8 +148,9 @@ int32_t vexoMinuteChart::DrawVolumn(HDC dc) {
     const tagMinuteDataBase& bar = show->second[std::min(i, kShowSlots - 1)];
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", bar.time / 3600, bar.time / 60 % 60);
-    label_box(dc, m_moduleBrush, m_modulePen, {x - 20, pane.m_height - pane.m_marginBottom + 1, x + 20, pane.m_height - 1},
-              widen(text));
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen,
+                                   {x - 20, pane.m_height - pane.m_marginBottom + 1, x + 20, pane.m_height - 1},
+                                   widen(text));
   }
   return 1;
 }
