@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <list>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -584,6 +585,12 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void on_main_overlay(UINT row);
   int32_t indicator_target() const;
   void on_indicator(int32_t index, LPARAM param);
+  void on_outside_indicator(int32_t position);
+  // Ends the posting thread of `pane` and starts none; the pane's row keeps its flag.
+  void halt_posting(int32_t pane);
+  // Starts the posting of `pane`'s outside indicator with the live bars held back until its
+  // answers are in; the hold is lifted again when no posting could start (no engine callback).
+  void start_posting(int32_t pane);
   void on_parameters();
   void on_pane_count(int32_t count);
   void on_overlay_or_drawing(UINT id);
@@ -595,6 +602,12 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
                          std::vector<tagBarTool>& tools) const;
   // Captions (history_captions.cpp): the bar the header reads, and the price box at p.
   int32_t caption_bar() const;
+  // The caption row's name and line items of an outside indicator (its declared lines) and of a
+  // built-in formula; line_value(i) is line i's valid value at the cursor, or null.
+  void outside_caption_items(int paneIndex, const std::function<const double*(int)>& line_value,
+                             std::vector<tagCaptionItem>& items) const;
+  void formula_caption_items(const tagVexoCalcFormula& entry, const std::function<const double*(int)>& line_value,
+                             std::vector<tagCaptionItem>& items) const;
   void draw_price_box(HDC dc, const vexoChartBase& pane, POINT p, bool main);
   // Pane input (history_input.cpp).
   // The point a pane packs into lParam (x | y << 16).

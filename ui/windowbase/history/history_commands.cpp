@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/calculation/vexo_calc_formula.h"
@@ -53,6 +54,9 @@ LRESULT vexoHistoryChart::OnCommand(WPARAM wParam, LPARAM lParam) {
   } else if (in(id, kCmdIndicatorFirst, kCmdIndicatorLast)) {
     if (m_paneCount <= 1) return vexoModuleWnd::OnCommand(wParam, lParam);
     on_indicator(static_cast<int32_t>(id - kCmdIndicatorFirst), lParam);
+  } else if (in(id, kCmdOutsideFirst, kCmdOutsideLast)) {
+    if (m_paneCount <= 1) return vexoModuleWnd::OnCommand(wParam, lParam);
+    on_outside_indicator(static_cast<int32_t>(id - kCmdOutsideFirst));
   } else if (id == kCmdParameters) {
     on_parameters();
     return vexoModuleWnd::OnCommand(wParam, lParam);
@@ -176,15 +180,102 @@ void vexoHistoryChart::on_indicator(int32_t index, LPARAM param) {
   const int32_t p = indicator_target();
   if (p < 0 || p >= kPaneCount) return;
   const tagVexoCalcFormula& entry = table[index];
-  m_paneFormula[p] = &entry;
   tagPaneFormulaName& row = m_paneFormulaName[p];
-  row.isOutside = 0;
+  if (row.isOutside != 0) {
+    stopIndicator(row.name);
+    {
+      vexo::CriticalSectionLock lock(m_bridgeLock);
+      row.isOutside = 0;
+    }
+    // Its posting ends before the row takes the new name.
+    PostData2Matlab(p);
+  }
+  m_paneFormula[p] = &entry;
   std::size_t n = 0;
   while (n < std::size(entry.name) && entry.name[n] != 0) ++n;
   const std::string narrow = vexo::u16_to_gbk(std::u16string(entry.name, n)).value_or(std::string());
   std::memset(row.name, 0, sizeof row.name);
   std::memcpy(row.name, narrow.data(), std::min(narrow.size(), kBuiltInNameBytes));
   if (param != kNoRebuild) ResetData(0, 1);
+}
+
+void vexoHistoryChart::halt_posting(int32_t pane) {
+  tagPaneFormulaName& row = m_paneFormulaName[pane];
+  uint8_t flag = 0;
+  {
+    vexo::CriticalSectionLock lock(m_bridgeLock);
+    flag = row.isOutside;
+    row.isOutside = 0;
+  }
+  // With the flag down the restart stops the running thread and starts none.
+  PostData2Matlab(pane);
+  vexo::CriticalSectionLock lock(m_bridgeLock);
+  row.isOutside = flag;
+}
+
+void vexoHistoryChart::start_posting(int32_t pane) {
+  uint8_t before = 0;
+  {
+    // Raised before the thread starts: a posting answered at once lowers it again, never the
+    // other way round.
+    vexo::CriticalSectionLock lock(m_bridgeLock);
+    before = m_historyPosting;
+    m_historyPosting = 1;
+  }
+  PostData2Matlab(pane);
+  if (m_postThreads.count(pane) != 0) return;
+  // Nothing was posted, so no answer would ever lift the hold on the live bars.
+  vexo::CriticalSectionLock lock(m_bridgeLock);
+  m_historyPosting = before;
+}
+
+void vexoHistoryChart::on_outside_indicator(int32_t position) {
+  const int32_t p = indicator_target();
+  if (p < 0 || p >= kPaneCount || _commonData == nullptr) return;
+  const auto& table = _commonData->m_indicators;
+  if (position < 0 || static_cast<std::size_t>(position) >= table.size()) return;
+  const std::string name = std::next(table.begin(), position)->first;
+  // A name that does not fit a pane's row is never offered; sent from elsewhere it does nothing.
+  if (name.empty() || name.size() >= sizeof m_paneFormulaName[0].name) return;
+  for (int32_t i = 0; i < m_paneCount && i < kPaneCount; ++i) {
+    if (vexo::text_field(m_paneFormulaName[i].name) == name) return;
+  }
+  for (int32_t j = std::max(m_paneCount, 0); j < kPaneCount; ++j) {
+    if (vexo::text_field(m_paneFormulaName[j].name) != name) continue;
+    {
+      vexo::CriticalSectionLock lock(m_bridgeLock);
+      m_paneFormulaName[j].isOutside = 0;
+    }
+    PostData2Matlab(j);
+    set_pane_formula(j, DefaultPaneFormulas[j]);
+    if (m_saveFormulas != 0) {
+      WCHAR key[16];
+      vexo::swprintf(key, 16, u"formula%d", j);
+      vexoWriteString(m_iniSection, key, DefaultPaneFormulas[j], __iniUserConfig__);
+    }
+  }
+  AddIndicator(name.c_str(), p);
+  {
+    // An indicator that could not be installed has no record to take its answers: the pane keeps
+    // what it shows.
+    vexo::CriticalSectionLock lock(m_bridgeLock);
+    if (m_indicators.count(name) == 0) return;
+  }
+  tagPaneFormulaName& row = m_paneFormulaName[p];
+  if (row.isOutside != 0) {
+    // The indicator the pane showed is switched off as a built-in choice would switch it off;
+    // left running, its late answers would mark the new indicator's pane.
+    stopIndicator(row.name);
+    halt_posting(p);
+  }
+  m_paneFormula[p] = nullptr;
+  {
+    vexo::CriticalSectionLock lock(m_bridgeLock);
+    std::memset(row.name, 0, sizeof row.name);
+    std::memcpy(row.name, name.data(), name.size());
+    row.isOutside = 1;
+  }
+  start_posting(p);
 }
 
 void vexoHistoryChart::on_parameters() {
@@ -206,8 +297,29 @@ void vexoHistoryChart::on_pane_count(int32_t count) {
   if (count == m_paneCount) return;
   m_paneCount = count;
   for (int i = 0; i < kPaneCount; ++i) {
-    if (m_panes[i].GetSafeHwnd() == nullptr) continue;
-    m_panes[i].ShowWindow(i < count ? SW_SHOW : SW_HIDE);
+    vexoChartBase& pane = m_panes[i];
+    if (pane.GetSafeHwnd() == nullptr) continue;
+    // The pane's own flag: the chart window itself may be hidden.
+    const bool visible = (GetWindowLongW(pane.GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    const tagPaneFormulaName& row = m_paneFormulaName[i];
+    if (i < count && !visible && row.isOutside != 0) {
+      // A pane that comes back runs its indicator again from the first shown bar.
+      bool known = false;
+      {
+        vexo::CriticalSectionLock lock(m_bridgeLock);
+        const auto found = m_indicators.find(std::string(vexo::text_field(row.name)));
+        if (found != m_indicators.end()) {
+          found->second.active = 1;
+          known = true;
+        }
+      }
+      if (known) start_posting(i);
+    } else if (i >= count && visible && row.isOutside != 0) {
+      stopIndicator(row.name);
+      // Nothing takes the answers of a hidden pane's posting any more.
+      halt_posting(i);
+    }
+    pane.ShowWindow(i < count ? SW_SHOW : SW_HIDE);
   }
   std::copy(PaneLayoutPresets[count - 1], PaneLayoutPresets[count - 1] + kPaneCount, m_panePercent);
   OnSize(m_width, m_height);

@@ -110,6 +110,12 @@ void vexoHistoryChart::stopIndicator(const char* name) {
     const auto found = m_indicators.find(key);
     if (found == m_indicators.end()) return;
     found->second.active = 0;
+    // Its answers are ignored from now on, so a posting of it that is still unanswered must not
+    // hold back the live bars of the other indicators.
+    found->second.awaitingAnswers = 0;
+    bool awaiting = false;
+    for (const auto& [other, record] : m_indicators) awaiting = awaiting || record.awaitingAnswers != 0;
+    if (!awaiting) m_historyPosting = 0;
   }
   if (m_notifyHwnd != nullptr && IsWindow(m_notifyHwnd)) {
     SendMessageW(m_notifyHwnd, WM_VEXO_INDICATOR_STOPPED, reinterpret_cast<WPARAM>(key.c_str()), 0);

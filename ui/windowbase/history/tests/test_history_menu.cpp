@@ -8,9 +8,11 @@
 #include "platform/testing/testing.h"
 #include "platform/user/menu.h"
 #include "shared/messages.h"
+#include "tools/strategyengine/history_bridge_engine.h"
 #include "ui/windowbase/chart/draw_gdi.h"
 #include "ui/windowbase/history/history_commands.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
+#include "ui/windowbase/modules/ini_functions.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
 namespace history_test {
@@ -48,6 +50,7 @@ std::vector<std::string>& host_log() {
 
 LRESULT CALLBACK recording_host(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_VEXO_FORMULA_PARAM_REQUEST) host_log().push_back("param " + std::to_string(wParam));
+  if (msg == WM_VEXO_INDICATOR_STOPPED) host_log().push_back("stopped " + std::string(reinterpret_cast<const char*>(wParam)));
   if (msg == WM_VEXO_PANE_TOOL_DBLCLK) {
     auto* tool = reinterpret_cast<tagDrawGDI*>(wParam);
     host_log().push_back("style " + std::to_string(tool != nullptr ? static_cast<int>(tool->dwType) : -1));
@@ -320,6 +323,175 @@ TEST_F(MenuCommands, OverlayPickAndOwnList) {
   EXPECT_EQ(vexo::testing::read_file(file).find("0_600000_0"), std::string::npos);
   _commonData = nullptr;
   __optionalStockConfig__[0] = 0;
+}
+
+// The outside-indicator commands with the stand-in engine holding its answers: the indicator
+// table holds ALPHA, DUAL, an entry whose folder climbs out of the user's folder and one whose
+// name does not fit a pane's row.
+class OutsideCommands : public MenuCommands {
+ protected:
+  void SetUp() override {
+    MenuCommands::SetUp();
+    std::memcpy(savedUser_, __user_name__, sizeof savedUser_);
+    std::memset(__user_name__, 0, sizeof __user_name__);
+    std::memcpy(__user_name__, u"trader", sizeof u"trader");
+    const auto entry = [](const char* name, const char* folder) {
+      tagIndicatorInfo info{};
+      std::strncpy(info.name, name, sizeof info.name);
+      std::strncpy(info.folder, folder, sizeof info.folder);
+      return info;
+    };
+    common_.m_indicators["ALPHA"] = entry("ALPHA", "alpha");
+    common_.m_indicators["CLIMB"] = entry("CLIMB", "../../x");
+    common_.m_indicators["DUAL"] = entry("DUAL", "dual");
+    common_.m_indicators[std::string(50, 'X')] = entry("X", "x");
+    savedCommon_ = _commonData;
+    _commonData = &common_;
+    // A chart of its full size, so that the panes draw bars.
+    chart_->OnSize(1200, 800);
+    chart_->m_firstShown = -1;
+    chart_->ResetData(1, 1);
+    engine_ = std::make_unique<strategy_engine::HistoryBridgeEngine>(chart_, "DUAL",
+                                                                     strategy_engine::HistoryBridgeEngine::Mode::hold);
+  }
+  void TearDown() override {
+    engine_.reset();
+    DestroyWindow(chart_->m_hWnd);
+    _commonData = savedCommon_;
+    std::memcpy(__user_name__, savedUser_, sizeof savedUser_);
+    MenuCommands::TearDown();
+  }
+
+  // Command ids by map position: ALPHA, CLIMB, DUAL, the long name, then past the end.
+  static constexpr WPARAM kAlpha = 0xFF0501, kClimb = 0xFF0502, kDual = 0xFF0503, kLong = 0xFF0504, kPast = 0xFF0505;
+
+  std::string row(int pane) const {
+    const auto& r = chart_->m_paneFormulaName[pane];
+    return std::string(r.name) + (r.isOutside != 0 ? "*" : "");
+  }
+  bool posting() const {
+    vexo::CriticalSectionLock lock(chart_->m_bridgeLock);
+    return chart_->m_historyPosting != 0;
+  }
+  const vexo::history::OutsideIndicator& record(const char* name) const { return chart_->m_indicators.at(name); }
+  size_t records() { return engine_->Records().size(); }
+  // Waits until the pane's posting thread has posted the whole shown series and ended.
+  void join_posting(int pane) {
+    const auto thread = chart_->m_postThreads.find(pane);
+    ASSERT_NE(thread, chart_->m_postThreads.end());
+    ASSERT_EQ(WaitForSingleObject(thread->second, 20000), WAIT_OBJECT_0);
+    vexo::testing::run_until_idle();
+  }
+
+  vexoCommonData common_;
+  vexoCommonData* savedCommon_ = nullptr;
+  WCHAR savedUser_[MAX_PATH] = {};
+  std::unique_ptr<strategy_engine::HistoryBridgeEngine> engine_;
+};
+
+TEST_F(OutsideCommands, ChoosingAnIndicatorInstallsItAndPostsTheShownSeries) {
+  chart_->m_activePane = 2;
+  LRESULT result = 0;
+  EXPECT_FALSE(rebuilt(kDual, 0, &result));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(row(2), "DUAL*");
+  EXPECT_EQ(chart_->m_paneFormula[2], nullptr);
+  EXPECT_EQ(record("DUAL").pane, 2);
+  EXPECT_EQ(record("DUAL").active, 1);
+  join_posting(2);
+  ASSERT_EQ(records(), static_cast<size_t>(chart_->m_showCount));
+  EXPECT_TRUE(posting()) << "live bars wait for the answers";
+  engine_->Declare();
+  engine_->AnswerHeld();
+  EXPECT_FALSE(posting());
+  // The pane shows the engine's lines of the drawn bars.
+  const vexoChartBase& pane = chart_->m_panes[2];
+  ASSERT_EQ(pane.m_lineCount, strategy_engine::HistoryBridgeEngine::kLines);
+  ASSERT_GT(chart_->m_visibleCount, 0);
+  const std::vector<strategy_engine::HistoryBridgeEngine::Received> posted = engine_->Records();
+  for (int32_t x = 0; x < chart_->m_visibleCount; x += 7) {
+    const auto& r = posted[static_cast<size_t>(chart_->m_firstShown + x)];
+    const std::vector<double> values = strategy_engine::HistoryBridgeEngine::ValuesOf(r.bytes, r.kind);
+    for (int k = 0; k < strategy_engine::HistoryBridgeEngine::kLines; ++k) {
+      ASSERT_DOUBLE_EQ(pane.m_lineValues[k][x], values[static_cast<size_t>(k)]) << "bar " << x << " line " << k;
+    }
+  }
+
+  // Commands that change nothing: the name a visible pane shows already, a position past the map,
+  // a name that does not fit a row, an indicator whose folder climbs out (never installed).
+  for (const WPARAM id : {kDual, kPast, kLong, kClimb}) {
+    SCOPED_TRACE(id);
+    chart_->m_activePane = 1;
+    EXPECT_FALSE(rebuilt(id, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(row(1), "VOL");
+    EXPECT_EQ(row(2), "DUAL*");
+  }
+  EXPECT_EQ(chart_->m_indicators.count("CLIMB"), 0u);
+  EXPECT_EQ(records(), static_cast<size_t>(chart_->m_showCount));
+  EXPECT_TRUE(host_log().empty());
+  // One pane shown: the command is not the chart's.
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0701, 0);
+  EXPECT_EQ(SendMessageW(chart_->m_hWnd, WM_COMMAND, kAlpha, 0), 0);
+  EXPECT_EQ(row(1), "VOL");
+}
+
+TEST_F(OutsideCommands, AHiddenPaneShowingTheChosenIndicatorGoesBackToItsDefault) {
+  chart_->m_activePane = 2;
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, kDual, 0);
+  join_posting(2);
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
+  EXPECT_EQ(host_log(), (std::vector<std::string>{"stopped DUAL"}));
+  chart_->m_activePane = 1;
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, kDual, 0);
+  EXPECT_EQ(row(1), "DUAL*");
+  EXPECT_EQ(row(2), "RSI");
+  EXPECT_EQ(chart_->m_paneFormula[2], vexoCalc_GetFormula(u"RSI"));
+  EXPECT_EQ(record("DUAL").pane, 1);
+  WCHAR saved[33] = {};
+  vexoReadString(chart_->m_iniSection, u"formula2", u"", saved, 33, __iniUserConfig__);
+  EXPECT_EQ(std::u16string(saved), u"RSI");
+  join_posting(1);
+}
+
+TEST_F(OutsideCommands, IndicatorAndPaneCountCommandsStopAndRestartThePostings) {
+  const auto shown = static_cast<size_t>(chart_->m_showCount);
+  chart_->m_activePane = 2;
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, kDual, 0);
+  join_posting(2);
+  // Fewer panes while DUAL's answers are still outstanding: it is switched off, and its
+  // unanswered posting no longer holds back the live bars.
+  ASSERT_TRUE(posting());
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
+  EXPECT_EQ(host_log(), (std::vector<std::string>{"stopped DUAL"}));
+  EXPECT_EQ(record("DUAL").active, 0);
+  EXPECT_FALSE(posting());
+  // The pane comes back: DUAL runs again from the first shown bar.
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0703, 0);
+  EXPECT_EQ(record("DUAL").active, 1);
+  EXPECT_TRUE(posting());
+  join_posting(2);
+  const std::vector<strategy_engine::HistoryBridgeEngine::Received> all = engine_->Records();
+  ASSERT_EQ(all.size(), 2 * shown);
+  EXPECT_EQ(all[shown].bytes, all[0].bytes);
+  EXPECT_EQ(host_log().size(), 1u);
+
+  // Another outside indicator in the pane switches DUAL off, as a built-in one does.
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, kAlpha, 0);
+  EXPECT_EQ(row(2), "ALPHA*");
+  EXPECT_EQ(record("DUAL").active, 0);
+  EXPECT_EQ(record("ALPHA").active, 1);
+  EXPECT_EQ(host_log().back(), "stopped DUAL");
+  join_posting(2);
+  EXPECT_TRUE(rebuilt(0xFF030A));
+  EXPECT_EQ(row(2), "MACD");
+  EXPECT_EQ(chart_->m_paneFormula[2], vexoCalc_GetFormula(u"MACD"));
+  EXPECT_EQ(record("ALPHA").active, 0);
+  EXPECT_EQ(host_log().back(), "stopped ALPHA");
+  // A hidden pane without an outside indicator comes back without a posting.
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
+  SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0703, 0);
+  EXPECT_EQ(engine_->Records().size(), 3 * shown);
 }
 
 }  // namespace
