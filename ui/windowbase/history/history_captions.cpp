@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/calculation/vexo_calc_formula.h"
@@ -16,6 +17,7 @@
 #include "platform/text/text.h"
 #include "platform/user/paint.h"
 #include "shared/record_io.h"
+#include "ui/windowbase/chart/internal/cursor_label.h"
 #include "ui/windowbase/history/history_chart.h"
 #include "ui/windowbase/history/history_texts.h"
 #include "ui/windowbase/minute/price_color.h"
@@ -39,7 +41,6 @@ constexpr int kDownColor = 4;
 constexpr int kVolumeText = 6;
 constexpr int kAmountText = 7;
 constexpr int kFirstCaptionLine = 32;
-constexpr int kCursorLabel = 54;
 // The fund market, whose header shows the net value alone.
 constexpr uint8_t kFundMarket = 99;
 // A line of this draw style is drawn rising; the line after it falling.
@@ -51,6 +52,11 @@ constexpr int kTimeBoxWidth = 75;
 constexpr int kTimeBoxFlip = 80;
 
 std::u16string widen(const std::string& utf8) { return vexo::utf8_to_u16(utf8).value_or(std::u16string()); }
+
+// 8-bit text in the system code page (GBK) as wide text.
+std::u16string gbk_text(const std::string& text) {
+  return vexo::gbk_to_u16(text, vexo::OnInvalid::replace).value_or(std::u16string());
+}
 
 std::u16string format(const char* fmt, auto... args) {
   char text[160];
@@ -110,17 +116,6 @@ void draw_row(HDC dc, int x, int y, const std::vector<vexoHistoryChart::tagCapti
     GetTextExtentPoint32W(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
     x += size.cx + item.gap;
   }
-}
-
-// A box of the module brush and pen with its text centred on one line.
-void label_box(HDC dc, HBRUSH brush, HPEN pen, RECT box, const std::u16string& text) {
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  Rectangle(dc, box.left, box.top, box.right, box.bottom);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  SetTextColor(dc, uwpEnv.color(kCursorLabel));
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 }  // namespace
@@ -204,10 +199,46 @@ std::vector<vexoHistoryChart::tagCaptionItem> vexoHistoryChart::CaptionItems(int
   };
   const tagVexoCalcFormula* formula = m_paneFormula[paneIndex];
   if (m_paneFormulaName[paneIndex].isOutside != 0 || formula == nullptr) {
-    // Outside indicators report their lines through the strategy bridge, which keeps their
-    // declarations; without one nothing is known about their lines here.
-    return items;
+    outside_caption_items(paneIndex, line_value, items);
+  } else {
+    formula_caption_items(*formula, line_value, items);
   }
+  if (paneIndex == 0) {
+    int k = 0;
+    for (const auto& [key, entry] : m_overlayIndex) {
+      const std::string name(vexo::text_field(entry.instrument.name));
+      items.push_back({u"[" + vexo::gbk_to_u16(name).value_or(std::u16string()) + u"]",
+                       pane.GetLineColor(kFirstOverlaySlot + k++), 6});
+    }
+  }
+  return items;
+}
+
+void vexoHistoryChart::outside_caption_items(int paneIndex, const std::function<const double*(int)>& line_value,
+                                             std::vector<tagCaptionItem>& items) const {
+  // The declared lines come from the engine's thread: a copy is taken under the bridge's lock.
+  const std::string name(vexo::text_field(m_paneFormulaName[paneIndex].name));
+  OutsideIndicator record;
+  {
+    vexo::CriticalSectionLock lock(const_cast<CRITICAL_SECTION&>(m_bridgeLock));
+    const auto found = m_indicators.find(name);
+    // An indicator the chart does not hold has neither name nor values.
+    if (found == m_indicators.end()) return;
+    record = found->second;
+  }
+  items.push_back({gbk_text(name), uwpEnv.color(kChartText), 2});
+  const auto lines = static_cast<int>(std::min<uint32_t>(record.propCount, kMaxOutsideLines));
+  for (int i = 0; i < lines; ++i) {
+    std::u16string label = gbk_text(std::string(vexo::text_field(record.props[i].name))) + u":";
+    if (const double* v = line_value(i)) label += format("%.2f", *v);
+    items.push_back({label, uwpEnv.color(kFirstCaptionLine + i), 6});
+  }
+}
+
+void vexoHistoryChart::formula_caption_items(const tagVexoCalcFormula& entry,
+                                             const std::function<const double*(int)>& line_value,
+                                             std::vector<tagCaptionItem>& items) const {
+  const tagVexoCalcFormula* formula = &entry;
   bool formatted = false;
   const int32_t lines = std::clamp(formula->line_count, 0, kVexoCalcMaxLines);
   for (int i = 0; i < lines; ++i) formatted |= wide_field(formula->lines[i].name).find(u'%') != std::u16string::npos;
@@ -240,15 +271,6 @@ std::vector<vexoHistoryChart::tagCaptionItem> vexoHistoryChart::CaptionItems(int
     }
     items.push_back({label, c0, 6});
   }
-  if (paneIndex == 0) {
-    int k = 0;
-    for (const auto& [key, entry] : m_overlayIndex) {
-      const std::string name(vexo::text_field(entry.instrument.name));
-      items.push_back({u"[" + vexo::gbk_to_u16(name).value_or(std::u16string()) + u"]",
-                       pane.GetLineColor(kFirstOverlaySlot + k++), 6});
-    }
-  }
-  return items;
 }
 
 std::u16string vexoHistoryChart::TimeBoxText() const {
@@ -280,7 +302,8 @@ void vexoHistoryChart::draw_price_box(HDC dc, const vexoChartBase& pane, POINT p
                          : 0.0;
     text = format("%.02f%%", b == 0 ? 0.0 : (v - b) / b * 100);
   }
-  label_box(dc, m_moduleBrush, m_modulePen, {pane.m_width - pane.m_marginRight, p.y - 10, pane.m_width - 1, p.y + 10}, text);
+  vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen,
+                                 {pane.m_width - pane.m_marginRight, p.y - 10, pane.m_width - 1, p.y + 10}, text);
 }
 
 void vexoHistoryChart::DrawFormulaInfo(HDC dc, vexoChartBase* pane, const tagVexoCalcFormula*, int isMainPane,
@@ -309,7 +332,7 @@ void vexoHistoryChart::DrawFormulaInfo(HDC dc, vexoChartBase* pane, const tagVex
     const bool flip = x + kTimeBoxWidth > pane->m_width;
     const RECT box{flip ? x - kTimeBoxFlip : x, pane->m_height - pane->m_marginBottom, flip ? x : x + kTimeBoxWidth,
                    pane->m_height};
-    label_box(dc, m_moduleBrush, m_modulePen, box, time);
+    vexo::chart::draw_cursor_label(dc, m_moduleBrush, m_modulePen, box, time);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "base/calculation/vexo_calc_formula.h"
+#include "base/calculation/vexo_calc_primitives.h"
+#include "platform/gdi/image.h"
 #include "platform/testing/testing.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
 #include "ui/windowbase/modules/uwp_env.h"
@@ -80,6 +82,62 @@ for line in lines[3:]:
             items += [(label, col, 2), (value, col, 6)]
     out.append(';'.join('%s|%06X|%d' % i for i in items))
 print('\n'.join(out))
+)PY";
+
+// Finds the ink of each caption item in a pane picture and checks it against Pango's measurement
+// of the item's text in the face the shared 18-pixel font maps to (WenQuanYi Micro Hei, sized so
+// ascent + descent is the 18-pixel cell). The chart's text has unhinted metrics: a text's width is
+// measured at 64 times the size (where hinting moves nothing), scaled back and rounded up to whole
+// pixels as a measured extent is. Input rows: "x y" and then, tab-separated, "hex-text colour gap"
+// per item; the row's items follow one another, each advanced by its measured width and its gap.
+// argv: the picture. Prints "ok" or the mismatches.
+const char* const kStripScript = R"PY(
+import math, sys
+import gi
+import numpy as np
+from PIL import Image
+gi.require_version('Pango', '1.0')
+gi.require_version('PangoCairo', '1.0')
+from gi.repository import Pango, PangoCairo
+img = np.array(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+H, W = img.shape[:2]
+context = PangoCairo.FontMap.get_default().create_context()
+face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
+face.set_absolute_size(1000 * Pango.SCALE)
+metrics = context.get_metrics(face, None)
+em = 18 * 1000 / ((metrics.get_ascent() + metrics.get_descent()) / Pango.SCALE)
+face.set_absolute_size(64 * em * Pango.SCALE)
+def width(text):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(text, -1)
+    return math.ceil(layout.get_extents()[1].width / Pango.SCALE / 64 - 1e-6)
+def rgb(c): return np.array([c & 255, (c >> 8) & 255, (c >> 16) & 255])
+problems = []
+for row in sys.stdin.read().split('\n'):
+    if not row: continue
+    head, *items = row.split('\t')
+    x, y = map(int, head.split())
+    # The row's background: its most common colour.
+    colours, counts = np.unique(img[y:y + 20].reshape(-1, 3), axis=0, return_counts=True)
+    bg = colours[counts.argmax()]
+    for item in items:
+        text, colour, gap = item.split(' ')
+        text, colour = bytes.fromhex(text).decode('utf-8'), rgb(int(colour, 16))
+        w = width(text)
+        x0, x1 = max(0, x - 1), min(W, x + w + 1)
+        band = img[y:y + 20, x0:x1]
+        near_colour = np.abs(band - colour).sum(axis=2)
+        off_background = np.abs(band - bg).sum(axis=2)
+        columns = np.where(((near_colour < off_background) & (off_background > 60)).any(axis=0))[0]
+        if len(columns) == 0:
+            problems.append('%s: no ink in %d..%d' % (text, x0, x1))
+        else:
+            left, right = x0 + columns[0], x0 + columns[-1] + 1
+            if not x - 1 <= left <= x + 4 or not x + w - 5 <= right <= x + w + 1:
+                problems.append('%s: ink %d..%d, Pango places it at %d..%d' % (text, left, right, x, x + w))
+        x += w + int(gap)
+print('ok' if not problems else '\n'.join(problems))
 )PY";
 
 std::string hex_bytes(const void* data, std::size_t size) {
@@ -202,6 +260,96 @@ TEST_F(Captions, CaptionRowsNameTheFormulaOrLeaveItToTheLabels) {
   EXPECT_EQ(macd.rfind(head, 0), 0u) << macd;
   EXPECT_NE(macd.find(";DEA:"), std::string::npos);
   EXPECT_NE(macd.find(";MACD:"), std::string::npos);
+}
+
+TEST_F(Captions, AnOutsideIndicatorShowsItsNameAndItsDeclaredLines) {
+  const char* const name = "\xcb\xab\xcf\xdf";  // 双线 in GBK
+  std::strcpy(chart_->m_paneFormulaName[2].name, name);
+  chart_->m_paneFormulaName[2].isOutside = 1;
+  chart_->m_paneFormula[2] = nullptr;
+  vexo::history::OutsideIndicator record;
+  record.propCount = 3;
+  std::strcpy(record.props[0].name, "CLOSE");
+  std::strcpy(record.props[1].name, "\xca\xd5");  // 收
+  std::strcpy(record.props[2].name, "OPEN");
+  chart_->m_indicators[name] = record;
+  vexoChartBase& pane = chart_->m_panes[2];
+  pane.AllocLineValues(3, 4, 0, 0);
+  pane._numData = 4;
+  const double lines[3][4] = {{1, 3.14159, 2.5, 4}, {0, -0.5, 1.005, 8.125}, {6, 7, 9.999, 0}};
+  for (int k = 0; k < 3; ++k) std::copy(lines[k], lines[k] + 4, pane.m_lineValues[k]);
+  vexoCalc_setinvalid(&pane.m_lineValues[2][3], 1);
+  char head[64];
+  std::snprintf(head, sizeof head, "双线|%06X|2;", uwpEnv.color(0));
+  const auto tail = [](const char* close, const char* shou, const char* open) {
+    char text[160];
+    std::snprintf(text, sizeof text, "CLOSE:%s|%06X|6;收:%s|%06X|6;OPEN:%s|%06X|6", close, uwpEnv.color(32), shou,
+                  uwpEnv.color(33), open, uwpEnv.color(34));
+    return std::string(text);
+  };
+  struct Case {
+    int cursor;
+    std::string items;
+  };
+  // Past the pane's bars, or without a cursor, the last bar's values; an invalid value leaves its
+  // label alone.
+  for (const Case& c : {Case{1, tail("3.14", "-0.50", "7.00")}, Case{2, tail("2.50", "1.00", "10.00")},
+                        Case{-1, tail("4.00", "8.12", "")}, Case{9, tail("4.00", "8.12", "")}}) {
+    SCOPED_TRACE(c.cursor);
+    chart_->m_cursorIndex = c.cursor;
+    EXPECT_EQ(items_text(chart_->CaptionItems(2)), head + c.items);
+  }
+  // An indicator the chart does not hold: neither name nor values.
+  chart_->m_indicators.erase(name);
+  EXPECT_EQ(items_text(chart_->CaptionItems(2)), "");
+}
+
+// A strip row for kStripScript.
+std::string strip_row(int x, int y, const std::vector<vexoHistoryChart::tagCaptionItem>& items) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%d %d", x, y);
+  std::string row = head;
+  for (const auto& item : items) {
+    char tail[32];
+    std::snprintf(tail, sizeof tail, " %06X %d", item.color, item.gap);
+    row += "\t" + hex_of(wb_test::utf8(item.text)) + tail;
+  }
+  return row + "\n";
+}
+
+TEST_F(Captions, DrawnStripsAgreeWithPangosMeasurement) {
+  for (int32_t i = 0; i < 300; ++i) {
+    const int32_t mid = 1000 + static_cast<int32_t>(100 * std::sin(i / 9.0));
+    chart_->m_daySrc[i] = bar(static_cast<uint32_t>(calendar_[400 + i]), mid, mid + 9, mid - 9, mid + 2, 5000 + i * 977);
+  }
+  chart_->m_daySrcCount = 300;
+  chart_->m_firstShown = -1;
+  chart_->OnSize(1200, 800);
+  chart_->ResetData(1, 1);
+  chart_->m_paneFormula[2] = vexoCalc_GetFormula(u"MACD");
+  chart_->ResetData(0, 1);
+  chart_->m_cursorIndex = chart_->m_visibleCount / 2;
+  // No pane under the mouse: no price box over the rows.
+  for (POINT& p : chart_->m_crossPoint) p = POINT{-1, -1};
+  chart_->DrawAllChart(1);
+  chart_->DrawAllFormulaInfo();
+  const vexoChartBase& main = chart_->m_panes[0];
+  std::string input = strip_row(main.m_marginLeft, 5, chart_->HeaderItems());
+  input += strip_row(main.m_marginLeft + 1, main.m_marginTop + 1, chart_->CaptionItems(0));
+  const std::string picture = wb_test::picture_dir() + "/history_caption_strips.png";
+  ASSERT_TRUE(vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(main.m_memDC, OBJ_BITMAP)), wb_test::u16(picture)));
+  vexo::testing::RunResult python = vexo::testing::run_python(kStripScript, {picture}, input);
+  ASSERT_EQ(python.exit_code, 0);
+  EXPECT_EQ(python.out, "ok\n");
+  // An indicator pane's row: MACD with its parameters and line values.
+  const vexoChartBase& macd = chart_->m_panes[2];
+  const std::string macdPicture = wb_test::picture_dir() + "/history_caption_strip_macd.png";
+  ASSERT_TRUE(
+      vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(macd.m_memDC, OBJ_BITMAP)), wb_test::u16(macdPicture)));
+  python = vexo::testing::run_python(
+      kStripScript, {macdPicture}, strip_row(macd.m_marginLeft + 1, macd.m_marginTop + 1, chart_->CaptionItems(2)));
+  ASSERT_EQ(python.exit_code, 0);
+  EXPECT_EQ(python.out, "ok\n");
 }
 
 TEST_F(Captions, TimeBoxTextReadsOnlyABarOfTheSeries) {
