@@ -198,8 +198,10 @@ void vexoHistoryChart::create_panes() {
   }
   m_panes[0].m_paneKind = vexoChartBase::kCandlePane;
   m_panes[0].m_toolsEnabled = 1;
-  // The main pane's two tooltip controls; the second shows the bar under the cursor.
+  // The main pane's tip dialog (the sign marks' bubbles) and its two tooltip controls; the second
+  // shows the bar under the cursor.
   if (m_panes[0].GetSafeHwnd() != nullptr) {
+    m_panes[0].CreateTipDialog();
     if (m_panes[0].m_toolTip.GetSafeHwnd() == nullptr) m_panes[0].CreateToolTipCtrl();
     if (m_panes[0].m_barToolTip.GetSafeHwnd() == nullptr) m_panes[0].CreateBarToolTipCtrl();
   }

@@ -184,6 +184,18 @@ TEST_F(HistoryIndicators, SignsBecomeMarksOnTheirShownMinuteBars) {
   EXPECT_DOUBLE_EQ(marks[0].price, chart->m_minShow[target].close / 100.0);
   EXPECT_EQ(std::u16string(marks[0].label), u"2024/12/26 13:25");
   EXPECT_EQ(std::u16string(marks[0].text), u"买入");
+  // Painted, the mark is a bubble of the main pane's tip dialog, shown when the mouse is on it.
+  chart->DrawAllChart(1);
+  CVexoToolTip& tip = chart->m_panes[0].m_tipDialog;
+  ASSERT_NE(tip.m_hWnd, nullptr);
+  ASSERT_EQ(tip.m_items.size(), 1u);
+  const RECT area = tip.m_items[0].area;
+  SendMessageW(chart->m_panes[0].GetSafeHwnd(), WM_MOUSEMOVE, 0,
+               MAKELPARAM((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+  vexo::testing::run_until_idle();
+  EXPECT_TRUE(IsWindowVisible(tip.m_hWnd));
+  EXPECT_EQ(tip.m_current.text2, u"2024/12/26 13:25");
+  EXPECT_EQ(tip.m_current.text3, u"买入");
 
   // A daily period leaves the marks alone.
   chart->m_minuteMode = 0;
