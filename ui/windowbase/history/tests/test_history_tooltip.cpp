@@ -35,6 +35,35 @@ for line in lines[1:]:
     print(' \r\n '.join(items).replace('\r\n', '|'))
 )PY";
 
+// Minute bars: one line per cursor, "hexname decimals hexrecord" for the overlay and then for
+// the main instrument; prints per cursor the texts of the tools it expects (an overlay whose
+// record is all zero bytes has none), joined by "#".
+const char* const kMinuteTipScript = R"PY(
+import struct, sys
+def count(v):
+    if v < 10000: return str(v)
+    if v < 10000000: return '%.02f万' % (v / 10000.0)
+    return '%.02f亿' % (v / 100000000.0)
+def text(name, d, r):
+    t = struct.unpack_from('<i', r, 1)[0]
+    o, h, l, c = struct.unpack_from('<iiii', r, 6)
+    v, a = struct.unpack_from('<qq', r, 26)
+    date = struct.unpack_from('<i', r, 66)[0]
+    price = lambda p: '%.*f' % (d, p / 10 ** d)
+    items = [' %d-%d-%d %02d:%02d' % (date // 10000, date % 10000 // 100, date % 100, t // 36000, t // 600 % 60), name,
+             '开盘: ' + price(o), '最高: ' + price(h), '最低: ' + price(l), '收盘: ' + price(c),
+             '总量: ' + count(v), '总额: ' + count(a)]
+    return ' \r\n '.join(items).replace('\r\n', '|')
+for line in sys.stdin.read().split('\n'):
+    if not line: continue
+    f = line.split()
+    tools = []
+    for name, d, record in ((f[0], f[1], f[2]), (f[3], f[4], f[5])):
+        r = bytes.fromhex(record)
+        if any(r): tools.append(text(bytes.fromhex(name).decode('utf-8'), int(d), r))
+    print('#'.join(tools))
+)PY";
+
 std::string flat(const std::u16string& text) {
   std::string out = wb_test::utf8(text);
   for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n")) out.replace(at, 2, "|");
@@ -144,6 +173,75 @@ TEST_F(BarTooltip, AnOverlayIsScaledFromItsOwnFirstBar) {
   ov[5].close = 0;
   chart_->m_cursorIndex = 20;
   EXPECT_EQ(chart_->BarTools().size(), 1u);
+}
+
+TEST_F(BarTooltip, MinuteTextsEqualPythonsForATableOfCursors) {
+  vexoHistoryChart* chart = make(1200, 800);
+  tagStockBaseIndex record = instrument();
+  const std::u16string name = u"浦发银行";
+  std::memcpy(record.wname, name.data(), name.size() * sizeof(char16_t));
+  show_instrument(chart, record);
+  chart->m_minuteMode = 1;
+  chart->m_periodIndex = 6;
+  chart->m_minBufferFull = 1;  // no older day is asked for
+  constexpr int kBars = 240;
+  for (int i = 0; i < kBars; ++i) {
+    tagMinuteDataBase& m = chart->m_minSrc[i];
+    std::memset(&m, 0, sizeof m);
+    m.trade_date = 20241226;
+    m.time = (9 * 3600 + 31 * 60 + i * 60) * 10;
+    m.open = 1000 + i;
+    m.high = 1010 + i;
+    m.low = 990 + i;
+    m.close = 1003 + i;
+    m.volume = 500 + i * i * 311;
+    m.amount = m.volume * m.close;
+  }
+  chart->m_minSrcCount = kBars;
+  chart->OnSize(1200, 800);
+  chart->ResetData(1, 1);
+  ASSERT_EQ(chart->m_showCount, kBars);
+  // An overlay of three price decimals and a wide name, from the third drawn bar on, with no bar
+  // at the eleventh.
+  const int32_t first = chart->m_firstShown;
+  ASSERT_GT(chart->m_visibleCount, 40);
+  tagStockBaseIndex other = instrument(0, "600001", 1);
+  other.key = vexo::make_stock_key(0, 0, 3);
+  const std::u16string otherName = u"中信证券";
+  std::memcpy(other.wname, otherName.data(), otherName.size() * sizeof(char16_t));
+  ASSERT_EQ(chart->OverlayStock(other), 0);
+  tagMinuteDataBase* ov = chart->m_overlayMinShow[vexoHistoryChart::stock_key(other)];
+  ASSERT_NE(ov, nullptr);
+  for (int i = first + 3; i < kBars; ++i) {
+    if (i == first + 11) continue;
+    ov[i] = chart->m_minShow[i];
+    ov[i].open = 20000 + 7 * i;
+    ov[i].high = 20100 + 7 * i;
+    ov[i].low = 19950 + 7 * i;
+    ov[i].close = 20040 + 7 * i;
+    ov[i].volume = 90000000 + i;
+  }
+  std::string input;
+  std::vector<std::string> ours;
+  for (const int cursor : {0, 3, 11, chart->m_visibleCount / 2, chart->m_visibleCount - 1}) {
+    SCOPED_TRACE(cursor);
+    chart->m_cursorIndex = cursor;
+    const int32_t c = chart->m_firstShown + cursor;
+    std::string texts;
+    for (const vexoHistoryChart::tagBarTool& tool : chart->BarTools()) texts += (texts.empty() ? "" : "#") + flat(tool.text);
+    ours.push_back(texts);
+    const auto hex = [](const tagMinuteDataBase& b) { return hex_of(std::string(reinterpret_cast<const char*>(&b), sizeof b)); };
+    input += hex_of("中信证券") + " 3 " + hex(ov[c]) + " " + hex_of("浦发银行") + " 2 " + hex(chart->m_minShow[c]) + "\n";
+  }
+  const vexo::testing::RunResult python = vexo::testing::run_python(kMinuteTipScript, {}, input);
+  ASSERT_EQ(python.exit_code, 0);
+  std::istringstream lines(python.out);
+  for (const std::string& texts : ours) {
+    std::string expected;
+    std::getline(lines, expected);
+    EXPECT_EQ(texts, expected);
+  }
+  DestroyWindow(chart->m_hWnd);
 }
 
 }  // namespace
