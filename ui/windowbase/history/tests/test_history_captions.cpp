@@ -88,9 +88,9 @@ print('\n'.join(out))
 // of the item's text in the face the shared 18-pixel font maps to (WenQuanYi Micro Hei, sized so
 // ascent + descent is the 18-pixel cell). The chart's text has unhinted metrics: a text's width is
 // measured at 64 times the size (where hinting moves nothing), scaled back and rounded up to whole
-// pixels as a measured extent is. Input rows: "x y" and then, tab-separated, "hex-text colour gap"
-// per item; the row's items follow one another, each advanced by its measured width and its gap.
-// argv: the picture. Prints "ok" or the mismatches.
+// pixels as a measured extent is. Input rows: "picture x y" (picture: an index into argv) and then,
+// tab-separated, "hex-text colour gap" per item; the row's items follow one another, each advanced
+// by its measured width and its gap. argv: the pictures. Prints "ok" or the mismatches.
 const char* const kStripScript = R"PY(
 import math, sys
 import gi
@@ -99,8 +99,7 @@ from PIL import Image
 gi.require_version('Pango', '1.0')
 gi.require_version('PangoCairo', '1.0')
 from gi.repository import Pango, PangoCairo
-img = np.array(Image.open(sys.argv[1]).convert('RGB')).astype(int)
-H, W = img.shape[:2]
+pictures = [np.array(Image.open(path).convert('RGB')).astype(int) for path in sys.argv[1:]]
 context = PangoCairo.FontMap.get_default().create_context()
 face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
 face.set_absolute_size(1000 * Pango.SCALE)
@@ -117,7 +116,9 @@ problems = []
 for row in sys.stdin.read().split('\n'):
     if not row: continue
     head, *items = row.split('\t')
-    x, y = map(int, head.split())
+    picture, x, y = map(int, head.split())
+    img = pictures[picture]
+    W = img.shape[1]
     # The row's background: its most common colour.
     colours, counts = np.unique(img[y:y + 20].reshape(-1, 3), axis=0, return_counts=True)
     bg = colours[counts.argmax()]
@@ -305,9 +306,9 @@ TEST_F(Captions, AnOutsideIndicatorShowsItsNameAndItsDeclaredLines) {
 }
 
 // A strip row for kStripScript.
-std::string strip_row(int x, int y, const std::vector<vexoHistoryChart::tagCaptionItem>& items) {
-  char head[32];
-  std::snprintf(head, sizeof head, "%d %d", x, y);
+std::string strip_row(int picture, int x, int y, const std::vector<vexoHistoryChart::tagCaptionItem>& items) {
+  char head[48];
+  std::snprintf(head, sizeof head, "%d %d %d", picture, x, y);
   std::string row = head;
   for (const auto& item : items) {
     char tail[32];
@@ -333,21 +334,18 @@ TEST_F(Captions, DrawnStripsAgreeWithPangosMeasurement) {
   for (POINT& p : chart_->m_crossPoint) p = POINT{-1, -1};
   chart_->DrawAllChart(1);
   chart_->DrawAllFormulaInfo();
+  // The main pane's header and caption rows, and an indicator pane's row (MACD with its
+  // parameters and line values).
   const vexoChartBase& main = chart_->m_panes[0];
-  std::string input = strip_row(main.m_marginLeft, 5, chart_->HeaderItems());
-  input += strip_row(main.m_marginLeft + 1, main.m_marginTop + 1, chart_->CaptionItems(0));
-  const std::string picture = wb_test::picture_dir() + "/history_caption_strips.png";
-  ASSERT_TRUE(vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(main.m_memDC, OBJ_BITMAP)), wb_test::u16(picture)));
-  vexo::testing::RunResult python = vexo::testing::run_python(kStripScript, {picture}, input);
-  ASSERT_EQ(python.exit_code, 0);
-  EXPECT_EQ(python.out, "ok\n");
-  // An indicator pane's row: MACD with its parameters and line values.
   const vexoChartBase& macd = chart_->m_panes[2];
-  const std::string macdPicture = wb_test::picture_dir() + "/history_caption_strip_macd.png";
-  ASSERT_TRUE(
-      vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(macd.m_memDC, OBJ_BITMAP)), wb_test::u16(macdPicture)));
-  python = vexo::testing::run_python(
-      kStripScript, {macdPicture}, strip_row(macd.m_marginLeft + 1, macd.m_marginTop + 1, chart_->CaptionItems(2)));
+  const std::string pictures[2] = {wb_test::picture_dir() + "/history_caption_strips.png",
+                                   wb_test::picture_dir() + "/history_caption_strip_macd.png"};
+  ASSERT_TRUE(vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(main.m_memDC, OBJ_BITMAP)), wb_test::u16(pictures[0])));
+  ASSERT_TRUE(vexo::save_bitmap(static_cast<HBITMAP>(GetCurrentObject(macd.m_memDC, OBJ_BITMAP)), wb_test::u16(pictures[1])));
+  const std::string input = strip_row(0, main.m_marginLeft, 5, chart_->HeaderItems()) +
+                            strip_row(0, main.m_marginLeft + 1, main.m_marginTop + 1, chart_->CaptionItems(0)) +
+                            strip_row(1, macd.m_marginLeft + 1, macd.m_marginTop + 1, chart_->CaptionItems(2));
+  const vexo::testing::RunResult python = vexo::testing::run_python(kStripScript, {pictures[0], pictures[1]}, input);
   ASSERT_EQ(python.exit_code, 0);
   EXPECT_EQ(python.out, "ok\n");
 }
