@@ -3,7 +3,9 @@
 // an overlaid custom code in the header band of the panes its lines draw in.
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/text/text.h"
 #include "platform/user/user.h"
 #include "ui/windowbase/minute/strategy_chart.h"
+#include "ui/windowbase/minute/strategy_overlay_nodes.h"
 #include "ui/windowbase/modules/uwp_env.h"
 
 namespace {
@@ -20,15 +23,28 @@ constexpr int kFormulaLines = 10;
 constexpr int kFormulaTextColor = 2;
 constexpr int kFormulaTextGap = 6;
 
+// Runs visit(node) for each node the headers read, in key order: the nodes handed to the chart,
+// else those of the chart's data feed (under the feed's lock).
+template <class Chart>
+void visit_overlay_nodes(Chart& chart, const std::function<void(const strategy::OverlayNode&)>& visit) {
+  if (chart.m_overlayNodes) {
+    chart.m_overlayNodes->Visit(visit);
+    return;
+  }
+  if constexpr (requires { chart.m_feed.code_nodes; chart.m_feed.lock; }) {
+    strategy::FeedOverlayNodes<std::remove_reference_t<decltype(chart.m_feed)>> view(chart.m_feed);
+    view.Visit(visit);
+  }
+}
+
 }  // namespace
 
 std::vector<std::pair<std::u16string, COLORREF>> vexoStrategyChart::ArbitraTexts(const tagStrategyInfo& row) {
   std::vector<std::pair<std::u16string, COLORREF>> out;
-  if (!m_overlayNodes) return out;
   const int32_t frequency = m_frequency;
   const int64_t target = strategy::overlay_key(row.date, row.time, frequency);
   int k = 0;
-  m_overlayNodes->Visit([&](const strategy::OverlayNode& node) {
+  visit_overlay_nodes(*this, [&](const strategy::OverlayNode& node) {
     // Each instrument keeps its colour whether or not it has a value to show.
     const COLORREF colour = strategy::line_color(k++);
     const tagStockBaseIndex& item = node.Item();
@@ -60,10 +76,9 @@ std::vector<std::pair<std::u16string, COLORREF>> vexoStrategyChart::ArbitraTexts
 
 std::vector<std::u16string> vexoStrategyChart::FormulaValueTexts(int paneIndex) {
   std::vector<std::u16string> out;
-  if (!m_overlayNodes) return out;
   bool seen = false, have = false;
   tagCustomFormulaValue point{};
-  m_overlayNodes->Visit([&](const strategy::OverlayNode& node) {
+  visit_overlay_nodes(*this, [&](const strategy::OverlayNode& node) {
     if (seen || !node.Item().custom) return;
     seen = true;  // the first custom code only
     if (m_overlayPos >= 0 && m_overlayPos < node.FormulaCount()) {

@@ -24,10 +24,13 @@
 #include "shared/market_records.h"
 #include "ui/windowbase/chart/chart_base.h"
 #include "ui/windowbase/chart/chart_cross_cursor.h"
-#include "ui/windowbase/minute/strategy_overlay_nodes.h"
 #include "ui/windowbase/minute/strategy_records.h"
 #include "ui/windowbase/modules/dynamic_link_memory.h"
 #include "ui/windowbase/modules/module_wnd.h"
+
+namespace strategy {
+class OverlayNodes;
+}
 
 using StrategyStore = vexo_dynamic_link_memory<tagStrategyInfo>;
 
@@ -234,6 +237,11 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   int32_t m_formulaColor[10] = {};
   int32_t m_formulaStyle[10] = {};
   char m_formulaName[10][100] = {};
+  // The overlaid instruments the headers read when set (not owned); without it, the nodes of
+  // the chart's data feed. The overlay position: the record of their lists last put beside the
+  // header's row.
+  strategy::OverlayNodes* m_overlayNodes = nullptr;
+  int32_t m_overlayPos = 0;
   int32_t m_paneLineCount[strategy::kPanes] = {};
   int32_t m_dragX = 0;
   int32_t m_dragY = 0;
@@ -249,10 +257,6 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   int32_t m_tooltipPane = -1;
   int32_t m_signalLine = -1;                // the signal pane's line the signals follow
   int32_t m_propDrawn[strategy::kMaxValues] = {};  // 1 when the property has a line slot
-  // The overlaid instruments the headers read (the data feed's nodes; not owned, none until set)
-  // and the overlay position: the record of their lists last put beside the header's row.
-  strategy::OverlayNodes* m_overlayNodes = nullptr;
-  int32_t m_overlayPos = 0;
 
  private:
   bool signal_pane_valid() const { return m_signalPane >= 0 && m_signalPane < strategy::kPanes; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/windowbase/minute/strategy_overlay_nodes.h"
 #include "ui/windowbase/minute/tests/strategy_fixture.h"
 
 namespace strategy_test {
