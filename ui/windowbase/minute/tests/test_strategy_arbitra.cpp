@@ -14,6 +14,7 @@
 
 #include "ui/windowbase/minute/strategy_overlay_nodes.h"
 #include "ui/windowbase/minute/tests/strategy_fixture.h"
+#include "ui/windowbase/modules/uwp_env.h"
 
 namespace strategy_test {
 namespace {
@@ -121,9 +122,10 @@ print('\n'.join(out))
 class StrategyArbitraTest : public StrategyTest {
  protected:
   // The chart reads `feed_` and has a run of `count` minute rows of 2025-01-02 from 09:30.
-  void SetUpRun(int count) {
+  void SetUpRun(int count, bool secondPane = false) {
     strategy_engine::Engine engine;
     engine.DeclareLine("MA", 0, 0, 0xFF204A, 2);
+    if (secondPane) engine.DeclareLine("V", 1, 0, 0x00C000, 2);
     embedder_->Prepare(engine, folder("live"), 0, 1000.0);
     view_ = std::make_unique<strategy::FeedOverlayNodes<TestFeed>>(feed_);
     chart().m_overlayNodes = view_.get();
@@ -398,6 +400,108 @@ TEST_F(StrategyArbitraTest, TheLiveHeaderFollowsTheMouseWithTheOverlaidValuesAsP
   const std::string nodesFile = path("nodes.txt");
   std::ofstream(nodesFile) << write_nodes();
   EXPECT_EQ(wb_test::python(kLiveHeaderProbe, {png, rows, nodesFile, std::to_string(c.m_firstShown + c.m_crossOffset), "1"}),
+            "\n");
+}
+
+// Python: the formula values of a custom code's record in the panes of its lines, placed with
+// Pango's widths from one pixel inside each pane's top left corner. argv: PNG, formula file
+// (88-byte records), record, colour 0xRRGGBB, then per pane "top:line,line,...".
+constexpr const char* kFormulaProbe = R"(
+import struct, sys
+import gi
+from PIL import Image
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+from gi.repository import Pango, PangoCairo
+img = Image.open(sys.argv[1]).convert('RGB')
+raw = open(sys.argv[2], 'rb').read()
+values = struct.unpack_from('<ii10d', raw, 88 * int(sys.argv[3]))[2:]
+c = int(sys.argv[4], 16)
+rgb = (c >> 16, (c >> 8) & 0xFF, c & 0xFF)
+context = PangoCairo.FontMap.get_default().create_context()
+context.set_round_glyph_positions(False)
+context.set_language(Pango.Language.from_string('zh-cn'))
+face = Pango.FontDescription.from_string("WenQuanYi Micro Hei")
+face.set_absolute_size(1000 * Pango.SCALE)
+m = context.get_metrics(face, None)
+face.set_absolute_size(20 * 1000 / ((m.get_ascent() + m.get_descent()) / Pango.SCALE) * Pango.SCALE)
+def layout_of(s):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(s, -1)
+    return layout
+problems = []
+for pane in sys.argv[5:]:
+    top, lines = pane.split(':')
+    top = int(top)
+    x = 61
+    texts = ['data%d: %.2f' % (k, values[k]) for k in map(int, lines.split(','))]
+    for i, text in enumerate(texts):
+        w = layout_of(text).get_extents()[1].width / Pango.SCALE
+        ink = [(xx, yy) for xx in range(x - 3, x + int(w) + 4) for yy in range(top + 1, top + 23)
+               if max(abs(a - b) for a, b in zip(img.getpixel((xx, yy)), rgb)) < 24]
+        xs = [p[0] for p in ink]
+        if not xs:
+            problems.append('%s not drawn at %d' % (text, top))
+        elif max(p[1] for p in ink) - min(p[1] for p in ink) < 10:
+            problems.append('%s cut: ink %d..%d high' % (text, min(p[1] for p in ink), max(p[1] for p in ink)))
+        elif not (x - 1 <= min(xs) <= x + 3 and x + w - 4 <= max(xs) + 1 <= x + w + 1):
+            problems.append('%s ink %d..%d, want %d..%.1f' % (text, min(xs), max(xs) + 1, x, x + w))
+        x += layout_of(text).get_pixel_extents()[1].width + 6
+    # Nothing of that colour after the last text along the pane's top.
+    stray = [xx for xx in range(x + 2, img.width - 60) for yy in range(top + 1, top + 21)
+             if max(abs(a - b) for a, b in zip(img.getpixel((xx, yy)), rgb)) < 24]
+    if stray: problems.append('stray ink at %d from x %d' % (top, min(stray)))
+print(' '.join(problems))
+)";
+
+TEST_F(StrategyArbitraTest, TheFormulaValuesStandAtTheTopOfTheirPanesAsPythonPlacesThem) {
+  SetUpRun(30, true);
+  vexoStrategyChart& c = chart();
+  ASSERT_EQ(c.m_paneCount, 2);
+  TestNode& custom = feed_.add("0_SPREAD", 0, 2, u"价差", true);
+  for (int i = 0; i < 3; ++i) {
+    tagCustomFormulaValue v{};
+    v.nDate = 20250102;
+    v.nTime = minute(i);
+    for (int f = 0; f < 10; ++f) v.dValue[f] = (i + 1) * (f - 4.5) * 3.25;
+    custom.formula_values.AddObject(v);
+  }
+  std::memset(c.m_formulaName, 0, sizeof c.m_formulaName);
+  const struct {
+    int line;
+    const char* name;
+    int pane;
+  } lines[] = {{0, "A-B", 1}, {2, "A/B", 1}, {5, "A+B", 1}, {7, "B", 0}};
+  for (const auto& l : lines) {
+    std::strcpy(c.m_formulaName[l.line], l.name);
+    c.m_formulaPane[l.line] = l.pane;
+  }
+  // The panes painted whole, then their margins and headers redrawn as a mouse move does.
+  c.m_overlayPos = 1;
+  c.RefreshChartView(0);
+  vexo::testing::run_until_idle();
+  c.DrawAllFormulaInfo();
+  vexo::testing::run_until_idle();
+  const std::string png = wb_test::picture_dir() + "/strategy_formula_values.png";
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
+  const std::string file = path("formula.bin");
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < custom.formula_values.Length(); ++i) {
+      const tagCustomFormulaValue v = custom.formula_values.at(i);
+      out.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  }
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%06X", wb_test::rgb_of(uwpEnv.color(2)));
+  RECT second{};
+  GetWindowRect(c.m_panes[1].GetSafeHwnd(), &second);
+  RECT host{};
+  GetWindowRect(host_, &host);
+  const int top1 = second.top - host.top;
+  EXPECT_EQ(wb_test::python(kFormulaProbe, {png, file, "1", colour, std::to_string(c.m_panes[0].m_marginTop) + ":7",
+                                            std::to_string(top1) + ":0,2,5"}),
             "\n");
 }
 
