@@ -15,7 +15,8 @@ namespace {
 constexpr int kRows = 120;
 
 // Python: argv = rows file (181-byte records), PNG, bar width, gap, cross-hair offset, cursor y,
-// visible count, the properties' styles, the time label texts of the last pane.
+// visible count, the properties' styles, the time label texts of the last pane, the price-axis
+// labels of each pane ("text#colour" by pane).
 constexpr const char* kProbe = R"(
 import struct, sys
 from PIL import Image
@@ -99,6 +100,20 @@ for p in range(3):
 for bx in (30, W - 30):
     if img.getpixel((bx, cy - 10)) != (0x4D, 0x4D, 0x4D): misses.append('boxframe%d' % bx)
     if img.getpixel((bx - 25, cy + 8)) != (0x30, 0x30, 0x30): misses.append('boxfill%d' % bx)
+# Price-axis labels of each pane: grid lines + 1 steps from the maximum down to the minimum (3
+# grid lines below 200 pixels of pane height, 9 from 300 on, else 5), "%.2f" below 10,000, the
+# environment's up colour above the middle label, its flat colour at it, its down colour below.
+def price_labels(p, r):
+    h = bottoms[p] - tops[p]
+    g = (3 if h < 200 else 9 if h >= 300 else 5) + 1
+    out = []
+    for i in range(g + 1):
+        v = r[1] - i * (r[1] - r[0]) / g
+        text = '%.2f' % v if abs(v) < 10000 else '%d' % int(v)
+        out.append('%s#%06X' % (text, 0x3333FF if i < g // 2 else 0xE6E6E6 if i == g // 2 else 0x4AB254))
+    return ','.join(out)
+want = '/'.join(price_labels(p, r) for p, r in enumerate((r0, r1, r2)))
+if want != sys.argv[10]: misses.append('price-labels[%s]want[%s]' % (sys.argv[10], want))
 # Time labels under the last pane: a label where the month of the daily rows changes, at least
 # k = 100 / (bar width + gap) bars after the previous label and at most 32; the year only when it
 # differs from the previous label's. Each stands centred in its box (60 pixels, 70 for a text of
@@ -226,9 +241,19 @@ TEST_F(StrategyTest, PictureOfThreePanesMatchesPython) {
   for (int i = 0; i < last.m_timeLabelCount; ++i) {
     labels += (labels.empty() ? "" : " ") + wb_test::utf8(last.m_timeLabels[i].text);
   }
+  std::string prices;
+  for (int p = 0; p < 3; ++p) {
+    const vexoChartBase& pane = c.m_panes[p];
+    if (p > 0) prices += "/";
+    for (int i = 0; i < pane.m_priceLabelCount; ++i) {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(pane.m_priceLabels[i].color));
+      prices += (i > 0 ? "," : "") + wb_test::utf8(pane.m_priceLabels[i].left) + colour;
+    }
+  }
   EXPECT_EQ(wb_test::python(kProbe, {rows, png, std::to_string(first.m_barWidth), std::to_string(first.m_barSpacing),
                                      std::to_string(cross), std::to_string(cursorY), std::to_string(visible), "3,0,2",
-                                     labels}),
+                                     labels, prices}),
             "\n");
 }
 
