@@ -401,6 +401,25 @@ TEST_F(StrategyArbitraTest, TheLiveHeaderFollowsTheMouseWithTheOverlaidValuesAsP
   std::ofstream(nodesFile) << write_nodes();
   EXPECT_EQ(wb_test::python(kLiveHeaderProbe, {png, rows, nodesFile, std::to_string(c.m_firstShown + c.m_crossOffset), "1"}),
             "\n");
+
+  // With the formula-info flag the live view's mouse moves draw the ordinary header: the
+  // instruments' texts are gone from the header band.
+  constexpr const char* kBandColours = R"(
+import sys
+from PIL import Image
+img = Image.open(sys.argv[1]).convert('RGB')
+near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) < 24
+for c in ((0x36, 0xB9, 0xE6), (0xE1, 0xE1, 0xE1), (0xA1, 0x1A, 0x35)):
+    print(sum(near(img.getpixel((x, y)), c) for x in range(480, 1140) for y in range(0, 24)))
+)";
+  c.m_formulaInfoFlag = 1;
+  SendMessageW(first.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x + 3 * (first.m_barSpacing + first.m_barWidth)), 200));
+  vexo::testing::run_until_idle();
+  ASSERT_EQ(c.m_crossOffset, 23);
+  const std::string plain = wb_test::picture_dir() + "/strategy_live_formula_info.png";
+  ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(plain)));
+  EXPECT_NE(wb_test::python(kBandColours, {png}), "0\n0\n0\n");
+  EXPECT_EQ(wb_test::python(kBandColours, {plain}), "0\n0\n0\n");
 }
 
 // Python: the formula values of a custom code's record in the panes of its lines, placed with
