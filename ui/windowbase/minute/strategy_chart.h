@@ -28,6 +28,10 @@
 #include "ui/windowbase/modules/dynamic_link_memory.h"
 #include "ui/windowbase/modules/module_wnd.h"
 
+namespace strategy {
+class OverlayNodes;
+}
+
 using StrategyStore = vexo_dynamic_link_memory<tagStrategyInfo>;
 
 class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
@@ -139,6 +143,20 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   // The header of pane `paneIndex` on `dc`; for pane 0 the row's texts, and a copy of the row is
   // posted to the host window (freed here when the post fails).
   void DrawFormulaInfo(HDC dc, vexoChartBase* pane, int flag, POINT& cursor, int paneIndex);
+  // --- The live view's header and the overlaid instruments (strategy_arbitra.cpp) --------------
+  // The live view's header on `dc`, pane 0's picture: nothing and 0 with an initial money of 0;
+  // else pane 0's price boxes, the header texts of the cross-hair row followed by one text per
+  // overlaid instrument (ArbitraTexts), the row copy posted to the host window; 1.
+  long DrawArbitraInfo(HDC dc);
+  // One text per overlaid instrument, in key order, in the line colours taken in turn (wrapping
+  // after the eleventh): "   name:  date  time  price" of the overlay value at or before the
+  // row's date and time, "   name:  date  time " of a custom code's point. Moves the overlay
+  // position to the record found. None without overlaid instruments.
+  std::vector<std::pair<std::u16string, COLORREF>> ArbitraTexts(const tagStrategyInfo& row);
+  // "data<k>: <value>" of each named formula line of the overlaid custom code that draws in pane
+  // `paneIndex`, the values of its point at the overlay position. None without a custom code or
+  // a point there.
+  std::vector<std::u16string> FormulaValueTexts(int paneIndex);
   // Time text of the cross-hair row: 0 without a cross-hair, 1 otherwise (text untouched
   // without a row).
   int GetTimeFromIndex(WCHAR* text);
@@ -219,6 +237,11 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   int32_t m_formulaColor[10] = {};
   int32_t m_formulaStyle[10] = {};
   char m_formulaName[10][100] = {};
+  // The overlaid instruments the headers read when set (not owned); without it, the nodes of
+  // the chart's data feed. The overlay position: the record of their lists last put beside the
+  // header's row.
+  strategy::OverlayNodes* m_overlayNodes = nullptr;
+  int32_t m_overlayPos = 0;
   int32_t m_paneLineCount[strategy::kPanes] = {};
   int32_t m_dragX = 0;
   int32_t m_dragY = 0;
@@ -270,8 +293,14 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   bool bring_into_view(int32_t bar);
   // The price boxes of `cursor` and the time box over the axis of the last shown pane.
   void draw_price_boxes(HDC dc, vexoChartBase* pane, const POINT& cursor, int paneIndex);
-  // The header of pane 0 (texts of the cross-hair row) and the row copy for the host.
-  void draw_header(HDC dc, vexoChartBase* pane);
+  // The header of pane 0 (texts of the cross-hair row, followed in the live view by the
+  // overlaid instruments' texts) and the row copy for the host.
+  void draw_header(HDC dc, vexoChartBase* pane, bool arbitra = false);
+  // The formula values of the overlaid custom code in the header band of pane `paneIndex`.
+  void draw_formula_values(HDC dc, vexoChartBase* pane, int paneIndex);
+  // Margins and header band of every shown pane redrawn over a fresh picture of its axes (the
+  // series stay); pane 0's header is the live view's when `arbitra` is set.
+  void redraw_margins(bool arbitra);
   // Makes the pool buffers on first use.
   bool ensure_candles();
   bool ensure_orders();

@@ -40,6 +40,7 @@ void vexoStrategyChart::DrawFormulaInfo(HDC dc, vexoChartBase* pane, int, POINT&
   if (!dc || !pane) return;
   draw_price_boxes(dc, pane, cursor, paneIndex);
   if (paneIndex == 0) draw_header(dc, pane);
+  draw_formula_values(dc, pane, paneIndex);
 }
 
 void vexoStrategyChart::draw_price_boxes(HDC dc, vexoChartBase* pane, const POINT& cursor, int paneIndex) {
@@ -77,7 +78,9 @@ void vexoStrategyChart::draw_price_boxes(HDC dc, vexoChartBase* pane, const POIN
   if (oldPen) SelectObject(dc, oldPen);
 }
 
-void vexoStrategyChart::DrawAllFormulaInfo() {
+void vexoStrategyChart::DrawAllFormulaInfo() { redraw_margins(false); }
+
+void vexoStrategyChart::redraw_margins(bool arbitra) {
   for (int p = 0; p < m_paneCount; ++p) {
     vexoChartBase& pane = m_panes[p];
     const HWND window = pane.GetSafeHwnd();
@@ -104,7 +107,12 @@ void vexoStrategyChart::DrawAllFormulaInfo() {
     HFONT font = SharedFonts.font(20);  // the font the pane paints with
     HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
     pane.DrawAxes(mem);
-    DrawFormulaInfo(mem, &pane, p == 0, m_cursorPoints[p], p);
+    if (arbitra && p == 0) {
+      DrawArbitraInfo(mem);
+      draw_formula_values(mem, &pane, p);
+    } else {
+      DrawFormulaInfo(mem, &pane, p == 0, m_cursorPoints[p], p);
+    }
     if (oldFont) SelectObject(mem, oldFont);
     // Only the margins and the header band: the plotted series stay as they are. The pane's
     // own picture takes the same strips, so the cross-hair drawn over it keeps them.

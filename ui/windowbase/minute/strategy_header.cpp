@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/text/text.h"
 #include "platform/gdi/font.h"
@@ -82,13 +84,17 @@ std::vector<std::pair<std::u16string, COLORREF>> vexoStrategyChart::HeaderTexts(
   return out;
 }
 
-void vexoStrategyChart::draw_header(HDC dc, vexoChartBase* pane) {
+void vexoStrategyChart::draw_header(HDC dc, vexoChartBase* pane, bool arbitra) {
   const int32_t at = cross_row();
   if (!dc || !pane || at < 0) return;
   const tagStrategyInfo row = m_store->at(at);
   SetBkMode(dc, TRANSPARENT);
   int x = pane->m_marginLeft;
-  for (const auto& [text, colour] : HeaderTexts(row)) {
+  std::vector<std::pair<std::u16string, COLORREF>> texts = HeaderTexts(row);
+  if (arbitra) {
+    for (auto& text : ArbitraTexts(row)) texts.push_back(std::move(text));
+  }
+  for (const auto& [text, colour] : texts) {
     SetTextColor(dc, colour);
     TextOutW(dc, x, 1, text.c_str(), static_cast<int>(text.size()));
     SIZE size{};

@@ -157,7 +157,10 @@ void vexoStrategyChart::on_mouse_move(HWND window, LPARAM lParam) {
     m_cursorPoints[q].x = m_cursorPoints[p].x;
     if (q != p) m_cursorPoints[q].y = -1;
   }
-  if (redraw) {
+  if (redraw && m_liveFlag && !m_formulaInfoFlag) {
+    // The live view: the header follows the cursor with the overlaid instruments' values.
+    if (m_initialMoney != 0.0) redraw_margins(true);
+  } else if (redraw) {
     DrawAllFormulaInfo();
     DrawAllCorssCursor();
   }

@@ -15,7 +15,8 @@ namespace {
 constexpr int kRows = 120;
 
 // Python: argv = rows file (181-byte records), PNG, bar width, gap, cross-hair offset, cursor y,
-// visible count.
+// visible count, the properties' styles, the time label texts of the last pane, the price-axis
+// labels of each pane ("text#colour" by pane).
 constexpr const char* kProbe = R"(
 import struct, sys
 from PIL import Image
@@ -49,9 +50,16 @@ def y_of(p, v, r):
     l, rr, t, b = plot(p)
     return int(round(b - (b - t) * (v - r[0]) / (r[1] - r[0])))
 cx = lambda i: int(60 + gap + bw / 2 + i * (gap + bw))
-# The candle group "K" is the first property: the line "MA" reads values[1 + 3], "V" values[2 + 3].
-ma = [v[4] for v in vals]
-vv = [v[5] for v in vals]
+# The value shift: a line property after a candle group reads 3 values further, after an order
+# group 11 further, after both 14; the groups themselves read from their own index.
+styles = [int(x) for x in sys.argv[8].split(',')]
+def shifted(v):
+    if styles[v] in (3, 4):
+        return v
+    candle, order = 3 in styles[:v], 4 in styles[:v]
+    return v + (14 if candle and order else 3 if candle else 11 if order else 0)
+ma = [v[shifted(1)] for v in vals]
+vv = [v[shifted(2)] for v in vals]
 r0 = rng(fund + ma, fund + ma)
 r1 = rng(vv, vv, True)
 r2 = rng([v[2] for v in vals], [v[0] for v in vals])
@@ -92,6 +100,89 @@ for p in range(3):
 for bx in (30, W - 30):
     if img.getpixel((bx, cy - 10)) != (0x4D, 0x4D, 0x4D): misses.append('boxframe%d' % bx)
     if img.getpixel((bx - 25, cy + 8)) != (0x30, 0x30, 0x30): misses.append('boxfill%d' % bx)
+# Price-axis labels of each pane: grid lines + 1 steps from the maximum down to the minimum (3
+# grid lines below 200 pixels of pane height, 9 from 300 on, else 5), "%.2f" below 10,000, the
+# environment's up colour above the middle label, its flat colour at it, its down colour below.
+def price_labels(p, r):
+    h = bottoms[p] - tops[p]
+    g = (3 if h < 200 else 9 if h >= 300 else 5) + 1
+    out = []
+    for i in range(g + 1):
+        v = r[1] - i * (r[1] - r[0]) / g
+        text = '%.2f' % v if abs(v) < 10000 else '%d' % int(v)
+        out.append('%s#%06X' % (text, 0x3333FF if i < g // 2 else 0xE6E6E6 if i == g // 2 else 0x4AB254))
+    return ','.join(out)
+want = '/'.join(price_labels(p, r) for p, r in enumerate((r0, r1, r2)))
+if want != sys.argv[10]: misses.append('price-labels[%s]want[%s]' % (sys.argv[10], want))
+# Time labels under the last pane: a label where the month of the daily rows changes, at least
+# k = 100 / (bar width + gap) bars after the previous label and at most 32; the year only when it
+# differs from the previous label's. Each stands centred in its box (60 pixels, 70 for a text of
+# 10 characters or more, moved inside the right edge), a text closer than 4 pixels to the last one
+# drawn is left out; Pango measures the texts in the chart font at the 18-pixel cell.
+import gi
+gi.require_version('Pango', '1.0')
+gi.require_version('PangoCairo', '1.0')
+from gi.repository import Pango, PangoCairo
+context = PangoCairo.FontMap.get_default().create_context()
+face = Pango.FontDescription.from_string('WenQuanYi Micro Hei')
+face.set_absolute_size(1000 * Pango.SCALE)
+m = context.get_metrics(face, None)
+face.set_absolute_size(18 * 1000 / ((m.get_ascent() + m.get_descent()) / Pango.SCALE) * Pango.SCALE)
+def width(text):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(text, -1)
+    return layout.get_extents()[1].width / Pango.SCALE
+k = int(100.0 / (bw + gap))
+labels, last_key, last_b, year = [], None, -10 ** 6, None
+for b, r in enumerate(rows):
+    key = r[0] // 100
+    if key == last_key:
+        continue
+    last_key = key
+    if len(labels) >= 32 or b <= last_b + k:
+        continue
+    y, mo, d = r[0] // 10000, r[0] // 100 % 100, r[0] % 100
+    labels.append((b + 1, '%02d-%02d' % (mo, d) if y == year else '%02d-%02d-%02d' % (y, mo, d)))
+    year, last_b = y, b
+expected = ' '.join(t for _, t in labels)
+if expected != sys.argv[9]: misses.append('labels[%s]want[%s]' % (sys.argv[9], expected))
+LABEL = (0xC8, 0xC8, 0xC8)
+top = bottoms[2] - 14
+timebox = (cx(cross) - 2, cx(cross) + 92)
+spans, last = [], None
+for index, text in labels:
+    x = int(cx(index - 1))
+    w = round(width(text))
+    left, right = x - 30, (x + 40 if len(text) > 9 else x + 30)
+    start = (left + right - w) // 2
+    if right > W - 60:
+        left, right = left - (right - (W - 2)), W - 2
+        start = left
+    span = (max(start, left), min(start + w, right))
+    if last is not None and span[0] < last[1] + 4 and span[1] > last[0] - 4:
+        spans.append((text, span, False))
+        continue
+    spans.append((text, span, True))
+    last = span
+def label_ink(x0, x1):
+    return [xx for xx in range(max(0, x0), min(W, x1)) if xx < timebox[0] or xx > timebox[1]
+            for yy in range(top, H) if max(abs(a - b) for a, b in zip(img.getpixel((xx, yy)), LABEL)) < 40]
+for text, (l, r), drawn in spans:
+    if l < timebox[1] and r > timebox[0]:
+        continue
+    xs = label_ink(l - 3, r + 3)
+    if not drawn:
+        if xs: misses.append('label %s drawn over the one before' % text)
+        continue
+    if not xs:
+        misses.append('label %s missing' % text)
+    elif abs(min(xs) - l) > 2 or not (r - 4 <= max(xs) + 1 <= r + 1):
+        misses.append('label %s ink %d..%d, want %d..%d' % (text, min(xs), max(xs) + 1, l, r))
+# No ink of the label colour outside the labels.
+covered = [(l - 3, r + 3) for _, (l, r), drawn in spans if drawn]
+stray = [xx for xx in label_ink(0, W) if not any(a <= xx < b for a, b in covered)]
+if stray: misses.append('label ink at x %s' % sorted(set(stray))[:5])
 print(' '.join(misses))
 )";
 
@@ -145,8 +236,24 @@ TEST_F(StrategyTest, PictureOfThreePanesMatchesPython) {
       out.write(reinterpret_cast<const char*>(&r), sizeof r);
     }
   }
+  const vexoChartBase& last = c.m_panes[2];
+  std::string labels;
+  for (int i = 0; i < last.m_timeLabelCount; ++i) {
+    labels += (labels.empty() ? "" : " ") + wb_test::utf8(last.m_timeLabels[i].text);
+  }
+  std::string prices;
+  for (int p = 0; p < 3; ++p) {
+    const vexoChartBase& pane = c.m_panes[p];
+    if (p > 0) prices += "/";
+    for (int i = 0; i < pane.m_priceLabelCount; ++i) {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(pane.m_priceLabels[i].color));
+      prices += (i > 0 ? "," : "") + wb_test::utf8(pane.m_priceLabels[i].left) + colour;
+    }
+  }
   EXPECT_EQ(wb_test::python(kProbe, {rows, png, std::to_string(first.m_barWidth), std::to_string(first.m_barSpacing),
-                                     std::to_string(cross), std::to_string(cursorY), std::to_string(visible)}),
+                                     std::to_string(cross), std::to_string(cursorY), std::to_string(visible), "3,0,2",
+                                     labels, prices}),
             "\n");
 }
 
