@@ -245,13 +245,16 @@ TEST_F(PreHandleTest, OldHistoryIsHandedToTheDownloadProgram) {
   const UINT port = GetPrivateProfileIntW(u"remote", u"port", 0, conf.c_str());
   ASSERT_TRUE(port == 0 || !vexo::testing::wait_for_port(static_cast<uint16_t>(port), 20)) << "no server answers";
   end_own_download_programs();
+  // The pre-handler starts the program only when none of the user's runs: one of another build
+  // (another checkout's test run on the machine) keeps it from starting ours.
+  const bool other_running = !find_processes_by_name(kDownloadProgram).empty();
   vexoDataPreHandle* handler = create();
   handler->AddSubQuote(keep(make_request("SH600000", 1, 20231225, 20231227)));
   ASSERT_EQ(handler->StartPreHandle(), 0);
   ASSERT_TRUE(pump_until_report());
   EXPECT_EQ(consumer_.reports, std::vector<std::u16string>{u""});
   auto running = own_download_programs();
-  EXPECT_EQ(running.size(), 1u) << "started once";
+  EXPECT_EQ(running.size(), other_running ? 0u : 1u) << "started once, unless another build's program ran";
   EXPECT_TRUE(consumer_.copydata.empty() || consumer_.copydata == std::vector<ULONG_PTR>{kDownloadFailedData})
       << "nothing, or the program's answer";
   for (const ProcessEntry& p : running) terminate_process(p.pid);
