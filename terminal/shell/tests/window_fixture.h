@@ -123,6 +123,7 @@ struct FakeParts : FrameParts {
 inline tagStockBaseIndex instrument(uint8_t market, const char* code, uint16_t position, int32_t pre_close = 0) {
   tagStockBaseIndex record = frame_test::instrument(market, code, position);
   record.pre_close = pre_close;
+  record.set_wide_code(std::u16string(code, code + std::strlen(code)));
   return record;
 }
 
