@@ -10,6 +10,7 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "platform/gdi/icon.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
 #include "ui/guibase/core/du_plugin.h"
@@ -50,6 +51,7 @@ CMainFrame::~CMainFrame() {
   }
   delete _logonAnswer;
   _logonAnswer = nullptr;
+  if (m_trayIcon != nullptr) DestroyIcon(m_trayIcon);
   if (_mainFrame == this) _mainFrame = nullptr;
   if (_panelFrame == m_panelFrame.get()) _panelFrame = nullptr;
 }

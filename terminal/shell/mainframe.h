@@ -463,6 +463,7 @@ class CMainFrame : public CFrameWnd {
   int32_t m_localLocked = 0;
   int32_t m_localLockAllowed = 1;
   int32_t m_lastMinute = -1;
+  HICON m_trayIcon = nullptr;  // the tray's icon 128, loaded at the first use
   // The order-test thread's shared state (order_test.cpp).
   std::shared_ptr<struct OrderTestState> m_test;
   std::function<void(vexo::shell::PumpIo&)> pump_io_adjust_;
