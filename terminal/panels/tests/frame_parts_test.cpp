@@ -4,11 +4,13 @@
 
 #include "link/socketcomm/socket_answers.h"
 #include "platform/user/dialog.h"
+#include "platform/user/input.h"
 #include "terminal/panels/basic_view.h"
 #include "terminal/panels/chart_position_data_wnd.h"
 #include "terminal/panels/frame_parts.h"
 #include "terminal/panels/panels.h"
 #include "terminal/shell/tests/window_fixture.h"
+#include "ui/guibase/controls/du_spin.h"
 
 namespace window_test {
 namespace {
@@ -111,6 +113,65 @@ TEST_F(FramePartsTest, TheFrameHoldsTheFourAccountListsAndFillsThem) {
   const std::string csv = utf8(query->CsvText());
   EXPECT_NE(csv.find(",09:31:05,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",300,0,"), std::string::npos) << csv;
+}
+
+// A click on a spin's arrow steps its value (the price by the instrument's step, the quantity by
+// 100) and the text change that follows brings the amount up to date (a buy with its fees: the
+// account's minimum commission of 5.00 and SH's transfer fee of 0.60 per 1,000 shares); the step
+// event itself changes nothing more.
+TEST_F(FramePartsTest, SteppingTheOrderSpinsUpdatesTheirValueAndTheAmount) {
+  struct Case {
+    const char16_t* radio;
+    const char16_t* code_edit;
+    const char16_t* spin;
+    bool up;
+    const char* stepped;
+    const char16_t* amount_element;
+    const char* amount;
+  };
+  const Case cases[] = {
+      {u"radio_mainframe_left_buy", u"edit_order_section_area_buy_tabpage_stock_num",
+       u"spin_order_section_area_buy_tabpage_buy_price", true, "10.26", u"btn_order_section_area_buy_tabpage_buy_text",
+       "买入金额：2057.12元"},
+      {u"radio_mainframe_left_buy", u"edit_order_section_area_buy_tabpage_stock_num",
+       u"spin_order_section_area_buy_tabpage_buy_num", true, "300", u"btn_order_section_area_buy_tabpage_buy_text",
+       "买入金额：3080.18元"},
+      {u"radio_mainframe_left_sell", u"edit_order_section_area_sell_tabpage_stock_num",
+       u"spin_order_section_area_sell_tabpage_sell_price", false, "10.24",
+       u"btn_order_section_area_sell_tabpage_sell_text", "卖出金额：2048.00元"},
+      {u"radio_mainframe_left_sell", u"edit_order_section_area_sell_tabpage_stock_num",
+       u"spin_order_section_area_sell_tabpage_sell_num", false, "100", u"btn_order_section_area_sell_tabpage_sell_text",
+       "卖出金额：1025.00元"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.spin));
+    skin_event(c.radio, DUM_RADIOCLICK, 1);
+    element(c.code_edit)->SetText(u"600000");
+    skin_event(c.code_edit, DUM_EDITCHANGE);
+    const std::u16string page = std::u16string(c.spin).find(u"_buy_") != std::u16string::npos ? u"buy" : u"sell";
+    const std::u16string price = u"spin_order_section_area_" + page + u"_tabpage_" + page + u"_price";
+    const std::u16string quantity = u"spin_order_section_area_" + page + u"_tabpage_" + page + u"_num";
+    element(price.c_str())->SetText(u"10.25");
+    element(quantity.c_str())->SetText(u"200");
+    vexo::testing::run_until_idle();
+    auto* spin = dynamic_cast<duSpin*>(element(c.spin));
+    ASSERT_NE(spin, nullptr);
+    ASSERT_TRUE(spin->IsVisible() != 0);
+    RECT at{};
+    Plugin_GetRect(spin, &at);
+    const RECT arrow = c.up ? spin->UpRect() : spin->DownRect();
+    const LPARAM point = MAKELPARAM(at.left + (arrow.left + arrow.right) / 2, at.top + (arrow.top + arrow.bottom) / 2);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, point);
+    vexo::testing::run_until_idle();
+    EXPECT_EQ(text(c.spin), c.stepped);
+    EXPECT_EQ(text(c.amount_element), c.amount);
+  }
+  // The step event alone: result 0, the texts as they were.
+  const std::string before = text(u"btn_order_section_area_sell_tabpage_sell_text");
+  EXPECT_EQ(skin_event(u"spin_order_section_area_sell_tabpage_sell_num", DUM_SPINCHANGE, 500), 0);
+  EXPECT_EQ(text(u"spin_order_section_area_sell_tabpage_sell_num"), "100");
+  EXPECT_EQ(text(u"btn_order_section_area_sell_tabpage_sell_text"), before);
 }
 
 }  // namespace
