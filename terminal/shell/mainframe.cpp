@@ -32,14 +32,18 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
   // Nothing may place orders through the frame once it goes.
   StopOrderTest();
-  vexoSocketExit();
+  // A link thread left running by its bounded stop still delivers answers and notices, whose
+  // receivers read the caches: they stay then, as they do for a worker still running.
+  const bool link_ended = vexoSocketExit();
   vexoDataCollecterExit();
   if (window_library_exit_) window_library_exit_();
   // Workers that outlive their bounded stop keep the queues and events they share; nothing of
   // theirs is freed here, nor anything they may read.
   const bool workers_ended = StopWorkers() && !m_workerOutlived;
   vexo_deleteSubscribeLocks();
-  if (!workers_ended) {
+  if (!link_ended) {
+    write_log(u"main frame teardown: the link's thread is still running, the caches stay");
+  } else if (!workers_ended) {
     write_log(u"main frame teardown: a worker is still running, the caches stay");
   } else {
     DeleteCaches();

@@ -90,8 +90,8 @@ class CMainFrame : public CFrameWnd {
   // Tears down in this order: the server link's thread, the data engine's collector thread, the
   // window library's shared objects (SetWindowLibraryExit), the eight workers, then the four
   // cache singletons (_dataReturn, _dataQuote, _dataFinance, _commonData) and the kept log-on
-  // answer. The caches are freed only when every worker ended within its bounded wait: a worker
-  // still running may read them, so they are then left alive (logged).
+  // answer. The caches are freed only when the link's thread and every worker ended within their
+  // bounded waits: a thread still running may reach them, so they are then left alive (logged).
   ~CMainFrame() override;
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
