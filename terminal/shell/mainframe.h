@@ -168,6 +168,11 @@ class CMainFrame : public CFrameWnd {
   // Sends the order (0x10000061) and records it locally as not reported (status 2), a sell's
   // quantity frozen. 1 when sent; 0 when it could not be sent (prompted, nothing recorded).
   int32_t SendOrder(OrderTicket ticket);
+  // The same for the hidden order-test thread: the order is sent only (prompts without an owner),
+  // its returns record it. Which thread sends decides this, not whether the mode is on: a send
+  // the thread began before a stop stays the thread's, and the user's own order while the mode
+  // runs is recorded.
+  int32_t SendTestModeOrder(const OrderTicket& ticket);
   // Sends the cancel of one order (0x10000062). 0 (prompted) when the order cannot be cancelled
   // or the request could not be sent, else 1.
   int32_t SendCancelOrder(tagOrderRecord order);
@@ -425,6 +430,7 @@ class CMainFrame : public CFrameWnd {
 
   void Request(uint32_t command, const void* body, uint32_t length);
   int TradeRequest(uint32_t command, const void* body, uint32_t length);
+  int32_t SendOrderRequest(const OrderTicket& ticket, bool test_mode);
   void DeleteCaches();
 
   // Window parts (mainframe_window.cpp).
