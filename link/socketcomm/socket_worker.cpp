@@ -302,19 +302,21 @@ int vexoSocketInit(vexoSocket* socket) {
   return 1;
 }
 
-void vexoSocketExit() {
+bool vexoSocketExit() {
   Control& c = control();
   std::lock_guard<std::mutex> hold(c.lock);
-  if (c.thread == nullptr) return;
+  if (c.thread == nullptr) return true;
   SetEvent(c.stop.get());
   c.socket->interrupt();
   // A thread left running keeps the socket shut and its stop event set, and ends at its next
   // check; one that ended gives the socket back for a new log-on.
-  if (vexo::stop_thread(c.thread, c.stop.get(), kSocketExitWaitMs, "SocketWorker")) c.socket->resume();
+  const bool ended = vexo::stop_thread(c.thread, c.stop.get(), kSocketExitWaitMs, "SocketWorker");
+  if (ended) c.socket->resume();
   CloseHandle(c.thread);
   c.thread = nullptr;
   c.stop.reset();
   c.socket = nullptr;
+  return ended;
 }
 
 namespace vexo {

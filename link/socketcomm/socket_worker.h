@@ -63,8 +63,10 @@ VEXO_EXPORT int vexoSocketInit(vexoSocket* socket);
 // of the handles. A worker that does not end in time (held in a name lookup, say) is left
 // running detached and a line is logged: it keeps its stop event, set, and ends at its next
 // check, and its socket stays shut until a new vexoSocketInit. Safe when no worker was started.
-// The socket stays usable for a new vexoSocketInit.
-VEXO_EXPORT void vexoSocketExit();
+// The socket stays usable for a new vexoSocketInit. True when no worker runs any more (none was
+// started, or it ended within the wait); false when one was left running: whatever it may still
+// use must then stay alive.
+VEXO_EXPORT bool vexoSocketExit();
 
 inline constexpr uint32_t kSocketExitWaitMs = 3000;
 

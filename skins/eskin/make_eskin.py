@@ -118,6 +118,14 @@ def triangle(colour, up):
     return im
 
 
+def spin_arrow(up):
+    # 16 x 11: the arrow of a spin's step button.
+    im = Image.new("RGBA", (16, 11), (0, 0, 0, 0))
+    points = [(8, 3), (12, 7), (4, 7)] if up else [(4, 3), (12, 3), (8, 7)]
+    ImageDraw.Draw(im).polygon(points, fill=TEXT + (255,))
+    return im
+
+
 # The theme's images: name -> (file, drawing).
 IMAGES = [
     ("login_dlg_main_back", "img/login_dlg_main_back.png", lambda: login_back(ACCENT)),
@@ -135,6 +143,8 @@ IMAGES = [
     ("btn_primary", "img/btn_primary.png", lambda: button_strip(ACCENT, (220, 60, 60), (160, 30, 30), (90, 90, 90))),
     ("btn_plain", "img/btn_plain.png", lambda: button_strip((70, 70, 74), (90, 90, 96), (56, 56, 60), (60, 60, 60))),
     ("btn_close", "img/btn_close.png", close_strip),
+    ("spin_up_arrow", "img/spin_up_arrow.png", lambda: spin_arrow(True)),
+    ("spin_down_arrow", "img/spin_down_arrow.png", lambda: spin_arrow(False)),
 ]
 
 # Each edition's colour: its three images are drawn in it.
@@ -170,6 +180,11 @@ STYLES = [
      + text("font12", (120, 150, 200), "center", "press") + text("font12", DIM, "center", "disable")),
     ("edit_box", fill((30, 30, 32)) + '<rect state="all" border="true" bordercolor="%s" borderwidth="1"/>' % rgb(LINE)
      + '<rect state="focus" border="true" bordercolor="%s" borderwidth="1"/>' % rgb(BLUE)),
+    # The step buttons of a spin: pressed a shade lighter.
+    ("spin_up", fill((44, 44, 48)) + fill((70, 70, 74), "press")
+     + '<image state="all" picfile="spin_up_arrow" paintmode="stretch"/>'),
+    ("spin_down", fill((44, 44, 48)) + fill((70, 70, 74), "press")
+     + '<image state="all" picfile="spin_down_arrow" paintmode="stretch"/>'),
     ("progress_back", fill((60, 60, 64))),
     ("progress_fore", fill(ACCENT)),
     ("bar_fore_red", fill((120, 40, 40))),
@@ -216,6 +231,11 @@ STYLES = [
 
 # ------------------------------------------------------------------------------------------------
 # Window templates
+
+
+# The step buttons at a spin's right edge: 16 pixels wide, one above the other inside the border.
+SPIN_BUTTONS = {"spinleft": 17, "spinwidth": 16, "spintop": 1, "spinbottom": 1, "upstyle": "spin_up",
+                "downstyle": "spin_down"}
 
 
 def login_dlg():
@@ -320,14 +340,14 @@ def order_page(side, label):
         E("static", "static_%s_stock_name" % prefix, style="text_left", **box(78, 32, 140, 24)),
         E("static", "static_%s_price_label" % prefix, text="%s价格" % label, style="text_left_dim", **box(8, 60, 70, 24)),
         E("spin", "spin_%s_%s_price" % (prefix, other), style="edit_box", font="font12", textcolor=rgb(BRIGHT),
-          number="true", leftborder=4, **box(78, 60, 140, 24)),
+          number="true", leftborder=4, bfloat="true", **SPIN_BUTTONS, **box(78, 60, 140, 24)),
         E("static", "static_%s_available_label" % prefix, text="可%s数量" % label, style="text_left_dim",
           **box(8, 88, 70, 24)),
         E("static", "static_%s_available_%s_num" % (prefix, other), text="0", style="mainframe_blue_default_left_text_style",
           **box(78, 88, 140, 24)),
         E("static", "static_%s_num_label" % prefix, text="%s数量" % label, style="text_left_dim", **box(8, 116, 70, 24)),
         E("spin", "spin_%s_%s_num" % (prefix, other), style="edit_box", font="font12", textcolor=rgb(BRIGHT),
-          number="true", leftborder=4, **box(78, 116, 140, 24)),
+          number="true", leftborder=4, **SPIN_BUTTONS, **box(78, 116, 140, 24)),
         E("button", "btn_%s_%s_text" % (prefix, other), style="text_left", **box(8, 144, 210, 24)),
         E("button", "btn_%s_reset" % prefix, text="重填", style="btn_plain", **box(8, 176, 100, 30)),
         E("button", "btn_%s_%s" % (prefix, other), text=label, style="btn_primary", **box(118, 176, 100, 30)),

@@ -143,6 +143,7 @@ class PanelParts : public FrameParts {
     }
     return IDCANCEL;
   }
+  HWND LockDialogWindow() override { return lock_ ? lock_->GetSafeHwnd() : nullptr; }
   void ShowKeynav(HWND edit_owner, const std::u16string&) override {
     keynav_.SetOwner(edit_owner);
     keynav_.SetTargetPlugin(GetPluginByName(edit_owner, u"edit_self_choose_stock"));

@@ -73,7 +73,11 @@ int CMainFrame::TradeRequest(uint32_t command, const void* body, uint32_t length
   return vexoSocketRequest(m_hWnd, command, body, length, 0);
 }
 
-int32_t CMainFrame::SendOrder(OrderTicket ticket) {
+int32_t CMainFrame::SendOrder(OrderTicket ticket) { return SendOrderRequest(ticket, false); }
+
+int32_t CMainFrame::SendTestModeOrder(const OrderTicket& ticket) { return SendOrderRequest(ticket, true); }
+
+int32_t CMainFrame::SendOrderRequest(const OrderTicket& ticket, bool test_mode) {
   const int32_t tag = local_order_ref();
   tagOrderRequest request{};
   fill_head(request.head, m_productInfo, m_accountInfo);
@@ -81,7 +85,7 @@ int32_t CMainFrame::SendOrder(OrderTicket ticket) {
   const std::string code(ticket.code, strnlen(ticket.code, sizeof(ticket.code)));
   const std::string plain = text_prefix(m_accountInfo) + "," + std::to_string(ticket.market) + "," + code + "," +
                             std::to_string(ticket.price) + "," + std::to_string(ticket.quantity);
-  const HWND owner = m_testRunning != 0 ? nullptr : m_hWnd;
+  const HWND owner = test_mode ? nullptr : m_hWnd;
   request.text_length = encipher(plain, request.text);
   if (request.text_length < 0) {
     ShowPrompt(owner, u"委托失败：委托内容过长，无法发送");
@@ -101,7 +105,7 @@ int32_t CMainFrame::SendOrder(OrderTicket ticket) {
   }
   m_lastOrderTag = tag;
   // The hidden test mode sends from its own thread and leaves the local records alone.
-  if (m_testRunning != 0) return 1;
+  if (test_mode) return 1;
 
   tagOrderRecord order{};
   order.market = request.market;

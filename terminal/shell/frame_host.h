@@ -66,9 +66,4 @@ class FramePanels {
   // handing it today's orders for their order numbers (kind 4).
   virtual void FillTodayOrderQuery(const std::vector<tagQueryOrderRecord>& rows) { (void)rows; }
   virtual void FillTodayTradeQuery() {}
-  // A spin step of the order section's `element` to `value`.
-  virtual void OnSpinStep(const std::u16string& element, intptr_t value) {
-    (void)element;
-    (void)value;
-  }
 };

@@ -37,6 +37,8 @@ class FrameParts {
   virtual HWND CreateDetailPanel(HWND parent, UINT id) = 0;
   // Runs `dialog` modally over `owner`; its DoModal result.
   virtual INT_PTR RunDialog(FrameDialog dialog, HWND owner) = 0;
+  // The lock dialog's window while it is up; null otherwise.
+  virtual HWND LockDialogWindow() { return nullptr; }
   // The keyboard wizard of the search box: aims it at `edit_owner`'s search element and shows the
   // matches of `text`; EndKeynav closes its popup.
   virtual void ShowKeynav(HWND edit_owner, const std::u16string& text) = 0;

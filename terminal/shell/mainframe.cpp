@@ -10,6 +10,7 @@
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "platform/gdi/icon.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
 #include "ui/guibase/core/du_plugin.h"
@@ -31,14 +32,18 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
   // Nothing may place orders through the frame once it goes.
   StopOrderTest();
-  vexoSocketExit();
+  // A link thread left running by its bounded stop still delivers answers and notices, whose
+  // receivers read the caches: they stay then, as they do for a worker still running.
+  const bool link_ended = vexoSocketExit();
   vexoDataCollecterExit();
   if (window_library_exit_) window_library_exit_();
   // Workers that outlive their bounded stop keep the queues and events they share; nothing of
   // theirs is freed here, nor anything they may read.
   const bool workers_ended = StopWorkers() && !m_workerOutlived;
   vexo_deleteSubscribeLocks();
-  if (!workers_ended) {
+  if (!link_ended) {
+    write_log(u"main frame teardown: the link's thread is still running, the caches stay");
+  } else if (!workers_ended) {
     write_log(u"main frame teardown: a worker is still running, the caches stay");
   } else {
     DeleteCaches();
@@ -50,6 +55,7 @@ CMainFrame::~CMainFrame() {
   }
   delete _logonAnswer;
   _logonAnswer = nullptr;
+  if (m_trayIcon != nullptr) DestroyIcon(m_trayIcon);
   if (_mainFrame == this) _mainFrame = nullptr;
   if (_panelFrame == m_panelFrame.get()) _panelFrame = nullptr;
 }

@@ -90,8 +90,8 @@ class CMainFrame : public CFrameWnd {
   // Tears down in this order: the server link's thread, the data engine's collector thread, the
   // window library's shared objects (SetWindowLibraryExit), the eight workers, then the four
   // cache singletons (_dataReturn, _dataQuote, _dataFinance, _commonData) and the kept log-on
-  // answer. The caches are freed only when every worker ended within its bounded wait: a worker
-  // still running may read them, so they are then left alive (logged).
+  // answer. The caches are freed only when the link's thread and every worker ended within their
+  // bounded waits: a thread still running may reach them, so they are then left alive (logged).
   ~CMainFrame() override;
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -168,6 +168,11 @@ class CMainFrame : public CFrameWnd {
   // Sends the order (0x10000061) and records it locally as not reported (status 2), a sell's
   // quantity frozen. 1 when sent; 0 when it could not be sent (prompted, nothing recorded).
   int32_t SendOrder(OrderTicket ticket);
+  // The same for the hidden order-test thread: the order is sent only (prompts without an owner),
+  // its returns record it. Which thread sends decides this, not whether the mode is on: a send
+  // the thread began before a stop stays the thread's, and the user's own order while the mode
+  // runs is recorded.
+  int32_t SendTestModeOrder(const OrderTicket& ticket);
   // Sends the cancel of one order (0x10000062). 0 (prompted) when the order cannot be cancelled
   // or the request could not be sent, else 1.
   int32_t SendCancelOrder(tagOrderRecord order);
@@ -425,6 +430,7 @@ class CMainFrame : public CFrameWnd {
 
   void Request(uint32_t command, const void* body, uint32_t length);
   int TradeRequest(uint32_t command, const void* body, uint32_t length);
+  int32_t SendOrderRequest(const OrderTicket& ticket, bool test_mode);
   void DeleteCaches();
 
   // Window parts (mainframe_window.cpp).
@@ -463,6 +469,7 @@ class CMainFrame : public CFrameWnd {
   int32_t m_localLocked = 0;
   int32_t m_localLockAllowed = 1;
   int32_t m_lastMinute = -1;
+  HICON m_trayIcon = nullptr;  // the tray's icon 128, loaded at the first use
   // The order-test thread's shared state (order_test.cpp).
   std::shared_ptr<struct OrderTestState> m_test;
   std::function<void(vexo::shell::PumpIo&)> pump_io_adjust_;

@@ -340,10 +340,10 @@ int CMainFrame::OnNumChange(duPlugin*, intptr_t, intptr_t) {
   return 0;
 }
 
-int CMainFrame::OnSpinStep(duPlugin* plugin, intptr_t value, intptr_t) {
-  if (panels_ != nullptr && plugin != nullptr && plugin->GetName() != nullptr) panels_->OnSpinStep(plugin->GetName(), value);
-  return 0;
-}
+// A spin's step button rewrites the spin's text, and the text change it reports first (the
+// DUM_EDITCHANGE rows of the same spins) brings the amount and the available number up to date:
+// the step itself adds nothing.
+int CMainFrame::OnSpinStep(duPlugin*, intptr_t, intptr_t) { return 0; }
 
 int CMainFrame::OnBuyReset(duPlugin*, intptr_t, intptr_t) {
   OnBtnBuyReset();

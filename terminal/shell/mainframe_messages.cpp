@@ -263,7 +263,12 @@ void CMainFrame::MinimizeToTray() {
   data.uID = kTrayIconId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_VEXO_TRAY_NOTIFY;
-  data.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(kTrayIconId));
+  // The program's own icon 128 (from its resources; the system has no icon of that number),
+  // loaded once and kept while the frame lives: the tray draws the handle it is given.
+  if (m_trayIcon == nullptr) {
+    m_trayIcon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(kTrayIconId), IMAGE_ICON, 16, 16, 0));
+  }
+  data.hIcon = m_trayIcon;
   const std::u16string tip(_productTitle);
   const size_t chars = std::min(tip.size(), std::size(data.szTip) - 1);
   std::copy_n(tip.begin(), chars, data.szTip);
@@ -285,7 +290,12 @@ void CMainFrame::ShowFrameFromTray() {
 }
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM icon, LPARAM mouse) {
-  SetForegroundWindow(m_hWnd);
+  // The lock dialog comes to the front while the frame is locked, else the frame.
+  HWND front = m_hWnd;
+  if (Locked() != 0 && m_parts) {
+    if (HWND lock = m_parts->LockDialogWindow(); lock != nullptr) front = lock;
+  }
+  SetForegroundWindow(front);
   if (icon != kTrayIconId) return 0;
   if (mouse == WM_LBUTTONDBLCLK) {
     OnTrayOpen();

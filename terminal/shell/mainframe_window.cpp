@@ -29,6 +29,7 @@
 #include "terminal/shell/trader_app.h"
 #include "ui/guibase/controls/du_check_box.h"
 #include "ui/guibase/controls/du_combo_box.h"
+#include "ui/guibase/controls/du_link.h"
 #include "ui/guibase/controls/du_radio.h"
 #include "ui/guibase/core/du_hwnd_obj.h"
 #include "ui/guibase/core/du_plugin.h"
@@ -181,7 +182,10 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs) {
   if (_userType == 3) {
     WCHAR address[257] = {};
     GetPrivateProfileStringW(u"url", u"title_1", u"", address, 257, _linkConfigPath);
-    if (address[0] != 0) ElementText(kRegisterLink, address);
+    // The address is the link's url; its text (the caption the skin gives it) stays.
+    if (auto* link = dynamic_cast<duLink*>(Element(kRegisterLink)); link != nullptr && address[0] != 0) {
+      link->SetUrl(address);
+    }
     ShowElement(kRegisterLink, true);
   } else {
     ShowElement(kRegisterLink, false);

@@ -124,7 +124,7 @@ bool CMainFrame::SendTestOrder(OrderTestState& state, int32_t pick, int32_t size
   ticket.price = price;
   ticket.quantity = 100 * (size + 1);
   ticket.reference = price;
-  SendOrder(ticket);
+  SendTestModeOrder(ticket);
   const std::string code(vexo::text_field(instrument.code));
   if (state.subscribed.insert(code).second) QuerySubscribeHQTick(instrument, 1);
   return true;

@@ -1,6 +1,6 @@
 // vexoSocketExit under the stop rule: a link thread held inside a call past the exit's bound is
-// left running, the exit returns at its bound, and the thread, once released, finds its stop
-// event still set and ends on its own without spinning.
+// left running, the exit returns at its bound and says so, and the thread, once released, finds
+// its stop event still set and ends on its own without spinning.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,15 +41,19 @@ TEST(LinkStop, ExitLeavesAHeldThreadThatEndsOnItsOwnWithoutSpinning) {
   ASSERT_EQ(vexoSocketInit(socket), 1);
   ASSERT_TRUE(clock.held.wait_held());
 
-  const int64_t moved = vexo::testing::advance_until_stopped(clock, 100, [] { vexoSocketExit(); });
+  bool reported_ended = true;
+  const int64_t moved =
+      vexo::testing::advance_until_stopped(clock, 100, [&reported_ended] { reported_ended = vexoSocketExit(); });
   EXPECT_GT(moved, 0) << "the exit did not return";
   EXPECT_LE(moved, kSocketExitWaitMs) << "the exit waited past its bound";
+  EXPECT_FALSE(reported_ended) << "the exit reports a thread it left running as ended";
   EXPECT_LT(clock.held.cpu_ns_while_held(), 50'000'000) << "the held thread spun";
 
   clock.held.release();
   int64_t cpu_after_release = 0;
   ASSERT_TRUE(clock.held.wait_ended(&cpu_after_release)) << "the released thread did not end";
   EXPECT_LT(cpu_after_release, 200'000'000);
+  EXPECT_TRUE(vexoSocketExit()) << "no thread runs any more";
   vexo::set_clock(nullptr);
   vexo_memory_set_sweep_interval(10000);
 }

@@ -674,14 +674,16 @@ TEST_F(LinkWorker, ExitReleasesAThreadBlockedInConnectOrInAProxyHandshake) {
     {
       vexo::testing::ScopedVirtualClock clock;
       std::atomic<bool> exited{false};
+      std::atomic<bool> reported_ended{false};
       std::thread exit([&] {
-        vexoSocketExit();
+        reported_ended = vexoSocketExit();
         exited = true;
       });
       const bool released = vexo::testing::wait_until([&] { return exited.load(); });
       EXPECT_TRUE(released) << "the exit waits for the blocked call";
       if (!released) clock.advance(kSocketExitWaitMs);  // the exit gives up and leaves the thread
       exit.join();
+      EXPECT_TRUE(reported_ended.load()) << "the exit reports the thread it ended as running";
     }
     EXPECT_TRUE(debug.worker_ended()) << "the thread was left running";
     // The socket serves a new log-on afterwards.

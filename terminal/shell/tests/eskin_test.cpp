@@ -198,7 +198,7 @@ print(len(pictures), " ".join(windows))
                                                           {dir.file("a"), dir.file("b")});
   ASSERT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(check.out,
-            "41 login_dlg mainframe top_popup_menu_wnd system_prompt_dlg about_us_dlg change_pwd_dlg "
+            "43 login_dlg mainframe top_popup_menu_wnd system_prompt_dlg about_us_dlg change_pwd_dlg "
             "dlg_close_mainfrm_wnd lock_set_dlg login_setting_dlg main_frame_lock "
             "calendar_popup_wnd self_choose_stock_dlg_popup_wnd entrust_confim_dlg position_data_wnd\n");
 }

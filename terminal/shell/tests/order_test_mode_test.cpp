@@ -1,6 +1,9 @@
 // The hidden order-test mode: its buttons, the orders it sends and its cooperative stop.
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,42 @@ TEST_F(WindowTest, TestOrdersBuyAtTheLastOrTheReferencePrice) {
     EXPECT_TRUE(found) << c.pick;
   }
   frame->StopOrderTest();
+}
+
+// A stop that comes while the thread is inside its send leaves that order to the thread: it is
+// not recorded locally (from the thread, beside the frame's own writes); and an order the user
+// sends while the mode runs is recorded as every order of the user is.
+TEST_F(WindowTest, AStopDuringATestSendRecordsNothingAndTheUsersOwnOrderIsRecorded) {
+  std::atomic<bool> in_send{false};
+  const std::thread::id ui_thread = std::this_thread::get_id();
+  frame->SetTradeSink([&, ui_thread](uint32_t command, const void* body, uint32_t length) {
+    {
+      std::lock_guard<std::mutex> lock(trades_lock);
+      trades.push_back({command, std::string(static_cast<const char*>(body), length)});
+    }
+    if (std::this_thread::get_id() != ui_thread) {
+      // The thread's send waits here until the mode is switched off.
+      in_send = true;
+      while (frame->m_testRunning.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 1;
+  });
+  std::u16string error;
+  ASSERT_TRUE(frame->StartOrderTest(error));
+  OrderTicket own{};
+  own.market = 1;
+  vexo::set_text_field(own.code, "000004");
+  own.side = 1;
+  own.kind = 1;
+  own.price = 5020;
+  own.quantity = 100;
+  own.reference = 5020;
+  EXPECT_EQ(frame->SendOrder(own), 1);
+  ASSERT_EQ(frame->m_todayOrders.size(), 1u) << "the user's order while the mode runs";
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return in_send.load(); }));
+  frame->StopOrderTest();
+  EXPECT_EQ(frame->m_todayOrders.size(), 1u) << "the thread's order was recorded";
+  EXPECT_TRUE(prompts.empty());
 }
 
 }  // namespace

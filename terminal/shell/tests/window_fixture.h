@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct FakeParts : FrameParts {
     return &order_elements;
   }
   CWnd* CreateListView(CWnd* parent, UINT id, int32_t kind, HWND) override {
+    if (refused_views.count(kind) != 0) return nullptr;
     auto* view = new CWnd;
     const RECT empty{};
     if (!view->Create(nullptr, u"stockBasicViewWnd", WS_CHILD | WS_VISIBLE, empty, parent, id)) {
@@ -103,6 +105,7 @@ struct FakeParts : FrameParts {
     dialogs.push_back(dialog);
     return dialog_result;
   }
+  HWND LockDialogWindow() override { return lock_window; }
   void ShowKeynav(HWND, const std::u16string& text) override { keynav.push_back(utf8(text)); }
   void EndKeynav() override { keynav.push_back("<end>"); }
   bool PickDate(HWND, POINT, int32_t& date) override {
@@ -113,9 +116,11 @@ struct FakeParts : FrameParts {
   TestPanels panels;
   TestOrderElements order_elements;
   std::map<int32_t, HWND> views;
+  std::set<int32_t> refused_views;  // list kinds whose view cannot be made
   std::unique_ptr<frame_test::RecordingWindow> panel;
   std::vector<FrameDialog> dialogs;
   INT_PTR dialog_result = IDOK;
+  HWND lock_window = nullptr;  // what LockDialogWindow answers
   std::vector<std::string> keynav;
   int32_t picked_date = 0;
 };
@@ -123,6 +128,8 @@ struct FakeParts : FrameParts {
 inline tagStockBaseIndex instrument(uint8_t market, const char* code, uint16_t position, int32_t pre_close = 0) {
   tagStockBaseIndex record = frame_test::instrument(market, code, position);
   record.pre_close = pre_close;
+  record.set_wide_code(std::u16string(code, code + std::strlen(code)));
+  record.market_value6 = 1;  // a price step of one unit of the last decimal
   return record;
 }
 
@@ -152,6 +159,8 @@ class WindowTest : public ::testing::Test {
     const char16_t* value;
   };
   virtual std::vector<ConfigLine> Config() { return {}; }
+  // The edition ([remote] usertype) the frame is made for.
+  virtual int32_t UserType() { return 0; }
   // A virtual clock installed before the frame is made (its timers then run on it).
   virtual bool VirtualTime() { return false; }
   // The frame's parts: the stand-ins unless a test gives the real ones (parts_ is then null).
@@ -173,12 +182,19 @@ class WindowTest : public ::testing::Test {
     const std::u16string openapi = skin_fixture::u16(home_.file("openapi.license"));
     std::copy(openapi.begin(), openapi.end(), __openApiAccountConfig__);
     __openApiAccountConfig__[openapi.size()] = 0;
+    std::memcpy(saved_link_config_, _linkConfigPath, sizeof saved_link_config_);
+    const std::u16string link = skin_fixture::u16(home_.file("link.ini"));
+    std::copy(link.begin(), link.end(), _linkConfigPath);
+    _linkConfigPath[link.size()] = 0;
     for (const ConfigLine& line : Config()) {
-      const bool license = std::u16string_view(line.section) == u"openapi";
-      WritePrivateProfileStringW(line.section, line.key, line.value, license ? __openApiAccountConfig__ : __iniSysConfig__);
+      // [openapi] goes to the open-API license, [url] to the link file, the rest to the system file.
+      const std::u16string_view section = line.section;
+      const WCHAR* file = section == u"openapi" ? __openApiAccountConfig__ : section == u"url" ? _linkConfigPath
+                                                                                               : __iniSysConfig__;
+      WritePrivateProfileStringW(line.section, line.key, line.value, file);
     }
     saved_user_type_ = _userType;
-    _userType = 0;  // edition 0 (other suites of the program change it)
+    _userType = UserType();  // edition 0 unless a test asks (other suites of the program change it)
     const std::u16string user = u"test";
     std::copy(user.begin(), user.end(), __user_name__);
     __user_name__[user.size()] = 0;
@@ -249,6 +265,7 @@ class WindowTest : public ::testing::Test {
     if (style_ != nullptr) ReleaseStyle(style_);
     std::memcpy(__iniSysConfig__, saved_config_, sizeof saved_config_);
     std::memcpy(__openApiAccountConfig__, saved_openapi_, sizeof saved_openapi_);
+    std::memcpy(_linkConfigPath, saved_link_config_, sizeof saved_link_config_);
     clock_.reset();
     _userType = saved_user_type_;
   }
@@ -282,6 +299,7 @@ class WindowTest : public ::testing::Test {
   vexo::testing::TempDir home_;
   WCHAR saved_config_[MAX_PATH] = {};
   WCHAR saved_openapi_[MAX_PATH] = {};
+  WCHAR saved_link_config_[MAX_PATH] = {};
   int32_t saved_user_type_ = 0;
   duWindowManager* style_ = nullptr;
   FakeParts* parts_ = nullptr;

@@ -7,7 +7,12 @@
 #include <mutex>
 #include <thread>
 
+#include "base/memoryfactory/vexo_memory_pool.h"
+#include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/vexo_socket.h"
 #include "link/zipunit/zip_snapshot.h"
+#include "platform/kernel/clock.h"
+#include "testing/held_thread.h"
 #include "terminal/shell/logon_answer.h"
 #include "terminal/shell/tests/frame_fixture.h"
 #include "terminal/shell/workers.h"
@@ -212,6 +217,59 @@ TEST_F(WorkerStop, AFrameWhoseWorkersEndedFreesTheCaches) {
   EXPECT_EQ(_commonData, nullptr);
   EXPECT_EQ(_logonAnswer, nullptr);
   EXPECT_EQ(_mainFrame, nullptr);
+}
+
+// A virtual clock whose wall time holds the first thread that reads it after arm(): the link
+// thread samples the local time on its first pass.
+class LinkHoldingClock : public vexo::VirtualClock {
+ public:
+  void arm() { armed_.store(true); }
+  int64_t unix_ms() override {
+    if (armed_.exchange(false)) held.hold();
+    return VirtualClock::unix_ms();
+  }
+  vexo::testing::HeldThread held;
+
+ private:
+  std::atomic<bool> armed_{false};
+};
+
+// The link's thread is held inside a call past its stop's bound: the frame's teardown leaves it
+// running and keeps the caches; released, the thread ends by itself.
+TEST_F(WorkerStop, AFrameWhoseLinkThreadOutlivesItsStopKeepsTheCaches) {
+  vexo_memory_set_sweep_interval(INFINITE);  // the pool's sweepers would move the clock
+  LinkHoldingClock clock;
+  vexo::set_clock(&clock);
+  static vexoSocket* const socket = new vexoSocket;  // lives on, as _mySocket does
+  clock.arm();
+  ASSERT_EQ(vexoSocketInit(socket), 1);
+  ASSERT_TRUE(clock.held.wait_held());
+
+  // The teardown runs on this thread; the clock moves only while a timed wait blocks.
+  std::atomic<bool> destroyed{false};
+  const size_t waits_before = vexo::timed_wait_count();
+  std::thread ticker([&] {
+    while (!destroyed.load()) {
+      if (vexo::timed_wait_count() > waits_before) clock.advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const uint64_t started = clock.tick_ms();
+  DestroyWindow(hwnd);
+  destroyed = true;
+  ticker.join();
+  hwnd = nullptr;
+  frame = nullptr;
+  EXPECT_GE(clock.tick_ms() - started, kSocketExitWaitMs) << "the link's stop did not wait";
+  EXPECT_NE(_dataQuote, nullptr);
+  EXPECT_NE(_dataReturn, nullptr);
+  EXPECT_NE(_commonData, nullptr);
+
+  clock.held.release();
+  EXPECT_TRUE(clock.held.wait_ended(nullptr)) << "the released thread did not end";
+  EXPECT_TRUE(vexoSocketExit());
+  vexo::set_clock(nullptr);
+  vexo_memory_set_sweep_interval(10000);
 }
 
 }  // namespace
