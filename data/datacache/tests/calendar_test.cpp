@@ -40,7 +40,7 @@ with open(sys.argv[1], 'w', newline='') as f:
         d += datetime.timedelta(days=1)
 )PY";
 
-class Calendar2024 : public PublishedStore {
+class Calendar2024 : public test::PublishedStore {
  protected:
   void SetUp() override {
     PublishedStore::SetUp();

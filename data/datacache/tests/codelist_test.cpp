@@ -59,7 +59,7 @@ std::vector<char> pack(const std::vector<tagStockBaseIndex>& records) {
   return packed;
 }
 
-class PythonCodeLists : public PublishedStore {
+class PythonCodeLists : public test::PublishedStore {
  protected:
   void SetUp() override {
     PublishedStore::SetUp();
@@ -272,7 +272,7 @@ TEST_F(PublishedStore, NameLookupWithoutAStoreAndTheSevenPrefixMarketNames) {
 
 // --- Master codes ------------------------------------------------------------------------------
 
-class MasterCodeCheck : public PublishedStore {
+class MasterCodeCheck : public test::PublishedStore {
  protected:
   void SetUp() override {
     PublishedStore::SetUp();

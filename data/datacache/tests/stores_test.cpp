@@ -30,7 +30,7 @@ tagMinuteDataBase bar(int32_t close) {
   return r;
 }
 
-class MarketStores : public PublishedStore {
+class MarketStores : public test::PublishedStore {
  protected:
   void SetUp() override {
     PublishedStore::SetUp();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/datacache/csv_reader.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "shared/record_io.h"
 #include "testing/support.h"
@@ -16,7 +17,7 @@ using vexo::testing::run_python;
 using vexo::testing::TempDir;
 using vexo::testing::write_file;
 
-std::u16string wide(const std::string& path) { return vexo::utf8_to_u16(path).value(); }
+using vexo::testing::u16;
 
 // Our rows as Python literals of UTF-8 text: one line per row, fields joined by U+001F.
 std::string rows_as_text(const std::vector<tagCSVCommonData>& rows, int32_t count) {
@@ -38,7 +39,7 @@ TEST(CsvReader, SpecExampleKeepsTheEmptyField) {
   const std::string file = dir.file("two.csv");
   write_file(file, "a,b\r\n\r\nc,,d\r\n");
   std::vector<tagCSVCommonData> rows(4);
-  ASSERT_EQ(vexoReadCSVFile(wide(file).c_str(), rows.data(), 4), 2);
+  ASSERT_EQ(vexoReadCSVFile(u16(file).c_str(), rows.data(), 4), 2);
   EXPECT_EQ(rows_as_text(rows, 2), "a\x1F" "b\nc\x1F\x1F" "d\n");
 }
 
@@ -75,7 +76,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
 )", {file});
   ASSERT_EQ(python.exit_code, 0);
   std::vector<tagCSVCommonData> rows(16);
-  const int32_t count = vexoReadCSVFile(wide(file).c_str(), rows.data(), 16);
+  const int32_t count = vexoReadCSVFile(u16(file).c_str(), rows.data(), 16);
   EXPECT_EQ(count, 7);
   EXPECT_EQ(rows_as_text(rows, count), python.out);
 }
@@ -83,20 +84,20 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
 TEST(CsvReader, BoundsAndRefusals) {
   TempDir dir;
   std::vector<tagCSVCommonData> rows(3);
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("missing.csv")).c_str(), rows.data(), 3), 0);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("missing.csv")).c_str(), rows.data(), 3), 0);
   write_file(dir.file("empty.csv"), "");
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("empty.csv")).c_str(), rows.data(), 3), 0);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("empty.csv")).c_str(), rows.data(), 3), 0);
   write_file(dir.file("gbk.csv"), "\xC6\xD6\xB7\xA2,1\r\n");  // GBK bytes are not UTF-8
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("gbk.csv")).c_str(), rows.data(), 3), 0);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("gbk.csv")).c_str(), rows.data(), 3), 0);
 
   // More rows than the table holds: the table is filled and nothing beyond it is written.
   write_file(dir.file("many.csv"), "1\n2\n3\n4\n5\n");
   std::vector<tagCSVCommonData> guarded(4);
   guarded[3].field[0][0] = 'G';
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("many.csv")).c_str(), guarded.data(), 3), 3);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("many.csv")).c_str(), guarded.data(), 3), 3);
   EXPECT_EQ(guarded[3].field[0][0], 'G');
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("many.csv")).c_str(), rows.data(), 0), 0);
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("many.csv")).c_str(), nullptr, 3), 0);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("many.csv")).c_str(), rows.data(), 0), 0);
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("many.csv")).c_str(), nullptr, 3), 0);
 
   // A file longer than the bound is read up to its last whole line within it.
   std::string big;
@@ -106,7 +107,7 @@ TEST(CsvReader, BoundsAndRefusals) {
   big += std::string(5000, 's');  // the line that crosses the bound
   write_file(dir.file("big.csv"), big);
   std::vector<tagCSVCommonData> table(whole_lines + 10);
-  EXPECT_EQ(vexoReadCSVFile(wide(dir.file("big.csv")).c_str(), table.data(),
+  EXPECT_EQ(vexoReadCSVFile(u16(dir.file("big.csv")).c_str(), table.data(),
                             static_cast<int32_t>(table.size())),
             static_cast<int32_t>(whole_lines));
 }

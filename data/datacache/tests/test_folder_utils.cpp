@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/datacache/folder_utils.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -18,7 +19,7 @@ using vexo::testing::run_python;
 using vexo::testing::TempDir;
 using vexo::testing::write_file;
 
-std::u16string wide(const std::string& path) { return vexo::utf8_to_u16(path).value(); }
+using vexo::testing::u16;
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -43,24 +44,24 @@ TEST(FolderUtils, FileNameIsTheLastComponent) {
 TEST(FolderUtils, CreateFolderMakesEveryLevelAndReportsFailure) {
   TempDir dir;
   const std::string base = dir.path();
-  EXPECT_EQ(vexoCreateFolder(wide(base + "\\a\\b\\c")), 1);
+  EXPECT_EQ(vexoCreateFolder(u16(base + "\\a\\b\\c")), 1);
   EXPECT_TRUE(exists(base + "/a/b/c"));
-  EXPECT_EQ(vexoCreateFolder(wide(base + "/d/e/")), 1);  // a final separator: d and e
+  EXPECT_EQ(vexoCreateFolder(u16(base + "/d/e/")), 1);  // a final separator: d and e
   EXPECT_TRUE(exists(base + "/d/e"));
-  EXPECT_EQ(vexoCreateFolder(wide(base + "/a/b/c")), 1);  // already there
-  EXPECT_EQ(FolderExist(wide(base + "/a/b")), 1);
+  EXPECT_EQ(vexoCreateFolder(u16(base + "/a/b/c")), 1);  // already there
+  EXPECT_EQ(FolderExist(u16(base + "/a/b")), 1);
 
   write_file(base + "/file", "x");
-  EXPECT_EQ(vexoCreateFolder(wide(base + "/file/sub/deeper")), 0);  // a file stands in the way
+  EXPECT_EQ(vexoCreateFolder(u16(base + "/file/sub/deeper")), 0);  // a file stands in the way
   EXPECT_FALSE(exists(base + "/file/sub"));
-  EXPECT_EQ(vexoCreateFolder(wide(base + "/file")), 0);
-  EXPECT_EQ(FolderExist(wide(base + "/file")), 0);
+  EXPECT_EQ(vexoCreateFolder(u16(base + "/file")), 0);
+  EXPECT_EQ(FolderExist(u16(base + "/file")), 0);
   EXPECT_EQ(vexoCreateFolder(u""), 0);
-  EXPECT_EQ(vexoCreateFolder(wide(base + "/" + std::string(300, 'n'))), 0);  // too long a path
+  EXPECT_EQ(vexoCreateFolder(u16(base + "/" + std::string(300, 'n'))), 0);  // too long a path
 
   ASSERT_EQ(chmod((base + "/d").c_str(), 0500), 0);
   if (geteuid() != 0) {
-    EXPECT_EQ(vexoCreateFolder(wide(base + "/d/no/way")), 0);
+    EXPECT_EQ(vexoCreateFolder(u16(base + "/d/no/way")), 0);
   }
   chmod((base + "/d").c_str(), 0700);
 }
@@ -70,14 +71,14 @@ TEST(FolderUtils, ExistenceSizesAndEmptiness) {
   const std::string base = dir.path();
   write_file(base + "/SH600000.quote", std::string(122 * 3, 'q'));
   write_file(base + "/empty.quote", "");
-  EXPECT_EQ(vexoFileExist(wide(base + "/SH*.quote")), 1);
-  EXPECT_EQ(vexoFileExist(wide(base + "/SZ*.quote")), 0);
-  EXPECT_EQ(vexoFileExist(wide(base)), 1);
-  EXPECT_EQ(GetFileSize(wide(base + "/sh600000.*")), 366u);  // wildcards ignore case
-  EXPECT_EQ(GetFileSize(wide(base + "/missing")), 0u);
-  EXPECT_EQ(vexoIsFileEmpyt(wide(base + "/missing").c_str()), 1);
-  EXPECT_EQ(vexoIsFileEmpyt(wide(base + "/empty.quote").c_str()), 1);
-  EXPECT_EQ(vexoIsFileEmpyt(wide(base + "/SH600000.quote").c_str()), 0);
+  EXPECT_EQ(vexoFileExist(u16(base + "/SH*.quote")), 1);
+  EXPECT_EQ(vexoFileExist(u16(base + "/SZ*.quote")), 0);
+  EXPECT_EQ(vexoFileExist(u16(base)), 1);
+  EXPECT_EQ(GetFileSize(u16(base + "/sh600000.*")), 366u);  // wildcards ignore case
+  EXPECT_EQ(GetFileSize(u16(base + "/missing")), 0u);
+  EXPECT_EQ(vexoIsFileEmpyt(u16(base + "/missing").c_str()), 1);
+  EXPECT_EQ(vexoIsFileEmpyt(u16(base + "/empty.quote").c_str()), 1);
+  EXPECT_EQ(vexoIsFileEmpyt(u16(base + "/SH600000.quote").c_str()), 0);
   EXPECT_EQ(vexoIsFileEmpyt(nullptr), 1);
 }
 
@@ -152,9 +153,9 @@ TEST(FolderUtils, DirSizeAgreesWithDuAndIgnoresLinks) {
   TrapTree tree(dir.path());
   const uint64_t expected = du_of_files(tree.root);
   EXPECT_EQ(expected, 10u + 70000u + 11u);
-  EXPECT_EQ(vexoGetDirSize(wide(tree.root)), expected);
-  EXPECT_EQ(vexoGetDirSize(wide(tree.root + "/out")), 0u);  // a link is not walked
-  EXPECT_EQ(vexoGetDirSize(wide(dir.path() + "/missing")), 0u);
+  EXPECT_EQ(vexoGetDirSize(u16(tree.root)), expected);
+  EXPECT_EQ(vexoGetDirSize(u16(tree.root + "/out")), 0u);  // a link is not walked
+  EXPECT_EQ(vexoGetDirSize(u16(dir.path() + "/missing")), 0u);
 }
 
 TEST(FolderUtils, DirSizeSumsBeyond32Bits) {
@@ -163,9 +164,9 @@ TEST(FolderUtils, DirSizeSumsBeyond32Bits) {
   write_file(sparse, "");
   ASSERT_EQ(truncate(sparse.c_str(), (off_t{4} << 30) + 3), 0);  // 4 GiB + 3, no blocks used
   write_file(dir.path() + "/small", "12345");
-  EXPECT_EQ(vexoGetDirSize(wide(dir.path())), du_of_files(dir.path()));
-  EXPECT_EQ(vexoGetDirSize(wide(dir.path())), (uint64_t{4} << 30) + 8);
-  EXPECT_EQ(GetFileSize(wide(sparse)), 3u);  // the low 32 bits
+  EXPECT_EQ(vexoGetDirSize(u16(dir.path())), du_of_files(dir.path()));
+  EXPECT_EQ(vexoGetDirSize(u16(dir.path())), (uint64_t{4} << 30) + 8);
+  EXPECT_EQ(GetFileSize(u16(sparse)), 3u);  // the low 32 bits
 }
 
 TEST(FolderUtils, CopyFolderAgreesWithShutilLeavingLinksOut) {
@@ -179,17 +180,17 @@ links = lambda folder, names: [n for n in names if os.path.islink(os.path.join(f
 shutil.copytree(sys.argv[1], sys.argv[2], ignore=links)
 )", {tree.root, theirs}).exit_code, 0);
 
-  EXPECT_EQ(vexoCopyFolder(wide(tree.root).c_str(), wide(ours).c_str()), 1);
+  EXPECT_EQ(vexoCopyFolder(u16(tree.root).c_str(), u16(ours).c_str()), 1);
   EXPECT_EQ(compare_trees(ours, theirs), "same");
 
   // A second copy over the first replaces the files.
   write_file(tree.root + "/top.txt", "changed");
-  EXPECT_EQ(vexoCopyFolder(wide(tree.root).c_str(), wide(ours).c_str()), 1);
+  EXPECT_EQ(vexoCopyFolder(u16(tree.root).c_str(), u16(ours).c_str()), 1);
   EXPECT_EQ(vexo::testing::read_file(ours + "/top.txt"), "changed");
 
   // Only the files of the folder itself.
   const std::string flat = dir.path() + "/flat";
-  EXPECT_EQ(vexoCopyFolderFile(wide(tree.root + "/sub").c_str(), wide(flat).c_str()), 1);
+  EXPECT_EQ(vexoCopyFolderFile(u16(tree.root + "/sub").c_str(), u16(flat).c_str()), 1);
   EXPECT_TRUE(exists(flat + "/mid.bin"));
   EXPECT_FALSE(exists(flat + "/deep"));
   EXPECT_FALSE(exists(flat + "/loop"));
@@ -199,14 +200,14 @@ TEST(FolderUtils, CopyFolderReportsFailure) {
   TempDir dir;
   TrapTree tree(dir.path());
   write_file(dir.path() + "/blocker", "a file where the destination should be");
-  EXPECT_EQ(vexoCopyFolder(wide(tree.root).c_str(), wide(dir.path() + "/blocker/x").c_str()), 0);
-  EXPECT_EQ(vexoCopyFolder(wide(dir.path() + "/missing").c_str(), wide(dir.path() + "/d").c_str()), 0);
-  EXPECT_EQ(vexoCopyFolder(nullptr, wide(dir.path() + "/d").c_str()), 0);
-  EXPECT_EQ(vexoCopyFolderFile(nullptr, wide(dir.path() + "/d").c_str()), 0);
+  EXPECT_EQ(vexoCopyFolder(u16(tree.root).c_str(), u16(dir.path() + "/blocker/x").c_str()), 0);
+  EXPECT_EQ(vexoCopyFolder(u16(dir.path() + "/missing").c_str(), u16(dir.path() + "/d").c_str()), 0);
+  EXPECT_EQ(vexoCopyFolder(nullptr, u16(dir.path() + "/d").c_str()), 0);
+  EXPECT_EQ(vexoCopyFolderFile(nullptr, u16(dir.path() + "/d").c_str()), 0);
   // A destination file that cannot be replaced: a folder stands in its place.
   const std::string dest = dir.path() + "/dest";
-  ASSERT_EQ(vexoCreateFolder(wide(dest + "/top.txt")), 1);
-  EXPECT_EQ(vexoCopyFolder(wide(tree.root).c_str(), wide(dest).c_str()), 0);
+  ASSERT_EQ(vexoCreateFolder(u16(dest + "/top.txt")), 1);
+  EXPECT_EQ(vexoCopyFolder(u16(tree.root).c_str(), u16(dest).c_str()), 0);
   EXPECT_TRUE(exists(dest + "/sub/deep/low.csv"));  // the rest was still copied
 }
 
@@ -217,19 +218,19 @@ TEST(FolderUtils, DeleteAndClearNeverFollowLinks) {
   EXPECT_EQ(vexoDeleteDirectory(nullptr), 1);
 
   // A link given as the folder: only the link goes.
-  EXPECT_EQ(vexoDeleteDirectory(wide(tree.root + "/out").c_str()), 1);
+  EXPECT_EQ(vexoDeleteDirectory(u16(tree.root + "/out").c_str()), 1);
   EXPECT_FALSE(exists(tree.root + "/out"));
   EXPECT_TRUE(exists(tree.outside + "/big"));
 
-  EXPECT_EQ(vexoClearFiles(wide(tree.root + "/sub").c_str()), 1);
+  EXPECT_EQ(vexoClearFiles(u16(tree.root + "/sub").c_str()), 1);
   EXPECT_TRUE(exists(tree.root + "/sub"));
   EXPECT_EQ(compare_trees(tree.root + "/sub", tree.root + "/empty"), "same");
   EXPECT_TRUE(exists(tree.root + "/top.txt"));  // the loop link led here
 
-  EXPECT_EQ(vexoDeleteDirectory(wide(tree.root).c_str()), 1);
+  EXPECT_EQ(vexoDeleteDirectory(u16(tree.root).c_str()), 1);
   EXPECT_FALSE(exists(tree.root));
   EXPECT_EQ(vexo::testing::read_file(tree.outside + "/big").size(), 123457u);
-  EXPECT_EQ(vexoDeleteDirectory(wide(tree.root).c_str()), 0);  // nothing left to remove
+  EXPECT_EQ(vexoDeleteDirectory(u16(tree.root).c_str()), 0);  // nothing left to remove
 }
 
 TEST(FolderUtils, DeleteDirectoryAgreesWithShutilRmtree) {
@@ -238,7 +239,7 @@ TEST(FolderUtils, DeleteDirectoryAgreesWithShutilRmtree) {
   mkdir((dir.path() + "/b").c_str(), 0700);
   TrapTree ours(dir.path() + "/a");
   TrapTree theirs(dir.path() + "/b");
-  EXPECT_EQ(vexoDeleteDirectory(wide(ours.root).c_str()), 1);
+  EXPECT_EQ(vexoDeleteDirectory(u16(ours.root).c_str()), 1);
   ASSERT_EQ(run_python("import shutil, sys; shutil.rmtree(sys.argv[1])", {theirs.root}).exit_code, 0);
   EXPECT_EQ(compare_trees(dir.path() + "/a", dir.path() + "/b"), "same");
 }

@@ -10,6 +10,7 @@
 
 #include "data/datacache/process_utils.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/test_text.h"
 #include "platform/testing/waits.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
@@ -18,7 +19,7 @@ namespace {
 
 using vexo::testing::TempDir;
 
-std::u16string wide(const std::string& text) { return vexo::utf8_to_u16(text).value(); }
+using vexo::testing::u16;
 
 bool alive(pid_t pid) { return kill(pid, 0) == 0; }
 
@@ -34,8 +35,8 @@ TEST(ProcessUtils, ForceKillEndsOnlyTheNamedProcess) {
   const std::string bystander = dir.file("vexoSleepBystander");
   copy_sleep(target);
   copy_sleep(bystander);
-  const pid_t victim = vexo::start_process(wide(target), {u"30"});
-  const pid_t other = vexo::start_process(wide(bystander), {u"30"});
+  const pid_t victim = vexo::start_process(u16(target), {u"30"});
+  const pid_t other = vexo::start_process(u16(bystander), {u"30"});
   const pid_t plain = vexo::start_process(u"/bin/sleep", {u"30"});
   ASSERT_GT(victim, 0);
   ASSERT_GT(other, 0);

@@ -30,7 +30,7 @@ void set_wide(WCHAR (&global)[MAX_PATH], const std::string& utf8) {
   std::memcpy(global, text.data(), text.size() * sizeof(char16_t));
 }
 
-std::string gbk(const std::string& utf8) {
+std::string gbk_of_utf8(const std::string& utf8) {
   return vexo::u16_to_gbk(vexo::utf8_to_u16(utf8).value()).value();
 }
 
@@ -74,7 +74,7 @@ open(sys.argv[1], 'wb').write(b'\r\n'.join(lines))
 )", {watch_file()}).exit_code, 0);
   vexoCommonData common;
   ASSERT_EQ(common.GetOptStock(), 0);
-  EXPECT_EQ(entries(common), "0_600000_1|1_000001_22|3_cu2401_7|0_" + gbk("浦发") + "|");
+  EXPECT_EQ(entries(common), "0_600000_1|1_000001_22|3_cu2401_7|0_" + gbk_of_utf8("浦发") + "|");
 
   EXPECT_EQ(common.AddOptStock("2_IF2401_3"), 0);
   EXPECT_EQ(common.SearchOptStock("2_IF2401_3"), 1);
@@ -175,12 +175,12 @@ open(sys.argv[1], 'wb').write(data)
   vexoCommonData common;
   common.ReadTradingAccount();
   ASSERT_EQ(common.m_accounts.size(), 3u);
-  EXPECT_EQ(common.m_accounts.count(gbk("普通测试账号")), 0u);
-  ASSERT_EQ(common.m_accounts.count(gbk("股票测试账号")), 1u);
-  EXPECT_EQ(common.m_commissions[gbk("股票测试账号")].size(), 2u);
-  EXPECT_EQ(common.m_commissions[gbk("股票测试账号")].count("00"), 1u);
-  EXPECT_EQ(common.m_commissions[gbk("期货测试账号")].count("35cu"), 1u);
-  EXPECT_TRUE(common.m_commissions[gbk("汇率账号")].empty());
+  EXPECT_EQ(common.m_accounts.count(gbk_of_utf8("普通测试账号")), 0u);
+  ASSERT_EQ(common.m_accounts.count(gbk_of_utf8("股票测试账号")), 1u);
+  EXPECT_EQ(common.m_commissions[gbk_of_utf8("股票测试账号")].size(), 2u);
+  EXPECT_EQ(common.m_commissions[gbk_of_utf8("股票测试账号")].count("00"), 1u);
+  EXPECT_EQ(common.m_commissions[gbk_of_utf8("期货测试账号")].count("35cu"), 1u);
+  EXPECT_TRUE(common.m_commissions[gbk_of_utf8("汇率账号")].empty());
 
   common.saveTradingAccount();
   const auto parsed = run_python(std::string(kAccountPython) + "print(parse(open(sys.argv[1], 'rb').read()))", {file});
@@ -256,10 +256,10 @@ open(sys.argv[2], 'wb').write(indicator('MYMA', 'ma') + indicator('趋势', 'tre
   ASSERT_EQ(common.m_customCodes.size(), 2u);
   ASSERT_EQ(common.m_customCodes.count("1_ZDY002"), 1u);
   EXPECT_EQ(+common.m_customCodes["1_ZDY002"].first_date, 20220101);  // the later record wins
-  EXPECT_EQ(common.m_customCodes.count("0_" + gbk("自定义1")), 1u);
+  EXPECT_EQ(common.m_customCodes.count("0_" + gbk_of_utf8("自定义1")), 1u);
   common.ReadIndicatorInfo();
   ASSERT_EQ(common.m_indicators.size(), 2u);
-  EXPECT_EQ(vexo::text_field(common.m_indicators[gbk("趋势")].folder), "trend");
+  EXPECT_EQ(vexo::text_field(common.m_indicators[gbk_of_utf8("趋势")].folder), "trend");
 
   common.saveCustomCode();
   common.SaveIndicatorInfo();

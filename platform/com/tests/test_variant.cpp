@@ -9,7 +9,7 @@
 namespace {
 
 // Counts its references; never freed by Release (it lives on the test's stack).
-class CountedUnknown final : public IUnknown {
+class CountedUnknown final : public ::IUnknown {
  public:
   HRESULT QueryInterface(REFIID, void** object) override {
     *object = nullptr;

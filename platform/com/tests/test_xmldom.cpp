@@ -43,7 +43,7 @@ std::u16string name_of(IXMLDOMNode* node) {
   return name.text();
 }
 
-std::u16string text_of(IXMLDOMNode* node) {
+std::u16string node_text(IXMLDOMNode* node) {
   Bstr text;
   EXPECT_EQ(node->get_text(text.out()), S_OK);
   return text.text();
@@ -211,7 +211,7 @@ TEST_F(XmlDom, LoadDropsBlankTextUnlessWhiteSpaceIsPreserved) {
     ComPtr<IXMLDOMNode> first;
     Bstr xpath(u"server");
     ASSERT_EQ(root()->selectSingleNode(xpath.get(), first.out()), S_OK);
-    EXPECT_EQ(text_of(first.get()), c.first_text) << c.preserve;
+    EXPECT_EQ(node_text(first.get()), c.first_text) << c.preserve;
   }
 }
 
@@ -277,7 +277,7 @@ TEST_F(XmlDom, SelectSingleNodeAnswersXPath) {
     }
     EXPECT_EQ(type_of(found.get()), c.type) << vexo::u16_to_utf8(c.xpath).value();
     EXPECT_EQ(name_of(found.get()), c.name) << vexo::u16_to_utf8(c.xpath).value();
-    EXPECT_EQ(text_of(found.get()), c.text) << vexo::u16_to_utf8(c.xpath).value();
+    EXPECT_EQ(node_text(found.get()), c.text) << vexo::u16_to_utf8(c.xpath).value();
   }
 
   ComPtr<IXMLDOMNodeList> list;
@@ -309,7 +309,7 @@ TEST_F(XmlDom, AttributeNodeReplacesTheOneOfItsName) {
   ComPtr<IXMLDOMAttribute> second = attribute(u"second & more");
   ASSERT_EQ(e->setAttributeNode(second.get(), replaced.out()), S_OK);
   ASSERT_TRUE(replaced);
-  EXPECT_EQ(text_of(replaced.get()), u"first");
+  EXPECT_EQ(node_text(replaced.get()), u"first");
 
   ComPtr<IXMLDOMNamedNodeMap> attributes;
   ASSERT_EQ(e->get_attributes(attributes.out()), S_OK);
@@ -319,7 +319,7 @@ TEST_F(XmlDom, AttributeNodeReplacesTheOneOfItsName) {
   ComPtr<IXMLDOMNode> only;
   ASSERT_EQ(attributes->get_item(0, only.out()), S_OK);
   EXPECT_EQ(name_of(only.get()), u"k");
-  EXPECT_EQ(text_of(only.get()), u"second & more");
+  EXPECT_EQ(node_text(only.get()), u"second & more");
 
   // An attribute that sits on one element does not move to another; a replaced one is free.
   ComPtr<IXMLDOMElement> other = add(e.get(), u"other");
@@ -379,7 +379,7 @@ TEST_F(XmlDom, RefusesWhatCannotBeWrittenAsXml) {
       {"null out pointer", doc_->createElement(ok.get(), nullptr), E_POINTER},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
-  EXPECT_EQ(text_of(child.get()), u"");  // the refused text left it as it was
+  EXPECT_EQ(node_text(child.get()), u"");  // the refused text left it as it was
 }
 
 TEST_F(XmlDom, NodesOutliveTheirDocumentAndItsReload) {
@@ -400,12 +400,12 @@ TEST_F(XmlDom, NodesOutliveTheirDocumentAndItsReload) {
   Bstr replaced_text(u"new text");
   ASSERT_EQ(old_root->put_text(replaced_text.get()), S_OK);
   EXPECT_EQ(name_of(kept.get()), u"kept");  // taken out of the tree, still valid
-  EXPECT_EQ(text_of(kept.get()), u"x");
-  EXPECT_EQ(text_of(old_root.get()), u"new text");
+  EXPECT_EQ(node_text(kept.get()), u"x");
+  EXPECT_EQ(node_text(old_root.get()), u"new text");
 
   doc_.reset();  // the document goes first; its nodes stay usable
   EXPECT_EQ(name_of(never_appended.get()), u"loose");
-  EXPECT_EQ(text_of(old_root.get()), u"new text");
+  EXPECT_EQ(node_text(old_root.get()), u"new text");
 }
 
 TEST_F(XmlDom, SavesInTheEncodingItsDeclarationNames) {
@@ -422,7 +422,7 @@ TEST_F(XmlDom, SavesInTheEncodingItsDeclarationNames) {
   EXPECT_EQ(decoded.out, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<行情>上证指数</行情>\n");
   ASSERT_TRUE(load(file));
   EXPECT_EQ(name_of(root().get()), u"行情");
-  EXPECT_EQ(text_of(root().get()), u"上证指数");
+  EXPECT_EQ(node_text(root().get()), u"上证指数");
 
   EXPECT_EQ(doc_->save(TextArg(dir_.file("no-such-folder/x.xml")).get()), E_FAIL);
 
@@ -430,7 +430,7 @@ TEST_F(XmlDom, SavesInTheEncodingItsDeclarationNames) {
   add(root().get(), u"가");
   EXPECT_EQ(doc_->save(TextArg(file).get()), E_FAIL);
   ASSERT_TRUE(load(file));  // the earlier file is still there, whole
-  EXPECT_EQ(text_of(root().get()), u"上证指数");
+  EXPECT_EQ(node_text(root().get()), u"上证指数");
 }
 
 }  // namespace

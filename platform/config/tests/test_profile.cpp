@@ -4,23 +4,20 @@
 #include <vector>
 
 #include "platform/config/profile.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {
 
-// The bytes of a literal, embedded NULs included, without its terminator.
-template <size_t N>
-std::string bytes(const char (&literal)[N]) {
-  return std::string(literal, N - 1);
-}
+using vexo::testing::bytes;
 
 using vexo::testing::read_file;
 using vexo::testing::run_python;
 using vexo::testing::TempDir;
 using vexo::testing::write_file;
 
-std::u16string u16(const std::string& s) { return *vexo::utf8_to_u16(s); }
+using vexo::testing::u16;
 
 std::u16string get(const std::u16string& file, const char16_t* section, const char16_t* key,
                    const char16_t* def = u"", DWORD size = 256) {

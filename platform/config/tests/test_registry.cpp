@@ -5,16 +5,13 @@
 #include <string>
 
 #include "platform/config/registry.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {
 
-// The bytes of a literal, embedded NULs included, without its terminator.
-template <size_t N>
-std::string bytes(const char (&literal)[N]) {
-  return std::string(literal, N - 1);
-}
+using vexo::testing::bytes;
 
 using vexo::testing::TempDir;
 

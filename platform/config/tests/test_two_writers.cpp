@@ -20,6 +20,7 @@
 #include "platform/kernel/process.h"
 #include "platform/files/tests/share_case.h"
 #include "platform/testing/peer_process.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -33,7 +34,7 @@ constexpr int kWrites = 1000;
 constexpr int kPad = 1;
 const char kSubkey[] = "Software\\Vexo\\Shared";
 
-std::u16string W(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); }
+using vexo::testing::u16;
 
 std::string peer_program() { return vexo::testing::own_folder() + "/vexo_files_peer"; }
 
@@ -145,13 +146,13 @@ class TwoWriters : public ::testing::Test {
   // HKEY_CURRENT_USER\<kSubkey>, created when missing; nullptr when it cannot be opened.
   static HKEY shared_key() {
     HKEY key = nullptr;
-    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, W(kSubkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, u16(kSubkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                            nullptr, &key, nullptr);
     return status == ERROR_SUCCESS ? key : nullptr;
   }
 
   static bool set_value(HKEY key, const std::string& name, const std::u16string& value) {
-    return RegSetValueExW(key, W(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    return RegSetValueExW(key, u16(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>((value.size() + 1) * 2)) == ERROR_SUCCESS;
   }
 
@@ -224,8 +225,8 @@ TEST_F(TwoWriters, ProfileKeysOfTwoProcessesAreAllKept) {
   write_alongside_the_peer(
       {"profile", file, "p", "0", std::to_string(kWrites), std::to_string(kPad)}, ValueForm{kPad, false},
       [&](int i) {
-        const std::u16string key = u"t" + W(std::to_string(i));
-        return WritePrivateProfileStringW(u"s", key.c_str(), value_of(i, kPad).c_str(), W(file).c_str()) != FALSE;
+        const std::u16string key = u"t" + u16(std::to_string(i));
+        return WritePrivateProfileStringW(u"s", key.c_str(), value_of(i, kPad).c_str(), u16(file).c_str()) != FALSE;
       },
       [&] { return vexo::testing::read_file(file); }, dir_.file("fifo"));
   EXPECT_EQ(python_count(file, "gbk", "s", "([pt])([0-9]+)=v\\2-x{" + std::to_string(kPad) + "}"), "2000 2000\n");
@@ -344,7 +345,7 @@ TEST_F(KilledWriters, ProfileFilesStayWhole) {
       },
       [&] { return names_in(vexo::testing::read_file(file), ValueForm{kBigPad, false}); },
       [&](int round) {
-        return WritePrivateProfileStringW(u"t", u"next", W(std::to_string(round)).c_str(), W(file).c_str()) != FALSE;
+        return WritePrivateProfileStringW(u"t", u"next", u16(std::to_string(round)).c_str(), u16(file).c_str()) != FALSE;
       });
 }
 
@@ -358,7 +359,7 @@ TEST_F(KilledWriters, RegistryStoreStaysWhole) {
                                         std::to_string(kBigPad)};
       },
       [&] { return names_in(registry_text(registry_file()), ValueForm{kBigPad, true}); },
-      [&](int round) { return set_value(key, "next", W(std::to_string(round))); });
+      [&](int round) { return set_value(key, "next", u16(std::to_string(round))); });
   RegCloseKey(key);
 }
 

@@ -44,7 +44,7 @@ HWND coloured(int x, int y, int w, int h, COLORREF colour) {
   return hwnd;
 }
 
-uint32_t opaque(COLORREF c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+using user_test::opaque;
 
 // A back end with real events of its own to pump: each wait of a message loop runs the next
 // scripted event, or blocks until the queue is woken.

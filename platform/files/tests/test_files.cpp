@@ -16,6 +16,8 @@
 
 #include "platform/files/files.h"
 #include "platform/files/path.h"
+#include "platform/files/tests/files_test_util.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -25,16 +27,13 @@ using vexo::testing::read_file;
 using vexo::testing::TempDir;
 using vexo::testing::write_file;
 
-std::u16string W(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); }
-std::string U(const std::u16string& wide) { return *vexo::u16_to_utf8(wide); }
+using vexo::testing::u16;
+using vexo::testing::utf8;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using vexo::files_test::entry_exists;
 
 HANDLE open(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileW(W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+  return CreateFileW(u16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -90,7 +89,7 @@ TEST(FilePattern, WindowsWildcardRules) {
       {u"*.q*", u"x.txt", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(vexo::match_file_pattern(c.pattern, c.name), c.match) << U(c.pattern) << " vs " << U(c.name);
+    EXPECT_EQ(vexo::match_file_pattern(c.pattern, c.name), c.match) << utf8(c.pattern) << " vs " << utf8(c.name);
   }
 }
 
@@ -204,7 +203,7 @@ TEST(Files, Dispositions) {
     EXPECT_EQ(open(f.path, GENERIC_READ | GENERIC_WRITE, f.disposition), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), f.error);
   }
-  EXPECT_FALSE(exists(dir.file("missing.txt")));
+  EXPECT_FALSE(entry_exists(dir.file("missing.txt")));
   EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(CreateFileW(u"a\xD800", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
@@ -212,14 +211,14 @@ TEST(Files, Dispositions) {
 
 TEST(Files, BackslashesSeparate) {
   TempDir dir;
-  std::u16string base = W(dir.path());
+  std::u16string base = u16(dir.path());
   EXPECT_TRUE(CreateDirectoryW((base + u"\\data").c_str(), nullptr));
   EXPECT_TRUE(CreateDirectoryW((base + u"\\data\\SH600000\\").c_str(), nullptr));
   HANDLE h = CreateFileW((base + u"\\data\\SH600000\\SH600000.quote").c_str(), GENERIC_WRITE, 0, nullptr,
                          CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   vexo_platform_close_file_handle(h);
-  EXPECT_TRUE(exists(dir.file("data/SH600000/SH600000.quote")));
+  EXPECT_TRUE(entry_exists(dir.file("data/SH600000/SH600000.quote")));
 }
 
 TEST(Files, AccessAndHandleChecks) {
@@ -261,7 +260,7 @@ TEST(Files, AccessAndHandleChecks) {
   }
   // A search handle is not a file handle, and the other way round.
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(W(dir.file("*")).c_str(), &data);
+  HANDLE search = FindFirstFileW(u16(dir.file("*")).c_str(), &data);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(ReadFile(search, buf, 1, &n, nullptr));
   EXPECT_FALSE(FindNextFileW(w, &data));
@@ -325,7 +324,7 @@ FindResult find_all(const std::u16string& pattern) {
     return r;
   }
   do {
-    r.names.push_back(U(d.cFileName));
+    r.names.push_back(utf8(d.cFileName));
     r.data.push_back(d);
   } while (FindNextFileW(h, &d));
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
@@ -343,7 +342,7 @@ TEST(Find, PatternsOverAFolder) {
   ASSERT_EQ(::mkdir(dir.file("SHsub").c_str(), 0755), 0);
   write_file(dir.file("SHsub/inner.quote"), "x");
   write_file(dir.file("\xFF.txt"), "not UTF-8, left out");
-  std::u16string base = W(dir.path()) + u"\\";
+  std::u16string base = u16(dir.path()) + u"\\";
 
   struct Case {
     std::u16string pattern;
@@ -361,7 +360,7 @@ TEST(Find, PatternsOverAFolder) {
       {u"*.txt", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U(c.pattern));
+    SCOPED_TRACE(utf8(c.pattern));
     FindResult r = find_all(base + c.pattern);
     EXPECT_EQ(r.names, c.names);
     EXPECT_EQ(r.error, c.names.empty() ? ERROR_FILE_NOT_FOUND : 0u);
@@ -390,21 +389,21 @@ TEST(Find, SymbolicLinksAreMarked) {
   ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("real", dir.file("linkdir").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", dir.file("linkdead").c_str()), 0);
-  FindResult r = find_all(W(dir.path()) + u"/link*");
+  FindResult r = find_all(u16(dir.path()) + u"/link*");
   ASSERT_EQ(r.names, (std::vector<std::string>{"linkdead", "linkdir"}));
   EXPECT_EQ(r.data[0].dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(r.data[1].dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(r.data[1].dwReserved0, IO_REPARSE_TAG_SYMLINK);
-  EXPECT_EQ(GetFileAttributesW(W(dir.file("linkdir")).c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesW(u16(dir.file("linkdir")).c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
   // Removing a folder link removes the link, not the folder it points to.
-  EXPECT_TRUE(RemoveDirectoryW(W(dir.file("linkdir")).c_str()));
-  EXPECT_FALSE(exists(dir.file("linkdir")));
-  EXPECT_TRUE(exists(dir.file("real")));
+  EXPECT_TRUE(RemoveDirectoryW(u16(dir.file("linkdir")).c_str()));
+  EXPECT_FALSE(entry_exists(dir.file("linkdir")));
+  EXPECT_TRUE(entry_exists(dir.file("real")));
 }
 
 TEST(FileOps, CopyMoveDelete) {
   TempDir dir;
-  auto w = [&](const std::string& name) { return W(dir.file(name)); };
+  auto w = [&](const std::string& name) { return u16(dir.file(name)); };
   write_file(dir.file("a"), "alpha");
   write_file(dir.file("c"), "charlie");
   ASSERT_EQ(::chmod(dir.file("a").c_str(), 0640), 0);
@@ -444,7 +443,7 @@ TEST(FileOps, CopyMoveDelete) {
   EXPECT_EQ(read_file(dir.file("a")), "alpha");
   EXPECT_EQ(read_file(dir.file("c")), "charlie");
   EXPECT_TRUE(MoveFileExW(w("a").c_str(), w("c").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-  EXPECT_FALSE(exists(dir.file("a")));
+  EXPECT_FALSE(entry_exists(dir.file("a")));
   EXPECT_EQ(read_file(dir.file("c")), "alpha");
   EXPECT_TRUE(MoveFileExW(w("c").c_str(), w("d").c_str(), 0));
   EXPECT_FALSE(MoveFileExW(w("missing").c_str(), w("e").c_str(), 0));
@@ -501,7 +500,7 @@ TEST(FileOps, Attributes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     SetLastError(0);
-    EXPECT_EQ(GetFileAttributesW(W(c.path).c_str()), c.attributes);
+    EXPECT_EQ(GetFileAttributesW(u16(c.path).c_str()), c.attributes);
     EXPECT_EQ(GetLastError(), c.error);
   }
 }
@@ -510,7 +509,7 @@ TEST(ProgramPaths, ModuleFileName) {
   char16_t buf[1024];
   DWORD n = GetModuleFileNameW(nullptr, buf, 1024);
   ASSERT_GT(n, 0u);
-  std::string program = U(std::u16string(buf, n));
+  std::string program = utf8(std::u16string(buf, n));
   EXPECT_EQ(program, std::filesystem::canonical("/proc/self/exe").string());
   EXPECT_EQ(std::filesystem::path(program).filename(), "vexoplatform_tests");
 
@@ -518,20 +517,20 @@ TEST(ProgramPaths, ModuleFileName) {
   ASSERT_NE(library, nullptr);
   n = GetModuleFileNameW(library, buf, 1024);
   ASSERT_GT(n, 0u);
-  std::string library_path = U(std::u16string(buf, n));
+  std::string library_path = utf8(std::u16string(buf, n));
   EXPECT_EQ(std::filesystem::path(library_path).filename(), "libvexoplatform.so");
   EXPECT_EQ(std::filesystem::path(library_path).parent_path(), std::filesystem::path(program).parent_path());
 
   // An address of the program itself names the program.
   static int in_program = 0;
   n = GetModuleFileNameW(vexo::module_from_address(&in_program), buf, 1024);
-  EXPECT_EQ(U(std::u16string(buf, n)), program);
+  EXPECT_EQ(utf8(std::u16string(buf, n)), program);
 
   // Cut to the buffer, with a terminator.
   SetLastError(0);
   EXPECT_EQ(GetModuleFileNameW(nullptr, buf, 5), 5u);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(std::u16string(buf), W(program.substr(0, 4)));
+  EXPECT_EQ(std::u16string(buf), u16(program.substr(0, 4)));
 
   EXPECT_EQ(vexo::module_from_address(nullptr), nullptr);
   EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x10), buf, 1024), 0u);
@@ -545,18 +544,18 @@ TEST(ProgramPaths, CurrentAndTempFolders) {
   DWORD saved_len = GetCurrentDirectoryW(4096, saved);
   ASSERT_GT(saved_len, 0u);
 
-  EXPECT_TRUE(SetCurrentDirectoryW(W(dir.path()).c_str()));
+  EXPECT_TRUE(SetCurrentDirectoryW(u16(dir.path()).c_str()));
   EXPECT_EQ(GetCurrentDirectoryW(0, nullptr), real.size() + 1);
   char16_t small[2];
   EXPECT_EQ(GetCurrentDirectoryW(2, small), real.size() + 1);
   char16_t buf[4096];
   EXPECT_EQ(GetCurrentDirectoryW(4096, buf), real.size());
-  EXPECT_EQ(U(buf), real);
+  EXPECT_EQ(utf8(buf), real);
 
   write_file(dir.file("file"), "x");
-  EXPECT_FALSE(SetCurrentDirectoryW(W(dir.file("file")).c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryW(u16(dir.file("file")).c_str()));
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
-  EXPECT_FALSE(SetCurrentDirectoryW(W(dir.file("missing")).c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryW(u16(dir.file("missing")).c_str()));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(SetCurrentDirectoryW(saved));
 
@@ -564,10 +563,10 @@ TEST(ProgramPaths, CurrentAndTempFolders) {
   std::string restore = old_tmp ? old_tmp : "";
   ::setenv("TMPDIR", "/var/tmp/vexo", 1);
   EXPECT_EQ(GetTempPathW(4096, buf), 14u);
-  EXPECT_EQ(U(buf), "/var/tmp/vexo/");
+  EXPECT_EQ(utf8(buf), "/var/tmp/vexo/");
   ::unsetenv("TMPDIR");
   EXPECT_EQ(GetTempPathW(4096, buf), 5u);
-  EXPECT_EQ(U(buf), "/tmp/");
+  EXPECT_EQ(utf8(buf), "/tmp/");
   EXPECT_EQ(GetTempPathW(3, buf), 6u);
   if (old_tmp) ::setenv("TMPDIR", restore.c_str(), 1);
 }
@@ -582,7 +581,7 @@ TEST(Path, SafeComponents) {
       {u"a*b", false}, {u"a?b", false}, {u"a:b", false}, {u"a|b", false}, {u"a\x01", false},
       {u"a\x7F", false}, {std::u16string(u"a\0b", 3), false}, {u"x\xD800", false}, {u"\xDC00x", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(vexo::is_safe_component(c.name), c.safe) << U(c.name);
+  for (const Case& c : cases) EXPECT_EQ(vexo::is_safe_component(c.name), c.safe) << utf8(c.name);
 }
 
 TEST(Path, JoinAndConvert) {
@@ -600,7 +599,7 @@ TEST(Path, JoinAndConvert) {
       {vexo::path_join(u"a", u""), u"a"},
       {vexo::path_join(u"/a", u"/etc/passwd"), u"/a/etc/passwd"},  // never taken as absolute
   };
-  for (const Case& c : cases) EXPECT_EQ(U(c.got), U(c.want));
+  for (const Case& c : cases) EXPECT_EQ(utf8(c.got), utf8(c.want));
 
   EXPECT_EQ(vexo::path_join_safe(u"/base", u"SH600000"), u"/base/SH600000");
   EXPECT_EQ(vexo::path_join_safe(u"/base", u"SH", u"600000.quote"), u"/base/SH/600000.quote");

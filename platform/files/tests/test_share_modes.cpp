@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/files/tests/share_case.h"
 #include "platform/testing/peer_process.h"
+#include "platform/testing/test_text.h"
 #include "testing/support.h"
 
 namespace {
@@ -26,7 +27,7 @@ using vexo::testing::TempDir;
 constexpr DWORD kOk = 0;
 constexpr DWORD kViolation = ERROR_SHARING_VIOLATION;
 
-std::u16string W(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); }
+using vexo::testing::u16;
 
 // First open: "<access>/<share>" as in share_case.h ("0" asks for no access).
 HANDLE open_first(const std::string& op, const std::string& path) {
@@ -35,7 +36,7 @@ HANDLE open_first(const std::string& op, const std::string& path) {
   DWORD rights = 0;
   if (access.find('r') != std::string::npos) rights |= GENERIC_READ;
   if (access.find('w') != std::string::npos) rights |= GENERIC_WRITE;
-  return CreateFileW(W(path).c_str(), rights, vexo::files_test::share_flags(op.substr(slash + 1)),
+  return CreateFileW(u16(path).c_str(), rights, vexo::files_test::share_flags(op.substr(slash + 1)),
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
@@ -114,16 +115,16 @@ TEST(ShareModes, RefusedOpensChangeNothingAndHoldersLetGo) {
   vexo::testing::write_file(path, "12345678");
   HANDLE mine = open_first("rw/r", path);
   ASSERT_NE(mine, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileW(W(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  EXPECT_EQ(CreateFileW(u16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), kViolation);
   EXPECT_EQ(vexo::testing::read_file(path), "12345678");
-  EXPECT_FALSE(MoveFileExW(W(path).c_str(), W(path + ".moved").c_str(), 0));
+  EXPECT_FALSE(MoveFileExW(u16(path).c_str(), u16(path + ".moved").c_str(), 0));
   EXPECT_EQ(GetLastError(), kViolation);
   // Replacing the open file by a rename is allowed: its readers keep the old file.
   vexo::testing::write_file(path + ".new", "new");
-  EXPECT_TRUE(MoveFileExW(W(path + ".new").c_str(), W(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(MoveFileExW(u16(path + ".new").c_str(), u16(path).c_str(), MOVEFILE_REPLACE_EXISTING));
   char buf[16] = {};
   DWORD got = 0;
   EXPECT_TRUE(ReadFile(mine, buf, sizeof buf, &got, nullptr));

@@ -7,17 +7,18 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
 namespace {
 
-std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
+using vexo::testing::u16;
 std::string narrow(const std::u16string& s) { return *vexo::u16_to_utf8(s); }
 
 TEST(TempFileName, CreatesAFreshFileReadableOnlyByTheUser) {
   vexo::testing::TempDir dir;
-  const std::u16string folder = wide(dir.path());
+  const std::u16string folder = u16(dir.path());
   std::set<std::u16string> names;
   for (int i = 0; i < 20; ++i) {
     WCHAR name[MAX_PATH];
@@ -38,7 +39,7 @@ TEST(TempFileName, CreatesAFreshFileReadableOnlyByTheUser) {
 
 TEST(TempFileName, SkipsNumbersThatAreTakenAndNeverFollowsALink) {
   vexo::testing::TempDir dir;
-  const std::u16string folder = wide(dir.path());
+  const std::u16string folder = u16(dir.path());
   WCHAR name[MAX_PATH];
   // Every name but one is taken by a link to a file elsewhere: only the free one may be made.
   vexo::testing::write_file(dir.file("target"), "keep");
@@ -64,11 +65,11 @@ TEST(TempFileName, SkipsNumbersThatAreTakenAndNeverFollowsALink) {
 TEST(TempFileName, RefusesMissingFoldersAndUnsafePrefixes) {
   vexo::testing::TempDir dir;
   WCHAR name[MAX_PATH];
-  EXPECT_EQ(GetTempFileNameW(wide(dir.file("missing")).c_str(), u"CUR", 0, name), 0u);
+  EXPECT_EQ(GetTempFileNameW(u16(dir.file("missing")).c_str(), u"CUR", 0, name), 0u);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(GetTempFileNameW(wide(dir.path()).c_str(), u"../", 0, name), 0u);
+  EXPECT_EQ(GetTempFileNameW(u16(dir.path()).c_str(), u"../", 0, name), 0u);
   EXPECT_EQ(GetTempFileNameW(nullptr, u"CUR", 0, name), 0u);
-  const std::u16string deep = wide(dir.path() + "/" + std::string(250, 'd'));
+  const std::u16string deep = u16(dir.path() + "/" + std::string(250, 'd'));
   ::mkdir(narrow(deep).c_str(), 0700);
   EXPECT_EQ(GetTempFileNameW(deep.c_str(), u"CUR", 0, name), 0u);
   EXPECT_EQ(GetLastError(), ERROR_BUFFER_OVERFLOW);

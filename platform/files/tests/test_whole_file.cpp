@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/tests/files_test_util.h"
 #include "platform/files/whole_file.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -18,15 +20,12 @@ using vexo::testing::read_file;
 using vexo::testing::TempDir;
 using vexo::testing::write_file;
 
-std::u16string W(const std::string& utf8) { return *vexo::utf8_to_u16(utf8); }
+using vexo::testing::u16;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using vexo::files_test::entry_exists;
 
 bool replace(const std::string& path, const std::string& bytes) {
-  return vexo::replace_file_contents(W(path), bytes.data(), bytes.size());
+  return vexo::replace_file_contents(u16(path), bytes.data(), bytes.size());
 }
 
 TEST(WholeFile, TheNextWriterRemovesOnlyStaleTemporaryFilesOfItsFile) {
@@ -55,10 +54,10 @@ TEST(WholeFile, TheNextWriterRemovesOnlyStaleTemporaryFilesOfItsFile) {
       {"xa.ini.~123-4.tmp", false},
   };
   for (const auto& c : cases) {
-    if (!exists(dir.file(c.name))) write_file(dir.file(c.name), "left over");
+    if (!entry_exists(dir.file(c.name))) write_file(dir.file(c.name), "left over");
   }
   ASSERT_TRUE(replace(dir.file("a.ini"), "[s]\r\nk=1\r\n"));
-  for (const auto& c : cases) EXPECT_EQ(exists(dir.file(c.name)), !c.removed) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(entry_exists(dir.file(c.name)), !c.removed) << c.name;
   EXPECT_EQ(read_file(dir.file("a.ini")), "[s]\r\nk=1\r\n");
   ::close(live_fd);
 }
@@ -73,7 +72,7 @@ TEST(WholeFile, AFailedReplacementLeavesTheFileAndNoTemporaryFile) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   int entries = 0;
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(W(dir.file("*")).c_str(), &data);
+  HANDLE search = FindFirstFileW(u16(dir.file("*")).c_str(), &data);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   do {
     ++entries;
@@ -88,7 +87,7 @@ TEST(WholeFile, KeepsPermissionsAndNestsInOneThread) {
   write_file(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   {
-    vexo::FileWriteLock outer(W(path));
+    vexo::FileWriteLock outer(u16(path));
     ASSERT_TRUE(outer.held());
     vexo::FileWriteLock inner(path);  // the same folder again, by the same thread
     ASSERT_TRUE(inner.held());
@@ -100,7 +99,7 @@ TEST(WholeFile, KeepsPermissionsAndNestsInOneThread) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   const std::string fresh = dir.file("fresh.data");
   ASSERT_TRUE(replace(fresh, ""));
-  EXPECT_TRUE(exists(fresh));
+  EXPECT_TRUE(entry_exists(fresh));
   EXPECT_EQ(read_file(fresh), "");
 }
 

@@ -11,7 +11,7 @@ namespace {
 using dialog_test::DialogTest;
 
 // A pane that records what its handlers saw.
-class CTestPane : public CWnd {
+class CTestPane : public ::CWnd {
   DECLARE_DYNAMIC(CTestPane);
 
  public:

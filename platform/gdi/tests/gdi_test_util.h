@@ -11,6 +11,9 @@
 
 namespace gdi_test {
 
+// A compact pixel picture, one string per row (what Surface::picture gives).
+using PixelRows = std::vector<std::string>;
+
 // A memory DC drawing on a zeroed top-down 32-bit DIB section of w x h. Deletes both.
 class Surface {
  public:
@@ -42,7 +45,7 @@ class Surface {
   std::string bytes() const { return std::string(reinterpret_cast<const char*>(bits_), 4u * w_ * h_); }
 
   // Rows of the picture: '#' where the pixel equals `ink`, '.' elsewhere.
-  std::vector<std::string> picture(uint32_t ink, int x0 = 0, int y0 = 0, int w = -1, int h = -1) const {
+  PixelRows picture(uint32_t ink, int x0 = 0, int y0 = 0, int w = -1, int h = -1) const {
     if (w < 0) w = w_ - x0;
     if (h < 0) h = h_ - y0;
     std::vector<std::string> rows;

@@ -12,7 +12,7 @@
 namespace {
 
 using gdi_test::Surface;
-using Picture = std::vector<std::string>;
+using gdi_test::PixelRows;
 
 constexpr vexo::ARGB kRed = 0xFFFF0000u;
 constexpr uint32_t kRedPx = 0xFFFF0000u;
@@ -21,11 +21,11 @@ TEST(GdiGraphics, FillsAndOutlinesCoverWholePixels) {
   Surface s(8, 6);
   vexo::Graphics g(s.dc());
   ASSERT_TRUE(g.fill_rectangle(kRed, 1, 1, 3, 2));
-  EXPECT_EQ(s.picture(kRedPx), (Picture{"........", ".###....", ".###....", "........", "........", "........"}));
+  EXPECT_EQ(s.picture(kRedPx), (PixelRows{"........", ".###....", ".###....", "........", "........", "........"}));
   Surface t(8, 6);
   vexo::Graphics o(t.dc());
   ASSERT_TRUE(o.draw_rectangle(kRed, 1, vexo::kDashSolid, 1, 1, 4, 3));
-  EXPECT_EQ(t.picture(kRedPx), (Picture{"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}));
+  EXPECT_EQ(t.picture(kRedPx), (PixelRows{"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}));
   EXPECT_FALSE(g.fill_rectangle(kRed, 0, 0, 0, 3));
   EXPECT_FALSE(g.draw_line(kRed, 0, vexo::kDashSolid, 0, 0, 4, 0));
 }
@@ -50,7 +50,7 @@ TEST(GdiGraphics, DashStylesScaleWithThePenWidth) {
   Surface wide(24, 4);
   vexo::Graphics g(wide.dc());
   g.draw_line(kRed, 2, vexo::kDashDash, 0, 1.5f, 23, 1.5f);
-  EXPECT_EQ(wide.picture(kRedPx), (Picture{"........................", "######..######..######..",
+  EXPECT_EQ(wide.picture(kRedPx), (PixelRows{"........................", "######..######..######..",
                                            "######..######..######..", "........................"}));
 }
 

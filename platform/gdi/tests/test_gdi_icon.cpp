@@ -13,6 +13,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/kernel/kernel.h"
 #include "platform/gdi/tests/gdi_test_util.h"
+#include "platform/testing/test_text.h"
 #include "platform/text/text.h"
 #include "testing/support.h"
 
@@ -21,9 +22,9 @@ namespace {
 using gdi_test::px;
 using gdi_test::Surface;
 
-std::u16string wide(const std::string& s) { return *vexo::utf8_to_u16(s); }
+using vexo::testing::u16;
 
-void python(const std::string& script, const std::string& arg) {
+void python_ok(const std::string& script, const std::string& arg) {
   vexo::testing::RunResult r = vexo::testing::run_python(script, {arg});
   ASSERT_EQ(r.exit_code, 0) << r.out;
 }
@@ -58,9 +59,9 @@ open(sys.argv[1], 'wb').write(out + small + big)
 
 TEST(GdiIcon, CursorFileGivesTheDefaultSizeEntryWithItsHotSpotAndMask) {
   vexo::testing::TempDir dir;
-  python(kCursorScript, dir.file("test.cur"));
+  python_ok(kCursorScript, dir.file("test.cur"));
   HCURSOR cursor = static_cast<HCURSOR>(
-      LoadImageW(nullptr, wide(dir.file("test.cur")).c_str(), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_LOADFROMFILE));
+      LoadImageW(nullptr, u16(dir.file("test.cur")).c_str(), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_LOADFROMFILE));
   ASSERT_NE(cursor, nullptr);
   ICONINFO info{};
   ASSERT_TRUE(GetIconInfo(cursor, &info));
@@ -84,7 +85,7 @@ TEST(GdiIcon, CursorFileGivesTheDefaultSizeEntryWithItsHotSpotAndMask) {
 
   // Asked for 16 x 16 it takes the small entry (green) and scales the hot spot of that entry.
   HCURSOR small = static_cast<HCURSOR>(
-      LoadImageW(nullptr, wide(dir.file("test.cur")).c_str(), IMAGE_CURSOR, 16, 16, LR_LOADFROMFILE));
+      LoadImageW(nullptr, u16(dir.file("test.cur")).c_str(), IMAGE_CURSOR, 16, 16, LR_LOADFROMFILE));
   ASSERT_NE(small, nullptr);
   GetIconInfo(small, &info);
   EXPECT_EQ(info.xHotspot, 2u);
@@ -100,7 +101,7 @@ TEST(GdiIcon, CursorFileGivesTheDefaultSizeEntryWithItsHotSpotAndMask) {
 
 TEST(GdiIcon, DrawIconExBlendsThePictureOrDrawsTheMask) {
   vexo::testing::TempDir dir;
-  python(
+  python_ok(
       "from PIL import Image\nimport sys\n"
       "im = Image.new('RGBA', (48, 48), (0, 0, 0, 0))\n"
       "for y in range(48):\n"
@@ -109,7 +110,7 @@ TEST(GdiIcon, DrawIconExBlendsThePictureOrDrawsTheMask) {
       "        elif y < 24: im.putpixel((x, y), (255, 255, 255, 128))\n"
       "im.save(sys.argv[1], sizes=[(16, 16), (32, 32), (48, 48)])\n",
       dir.file("app.ico"));
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide(dir.file("app.ico")).c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
+  HICON icon = static_cast<HICON>(LoadImageW(nullptr, u16(dir.file("app.ico")).c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
   ASSERT_NE(icon, nullptr);
   ICONINFO info{};
   GetIconInfo(icon, &info);
@@ -177,7 +178,7 @@ TEST(GdiIcon, NumberedResourcesComeFromTheProgramsResourceFolder) {
 
   ::mkdir((exe.substr(0, exe.rfind('/')) + "/res").c_str(), 0755);
   ::mkdir(folder.c_str(), 0755);
-  python(
+  python_ok(
       "from PIL import Image\nimport sys\n"
       "im = Image.new('RGB', (5, 3), (10, 20, 30))\n"
       "im.putpixel((0, 0), (250, 0, 250))\n"
@@ -206,10 +207,10 @@ TEST(GdiIcon, BadPictureFilesFailCleanly) {
   vexo::testing::TempDir dir;
   vexo::testing::write_file(dir.file("bad.cur"), std::string("\0\0\2\0\1\0garbage", 12));
   vexo::testing::write_file(dir.file("text.bmp"), "BM but not a bitmap at all");
-  EXPECT_EQ(LoadImageW(nullptr, wide(dir.file("bad.cur")).c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImageW(nullptr, u16(dir.file("bad.cur")).c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
-  EXPECT_EQ(LoadImageW(nullptr, wide(dir.file("text.bmp")).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
-  EXPECT_EQ(LoadImageW(nullptr, wide(dir.file("none.ico")).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImageW(nullptr, u16(dir.file("text.bmp")).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImageW(nullptr, u16(dir.file("none.ico")).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(7), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
 }
@@ -217,10 +218,10 @@ TEST(GdiIcon, BadPictureFilesFailCleanly) {
 // A cursor from memory goes through an exclusive temporary file that the loader deletes.
 TEST(GdiIcon, CursorFromMemoryThroughATemporaryFile) {
   vexo::testing::TempDir dir;
-  python(kCursorScript, dir.file("src.cur"));
+  python_ok(kCursorScript, dir.file("src.cur"));
   const std::string bytes = vexo::testing::read_file(dir.file("src.cur"));
   WCHAR temp[MAX_PATH];
-  ASSERT_NE(GetTempFileNameW(wide(dir.path()).c_str(), u"CUR", 0, temp), 0u);
+  ASSERT_NE(GetTempFileNameW(u16(dir.path()).c_str(), u"CUR", 0, temp), 0u);
   HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));

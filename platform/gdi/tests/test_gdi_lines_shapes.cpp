@@ -12,7 +12,7 @@ namespace {
 
 using gdi_test::px;
 using gdi_test::Surface;
-using Picture = std::vector<std::string>;
+using gdi_test::PixelRows;
 
 constexpr COLORREF kInk = RGB(200, 10, 20);
 const uint32_t kInkPx = px(kInk);
@@ -41,7 +41,7 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
 TEST(GdiLines, OnePixelLinesLeaveOutTheEndPixel) {
   const struct {
     POINT a, b;
-    Picture expected;
+    PixelRows expected;
   } cases[] = {
       {{1, 1}, {5, 1}, {"......", ".####.", "......", "......"}},
       {{4, 3}, {0, 3}, {"......", "......", "......", ".####."}},
@@ -69,7 +69,7 @@ TEST(GdiLines, LineToMovesTheCurrentPositionSoAPolylineClosesWithoutGaps) {
   EXPECT_EQ(old.y, 4);
   const POINT pts[] = {{0, 0}, {0, 4}, {4, 4}};
   Polyline(s.dc(), pts, 3);
-  EXPECT_EQ(s.picture(kInkPx), (Picture{"#####", "#...#", "#...#", "#...#", "####."}));
+  EXPECT_EQ(s.picture(kInkPx), (PixelRows{"#####", "#...#", "#...#", "#...#", "####."}));
 }
 
 TEST(GdiLines, DotPenRunsThreeOnThreeOffAndFillsGapsOnlyWhenOpaque) {
@@ -80,8 +80,8 @@ TEST(GdiLines, DotPenRunsThreeOnThreeOffAndFillsGapsOnlyWhenOpaque) {
   line(s.dc(), 0, 0, 20, 0);
   SetBkMode(s.dc(), TRANSPARENT);
   line(s.dc(), 0, 1, 20, 1);
-  EXPECT_EQ(s.picture(kInkPx), (Picture{"###...###...###...##", "###...###...###...##"}));
-  EXPECT_EQ(s.picture(px(gap)), (Picture{"...###...###...###..", "...................."}));
+  EXPECT_EQ(s.picture(kInkPx), (PixelRows{"###...###...###...##", "###...###...###...##"}));
+  EXPECT_EQ(s.picture(px(gap)), (PixelRows{"...###...###...###..", "...................."}));
 }
 
 TEST(GdiLines, DashPatternRunsOnAlongAPolyline) {
@@ -91,7 +91,7 @@ TEST(GdiLines, DashPatternRunsOnAlongAPolyline) {
   const POINT pts[] = {{0, 0}, {4, 0}, {4, 2}, {12, 2}};
   Polyline(s.dc(), pts, 4);
   // Pixels 0-3 on the first line, 4-5 going down, 6-13 along the last one: on 0-2, off 3-5, on 6-8 ...
-  EXPECT_EQ(s.picture(kInkPx), (Picture{"###.........", "............", "....###...##"}));
+  EXPECT_EQ(s.picture(kInkPx), (PixelRows{"###.........", "............", "....###...##"}));
 }
 
 TEST(GdiLines, WidePensDrawSolidWithRoundEndsAndAZeroLengthLineIsADot) {
@@ -100,7 +100,7 @@ TEST(GdiLines, WidePensDrawSolidWithRoundEndsAndAZeroLengthLineIsADot) {
     Pen pen(s.dc(), PS_DOT, 5, kInk);
     line(s.dc(), 7, 4, 7, 4);
   }
-  EXPECT_EQ(s.picture(kInkPx), (Picture{"..............", "..............", "......###.....",
+  EXPECT_EQ(s.picture(kInkPx), (PixelRows{"..............", "..............", "......###.....",
                                         ".....#####....", ".....#####....", ".....#####....",
                                         "......###.....", "..............", ".............."}));
   Surface t(20, 7);
@@ -108,7 +108,7 @@ TEST(GdiLines, WidePensDrawSolidWithRoundEndsAndAZeroLengthLineIsADot) {
     Pen pen(t.dc(), PS_DOT, 5, kInk);
     line(t.dc(), 3, 3, 16, 3);
   }
-  EXPECT_EQ(t.picture(kInkPx), (Picture{"....................", "..################..",
+  EXPECT_EQ(t.picture(kInkPx), (PixelRows{"....................", "..################..",
                                         ".##################.", ".##################.",
                                         ".##################.", "..################..",
                                         "...................."}))
@@ -128,8 +128,8 @@ TEST(GdiShapes, RectanglesOutlineWithThePenAndFillInsideWithTheBrush) {
   const struct {
     int pen_style;
     HGDIOBJ brush;
-    Picture ink;
-    Picture filled;
+    PixelRows ink;
+    PixelRows filled;
   } cases[] = {
       {PS_SOLID, GetStockObject(NULL_BRUSH), {"......", ".####.", ".#..#.", ".####.", "......"},
        {"......", "......", "......", "......", "......"}},
@@ -177,7 +177,7 @@ TEST(GdiShapes, EllipseIsSymmetricAndTouchesItsBox) {
   Pen pen(s.dc(), PS_SOLID, 1, kInk);
   SelectObject(s.dc(), GetStockObject(NULL_BRUSH));
   Ellipse(s.dc(), 0, 0, 9, 7);
-  EXPECT_EQ(s.picture(kInkPx), (Picture{"..#####..", ".#.....#.", "#.......#", "#.......#", "#.......#",
+  EXPECT_EQ(s.picture(kInkPx), (PixelRows{"..#####..", ".#.....#.", "#.......#", "#.......#", "#.......#",
                                         ".#.....#.", "..#####.."}));
 }
 
@@ -261,8 +261,8 @@ TEST(GdiShapes, PatternBrushRepeatsFromTheDeviceOriginWithTextAndBackgroundColou
   SetBkColor(s.dc(), RGB(0, 0, 255));
   RECT r{0, 0, 4, 3};
   FillRect(s.dc(), &r, brush);
-  EXPECT_EQ(s.picture(px(RGB(0, 0, 255))), (Picture{"#.#.", ".#.#", "#.#."})) << "1 bits: background colour";
-  EXPECT_EQ(s.picture(px(RGB(255, 0, 0))), (Picture{".#.#", "#.#.", ".#.#"})) << "0 bits: text colour";
+  EXPECT_EQ(s.picture(px(RGB(0, 0, 255))), (PixelRows{"#.#.", ".#.#", "#.#."})) << "1 bits: background colour";
+  EXPECT_EQ(s.picture(px(RGB(255, 0, 0))), (PixelRows{".#.#", "#.#.", ".#.#"})) << "0 bits: text colour";
   SetViewportOrgEx(s.dc(), 1, 0, nullptr);
   RECT moved{0, 0, 1, 1};
   FillRect(s.dc(), &moved, brush);

@@ -7,7 +7,17 @@
 
 namespace {
 
-using namespace vexo::ipc_wire;
+using vexo::ipc_wire::CopyDataRequest;
+using vexo::ipc_wire::FindRequest;
+using vexo::ipc_wire::decode_copydata;
+using vexo::ipc_wire::decode_find;
+using vexo::ipc_wire::decode_header;
+using vexo::ipc_wire::encode_copydata;
+using vexo::ipc_wire::encode_find;
+using vexo::ipc_wire::kCopyDataFixed;
+using vexo::ipc_wire::kFind;
+using vexo::ipc_wire::kHeaderSize;
+using vexo::ipc_wire::kMaxName;
 
 const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 

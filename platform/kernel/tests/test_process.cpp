@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/testing/test_text.h"
 #include "platform/window/messagebox.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/waits.h"
@@ -17,7 +18,7 @@ namespace {
 
 using vexo::testing::TempDir;
 
-std::u16string u16(const std::string& s) { return *vexo::utf8_to_u16(s); }
+using vexo::testing::u16;
 
 // A copy of /bin/sleep named like the download program is found by its full name, which is
 // longer than the 15 characters the kernel keeps as a process's short name.

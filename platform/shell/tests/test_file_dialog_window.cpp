@@ -9,6 +9,7 @@
 
 #include "platform/com/com.h"
 #include "platform/shell/file_dialog.h"
+#include "platform/testing/test_text.h"
 #include "platform/user/tests/dialog_test_util.h"
 #include "platform/window/messagebox.h"
 #include "testing/support.h"
@@ -19,7 +20,7 @@ using dialog_test::DialogTest;
 
 constexpr int kPathId = 1152;
 
-std::u16string u16(const std::string& s) { return *vexo::utf8_to_u16(s); }
+using vexo::testing::u16;
 
 std::u16string window_text(HWND hwnd) {
   WCHAR text[1024] = {};
@@ -36,7 +37,7 @@ std::u16string box_message(HWND box) {
   return message;
 }
 
-class FileDialogWindow : public DialogTest {
+class FileDialogWindow : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

@@ -30,7 +30,7 @@ std::optional<std::u16string> read_clipboard(HWND reader) {
   return text;
 }
 
-class ClipboardTest : public DialogTest {
+class ClipboardTest : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

@@ -22,7 +22,7 @@ void chord(UINT modifier, UINT vk, std::u16string_view text = {}) {
   vexo::testing::run_until_idle();
 }
 
-std::u16string text_of(HWND hwnd) {
+std::u16string control_text(HWND hwnd) {
   std::u16string text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
   GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
   text.pop_back();
@@ -36,7 +36,7 @@ std::u16string clipboard_text() {
   return t.value_or(u"(none)");
 }
 
-class ControlTest : public DialogTest {
+class ControlTest : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
@@ -178,7 +178,7 @@ TEST_F(ControlTest, EditTypesSelectsAndWorksTheClipboard) {
   commands_.clear();
   for (const char16_t* c : {u"1", u"2", u"3", u"4"}) inject_key(static_cast<UINT>(c[0]), c);
   vexo::testing::run_until_idle();
-  EXPECT_EQ(text_of(edit), u"1234");
+  EXPECT_EQ(control_text(edit), u"1234");
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), EN_CHANGE), 4);
   chord(VK_SHIFT, VK_LEFT);
   chord(VK_SHIFT, VK_LEFT);
@@ -188,22 +188,22 @@ TEST_F(ControlTest, EditTypesSelectsAndWorksTheClipboard) {
   chord(VK_CONTROL, 'C', u"\x03");
   EXPECT_EQ(clipboard_text(), u"34");
   chord(VK_CONTROL, 'X', u"\x18");
-  EXPECT_EQ(text_of(edit), u"12");
+  EXPECT_EQ(control_text(edit), u"12");
   inject_key(VK_HOME);
   chord(VK_CONTROL, 'V', u"\x16");
-  EXPECT_EQ(text_of(edit), u"3412");
+  EXPECT_EQ(control_text(edit), u"3412");
   inject_key(VK_DELETE);
   inject_key(VK_BACK);
   inject_key('4', u"4");
   vexo::testing::run_until_idle();
-  EXPECT_EQ(text_of(edit), u"342") << "Delete takes the 1 after the caret, Backspace the 4 before it";
+  EXPECT_EQ(control_text(edit), u"342") << "Delete takes the 1 after the caret, Backspace the 4 before it";
 
   SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
   SendMessageW(edit, EM_SETSEL, 0, -1);
   inject_key('Z', u"z");
   chord(VK_CONTROL, 'V', u"\x16");
   chord(VK_CONTROL, 'X', u"\x18");
-  EXPECT_EQ(text_of(edit), u"342") << "a read-only edit refuses changes";
+  EXPECT_EQ(control_text(edit), u"342") << "a read-only edit refuses changes";
   EXPECT_EQ(clipboard_text(), u"34") << "its Ctrl+X leaves the clipboard alone";
   chord(VK_CONTROL, 'C', u"\x03");
   EXPECT_EQ(clipboard_text(), u"342") << "but copies";
@@ -212,7 +212,7 @@ TEST_F(ControlTest, EditTypesSelectsAndWorksTheClipboard) {
   SendMessageW(edit, EM_LIMITTEXT, 5, 0);
   SendMessageW(edit, EM_SETSEL, 3, 3);
   SendMessageW(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"abcdef\r\nx"));
-  EXPECT_EQ(text_of(edit), u"342ab") << "cut to the limit; a single-line edit stops at the line break";
+  EXPECT_EQ(control_text(edit), u"342ab") << "cut to the limit; a single-line edit stops at the line break";
 
   commands_.clear();
   SetFocus(parent_);

@@ -3,6 +3,7 @@
 // inactive, and the title drawn inside the caption band only.
 #include <gtest/gtest.h>
 
+#include "platform/testing/test_text.h"
 #include "platform/user/tests/user_test_util.h"
 #include "testing/support.h"
 
@@ -12,7 +13,7 @@ using user_test::make;
 
 class FrameImage : public user_test::UserTest {};
 
-std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using vexo::testing::u16;
 
 // Draws the frame of a WS_OVERLAPPEDWINDOW window W x H with a white client area and compares
 // it with the PNG in argv[1]; prints the number of differing pixels.
@@ -59,7 +60,7 @@ print(int((got[..., :3] != img).any(-1).sum()) if alpha_ok else -1)
 int differing_pixels(HWND w, int width, int height, bool active) {
   vexo::testing::TempDir dir;
   const std::string png = dir.file("frame.png");
-  if (!vexo::testing::save_window_png(w, wide(png))) return -2;
+  if (!vexo::testing::save_window_png(w, u16(png))) return -2;
   vexo::testing::RunResult r = vexo::testing::run_python(
       kFrameScript, {png, std::to_string(width), std::to_string(height), active ? "1" : "0"});
   return r.exit_code == 0 ? std::stoi(r.out) : -3;

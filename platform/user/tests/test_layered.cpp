@@ -3,6 +3,7 @@
 // the region; the region belongs to the window; UpdateLayeredWindow refusing bad sources.
 #include <gtest/gtest.h>
 
+#include "platform/testing/test_text.h"
 #include "platform/user/tests/user_test_util.h"
 #include "testing/support.h"
 
@@ -40,11 +41,7 @@ class Source {
   uint32_t* bits_ = nullptr;
 };
 
-void fill(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+using user_test::fill;
 
 // Paints the left half of its client area `left`, the right half `right`.
 user_test::Behaviour halves(COLORREF left, COLORREF right) {
@@ -61,7 +58,7 @@ user_test::Behaviour halves(COLORREF left, COLORREF right) {
   };
 }
 
-std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using vexo::testing::u16;
 
 constexpr BLENDFUNCTION kBlend{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA};
 
@@ -83,8 +80,8 @@ TEST_F(Layered, PictureWithPerPixelAndConstantAlphaMatchesNumpyAloneAndOnTheScre
   ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &at, &size, src.dc(), &from, 0, &kBlend, ULW_ALPHA));
   EXPECT_EQ(user_test::window_rect(layered), (std::vector<LONG>{150, 50, 350, 150}));
   vexo::testing::TempDir dir;
-  ASSERT_TRUE(vexo::testing::save_window_png(layered, wide(dir.file("layered.png"))));
-  ASSERT_TRUE(vexo::testing::save_screen_png(wide(dir.file("screen.png"))));
+  ASSERT_TRUE(vexo::testing::save_window_png(layered, u16(dir.file("layered.png"))));
+  ASSERT_TRUE(vexo::testing::save_screen_png(u16(dir.file("screen.png"))));
   const std::string script = R"PY(
 import sys
 import numpy as np
@@ -175,7 +172,7 @@ TEST_F(Layered, RoundRectRegionMasksPixelsAndHitTestsAndBelongsToTheWindow) {
   EXPECT_FALSE(DeleteObject(region)) << "the window owns it: the caller's handle is dead";
 
   vexo::testing::TempDir dir;
-  ASSERT_TRUE(vexo::testing::save_window_png(w, wide(dir.file("region.png"))));
+  ASSERT_TRUE(vexo::testing::save_window_png(w, u16(dir.file("region.png"))));
   const std::string script = R"PY(
 import sys
 import numpy as np

@@ -148,7 +148,7 @@ struct Session {
   std::vector<WPARAM> commands;
 };
 
-class MenuTest : public DialogTest {
+class MenuTest : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

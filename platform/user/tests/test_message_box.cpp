@@ -11,7 +11,7 @@ namespace {
 using dialog_test::DialogTest;
 using user_test::make;
 
-class MessageBoxTest : public DialogTest {
+class MessageBoxTest : public dialog_test::DialogTest {
  protected:
   void TearDown() override {
     vexo::set_message_box_hook({});

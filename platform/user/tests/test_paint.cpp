@@ -22,11 +22,7 @@ using vexo::testing::window_image;
 
 class Paint : public user_test::UserTest {};
 
-void fill(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+using user_test::fill;
 
 // Paints the whole client area in the colour `*color` (read at each WM_PAINT), skips erasing,
 // and keeps each rcPaint.

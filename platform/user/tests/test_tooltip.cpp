@@ -11,7 +11,7 @@ namespace {
 using dialog_test::DialogTest;
 using user_test::make;
 
-class TooltipTest : public DialogTest {
+class TooltipTest : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

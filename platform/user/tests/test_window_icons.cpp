@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/icon.h"
+#include "platform/testing/test_text.h"
 #include "platform/user/tests/user_test_util.h"
 #include "platform/user/window_icons.h"
 #include "testing/support.h"
@@ -14,7 +15,7 @@ using user_test::make;
 
 class WindowIcons : public user_test::UserTest {};
 
-std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using vexo::testing::u16;
 
 HICON set_icon(HWND w, WPARAM which, HICON icon) {
   return reinterpret_cast<HICON>(SendMessageW(w, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
@@ -90,7 +91,7 @@ TEST_F(WindowIcons, TheCaptionShowsTheIconOfAWindowWithTheSystemMenu) {
   vexo::testing::TempDir dir;
   const std::string ico = dir.file("quarters.ico");
   ASSERT_EQ(vexo::testing::run_python(kIconScript, {"write", ico}).exit_code, 0);
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide(ico).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+  HICON icon = static_cast<HICON>(LoadImageW(nullptr, u16(ico).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
   ASSERT_NE(icon, nullptr);
   const struct {
     DWORD style;
@@ -109,7 +110,7 @@ TEST_F(WindowIcons, TheCaptionShowsTheIconOfAWindowWithTheSystemMenu) {
     settle();
     ASSERT_EQ(GetActiveWindow(), w);
     const std::string png = dir.file("caption.png");
-    ASSERT_TRUE(vexo::testing::save_window_png(w, wide(png)));
+    ASSERT_TRUE(vexo::testing::save_window_png(w, u16(png)));
     EXPECT_EQ(vexo::testing::run_python(kIconScript, {c.expected, png, ico, "4"}).out, "\n")
         << c.expected << " style " << std::hex << c.style;
     DestroyWindow(w);

@@ -156,6 +156,13 @@ inline std::vector<LONG> window_rect(HWND h) {
   return rect_values(r);
 }
 
+// Fills `r` of the device context with a solid colour.
+inline void fill(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
 // A 32-bit opaque screen pixel of a COLORREF.
 inline uint32_t opaque(COLORREF c) {
   return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

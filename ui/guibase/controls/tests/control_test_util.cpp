@@ -13,12 +13,13 @@
 #include "shared/messages.h"
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 namespace control_test {
 
 namespace {
 
-std::string utf8(const char16_t* text) { return vexo::u16_to_utf8(text).value_or("?"); }
+using guibase_test::utf8;
 
 struct Host {
   std::vector<std::string> log;
@@ -64,7 +65,7 @@ std::string format_param(Param form, intptr_t value) {
   }
 }
 
-LRESULT host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+LRESULT control_host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg != WM_VEXO_SKIN_EVENT) return DefWindowProcW(hwnd, msg, w, l);
   auto* plugin = reinterpret_cast<duPlugin*>(w);
   const duNotifyInfo info = *reinterpret_cast<const duNotifyInfo*>(l);
@@ -84,10 +85,10 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return it != host().answers.end() ? it->second : 0;
 }
 
-LPCWSTR host_class() {
+LPCWSTR control_host_class() {
   static const bool registered = [] {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = host_proc;
+    wc.lpfnWndProc = control_host_proc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = u"VexoControlHost";
     return RegisterClassW(&wc) != 0;
@@ -164,7 +165,7 @@ void ControlTest::TearDown() {
 }
 
 HWND ControlTest::attach(const char16_t* template_name) {
-  hwnd_ = CreateWindowExW(0, host_class(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  hwnd_ = CreateWindowExW(0, control_host_class(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(hwnd_, nullptr);
   EXPECT_EQ(WindowManager_Attach(skin_, hwnd_, template_name), 1) << utf8(template_name);
   ShowWindow(hwnd_, SW_SHOW);

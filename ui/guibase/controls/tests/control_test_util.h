@@ -52,6 +52,12 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u 
 inline constexpr uint32_t kWhite = rgb(255, 255, 255);
 inline constexpr uint32_t kIcon = rgb(255, 0, 255);
 inline constexpr uint32_t kBadge = rgb(0, 255, 255);
+inline constexpr uint32_t kRed = rgb(255, 0, 0);
+inline constexpr uint32_t kBlue = rgb(0, 0, 255);
+// The rows of the style group "treerow" (the report view's and the tree's rows) per state.
+inline constexpr uint32_t kRowNormal = rgb(255, 255, 255);
+inline constexpr uint32_t kRowOver = rgb(220, 240, 220);
+inline constexpr uint32_t kRowPress = rgb(200, 200, 255);
 
 // One probe: the pixel at the client point must be exactly `argb`.
 struct Probe {

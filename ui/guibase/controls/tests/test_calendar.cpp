@@ -14,11 +14,12 @@
 #include "ui/guibase/controls/du_calendar_month.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/xml_readers.h"
 
 using control_test::look;
 using control_test::rgb;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

@@ -18,9 +18,10 @@
 #include "ui/guibase/controls/du_radio.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 using control_test::look;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

@@ -22,9 +22,10 @@
 #include "ui/guibase/core/du_scroll.h"
 #include "ui/guibase/core/du_zorder_list.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/xml_readers.h"
 
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "ui/guibase/controls/du_outlook_bar.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

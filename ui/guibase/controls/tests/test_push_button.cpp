@@ -13,13 +13,14 @@
 #include "ui/guibase/controls/du_button.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 using control_test::kBadge;
 using control_test::kIcon;
 using control_test::kWhite;
 using control_test::look;
 using control_test::rgb;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

@@ -20,13 +20,12 @@
 #include "ui/guibase/core/xml_readers.h"
 
 using control_test::look;
+using control_test::kRowNormal;
+using control_test::kRowOver;
+using control_test::kRowPress;
 using control_test::rgb;
 
 namespace {
-
-constexpr uint32_t kRowNormal = rgb(255, 255, 255);
-constexpr uint32_t kRowOver = rgb(220, 240, 220);
-constexpr uint32_t kRowPress = rgb(200, 200, 255);
 
 class ReportView : public control_test::ControlTest {
  protected:

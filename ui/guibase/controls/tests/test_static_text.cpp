@@ -21,6 +21,7 @@
 #include "ui/guibase/controls/tests/pango_measure.h"
 #include "ui/guibase/core/internal/tooltip.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 using control_test::rgb;
 
@@ -29,10 +30,10 @@ namespace {
 constexpr const char* kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 constexpr int kBox = 200;  // sx's width
 
-std::string utf8(const std::u16string& text) { return vexo::u16_to_utf8(text).value(); }
+using guibase_test::utf8;
 
 // The width of one line of text in WenQuanYi Zen Hei at a 12-pixel character height, by Pango.
-int pango_width(const std::u16string& text) { return control_test::pango_width(utf8(text), "WenQuanYi Zen Hei", 12); }
+int zen_hei_width(const std::u16string& text) { return control_test::pango_width(utf8(text), "WenQuanYi Zen Hei", 12); }
 int pango_width_in(const std::u16string& text, const char* family, int pixels) {
   return control_test::pango_width(utf8(text), family, pixels);
 }
@@ -121,8 +122,8 @@ TEST_F(StaticText, BreaksFallWhereCharactersStopFittingByPangoAndPil) {
   const std::vector<double> pil = pil_widths(measured);
   ASSERT_EQ(pil.size(), measured.size());
   for (size_t i = 0; i < measured.size(); i += 2) {
-    EXPECT_LE(pango_width(measured[i]), kBox + 1) << utf8(measured[i]);
-    EXPECT_GT(pango_width(measured[i + 1]), kBox - 1) << utf8(measured[i + 1]);
+    EXPECT_LE(zen_hei_width(measured[i]), kBox + 1) << utf8(measured[i]);
+    EXPECT_GT(zen_hei_width(measured[i + 1]), kBox - 1) << utf8(measured[i + 1]);
     EXPECT_LE(pil[i], kBox + 1.0) << utf8(measured[i]);
     EXPECT_GT(pil[i + 1], kBox - 1.0) << utf8(measured[i + 1]);
   }

@@ -11,11 +11,12 @@
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using control_test::look;
 using control_test::rgb;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

@@ -20,21 +20,22 @@
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/du_scroll.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/xml_readers.h"
 
+using control_test::kRed;
+using control_test::kRowNormal;
+using control_test::kRowOver;
+using control_test::kRowPress;
 using control_test::look;
 using control_test::rgb;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 
 duTreeItem* const kRoot = reinterpret_cast<duTreeItem*>(TVI_ROOT);
 duTreeItem* const kFirst = reinterpret_cast<duTreeItem*>(TVI_FIRST);
 duTreeItem* const kLast = reinterpret_cast<duTreeItem*>(TVI_LAST);
-constexpr uint32_t kRowNormal = rgb(255, 255, 255);
-constexpr uint32_t kRowOver = rgb(220, 240, 220);
-constexpr uint32_t kRowPress = rgb(200, 200, 255);
-constexpr uint32_t kRed = rgb(255, 0, 0);
 
 class TreeCtrl : public control_test::ControlTest {
  protected:

@@ -22,10 +22,10 @@ using control_test::rgb;
 
 namespace {
 
-duTreeListNode* const kRoot = reinterpret_cast<duTreeListNode*>(TVI_ROOT);
-duTreeListNode* const kFirst = reinterpret_cast<duTreeListNode*>(TVI_FIRST);
-duTreeListNode* const kLast = reinterpret_cast<duTreeListNode*>(TVI_LAST);
-constexpr int kTop = 24;
+duTreeListNode* const kRootNode = reinterpret_cast<duTreeListNode*>(TVI_ROOT);
+duTreeListNode* const kFirstNode = reinterpret_cast<duTreeListNode*>(TVI_FIRST);
+duTreeListNode* const kLastNode = reinterpret_cast<duTreeListNode*>(TVI_LAST);
+constexpr int kTreeTop = 24;
 
 class TreeList : public control_test::ControlTest {
  protected:
@@ -35,7 +35,7 @@ class TreeList : public control_test::ControlTest {
     tl_ = control<duTreeListCtrl>(u"tl");
     hdr_ = control<duHeaderCtrl>(u"tlhdr");
   }
-  duTreeListNode* add(duTreeListNode* parent, duTreeListNode* position = kLast) {
+  duTreeListNode* add(duTreeListNode* parent, duTreeListNode* position = kLastNode) {
     duTreeListNode* node = tl_->InsertNode(parent, position, u"tlrow");
     EXPECT_NE(node, nullptr);
     return node;
@@ -83,7 +83,7 @@ TEST_F(TreeList, TriStateChecks) {
   duTreeListNode* b = add(a);
   duTreeListNode* c = add(b);
   duTreeListNode* d = add(b);
-  duTreeListNode* e = add(kRoot);
+  duTreeListNode* e = add(kRootNode);
   struct Step {
     duTreeListNode* node;
     int checked;
@@ -122,7 +122,7 @@ TEST_F(TreeList, RowOrderFollowsTheVisibleTree) {
   EXPECT_EQ(tl_->GetRowCount(), 2);
   EXPECT_EQ(tl_->GetNodeRow(a1x)->IsVisible(), 0) << "a hidden child element";
   EXPECT_EQ(tl_->GetNodeRow(a1x)->GetParent(), tl_);
-  duTreeListNode* a0 = add(a, kFirst);  // under a collapsed parent
+  duTreeListNode* a0 = add(a, kFirstNode);  // under a collapsed parent
   EXPECT_EQ(tl_->GetRowCount(), 2);
   tl_->ExpandNode(a, 1);
   expect_rows_match("expanded again");
@@ -150,8 +150,8 @@ TEST_F(TreeList, RandomSessionsMatchTheModel) {
     std::string what;
     if (op < 5 || nodes.size() < 3) {
       duTreeListNode* parent = nodes.empty() || random() % 4 == 0 ? nullptr : nodes[random() % nodes.size()];
-      duTreeListNode* position = random() % 3 == 0 && !nodes.empty() ? nodes[random() % nodes.size()] : kLast;
-      nodes.push_back(add(parent, random() % 5 == 0 ? kFirst : position));
+      duTreeListNode* position = random() % 3 == 0 && !nodes.empty() ? nodes[random() % nodes.size()] : kLastNode;
+      nodes.push_back(add(parent, random() % 5 == 0 ? kFirstNode : position));
       what = "insert";
     } else if (op < 6) {
       ASSERT_EQ(tl_->DeleteNode(nodes[random() % nodes.size()]), 1);
@@ -182,7 +182,7 @@ TEST_F(TreeList, StaleAndForeignHandles) {
   ASSERT_EQ(tl_->DeleteNode(stale), 1);
   duTreeListNode local{};  // a node that is not this control's
   for (duTreeListNode* bad : {stale, &local}) {
-    EXPECT_EQ(tl_->InsertNode(bad, kLast, u"tlrow"), nullptr);
+    EXPECT_EQ(tl_->InsertNode(bad, kLastNode, u"tlrow"), nullptr);
     EXPECT_EQ(tl_->DeleteNode(bad), 0);
     EXPECT_EQ(tl_->IndexOfNode(bad), -1);
     EXPECT_EQ(tl_->GetNodeRow(bad), nullptr);
@@ -191,8 +191,8 @@ TEST_F(TreeList, StaleAndForeignHandles) {
     tl_->ExpandNode(bad, 0);
     tl_->SetNodeCheck(bad, 1, 1);
   }
-  EXPECT_EQ(tl_->InsertNode(nullptr, kLast, nullptr), nullptr);
-  EXPECT_EQ(tl_->InsertNode(nullptr, kLast, u"nosuch"), nullptr);
+  EXPECT_EQ(tl_->InsertNode(nullptr, kLastNode, nullptr), nullptr);
+  EXPECT_EQ(tl_->InsertNode(nullptr, kLastNode, u"nosuch"), nullptr);
   EXPECT_EQ(tl_->GetRowCount(), 1);
 }
 
@@ -200,18 +200,18 @@ TEST_F(TreeList, ItemBoxesExpandAndCheck) {
   duTreeListNode* a = add(nullptr);
   add(a);
   duTreeListNode* b = add(nullptr);
-  tap(6, kTop + 2 * 20 + 9);  // B's box: no children
+  tap(6, kTreeTop + 2 * 20 + 9);  // B's box: no children
   auto* b_item = dynamic_cast<duTreeListItem*>(tl_->GetNodeRow(b)->GetFirstChild());
   EXPECT_EQ(b_item->IsExpanded(), 1) << "nothing to open: the flag stays";
-  tap(6, kTop + 9);  // A's box
+  tap(6, kTreeTop + 9);  // A's box
   EXPECT_EQ(tl_->IsNodeExpanded(a), 0);
   EXPECT_EQ(tl_->GetRowCount(), 2);
-  tap(18, kTop + 9);  // A's check box
+  tap(18, kTreeTop + 9);  // A's check box
   EXPECT_EQ(tl_->CheckStateOf(a), 2);
   EXPECT_EQ(hdr_->GetCheckState(), 3);
-  tap(18, kTop + 20 + 9);
+  tap(18, kTreeTop + 20 + 9);
   EXPECT_EQ(hdr_->GetCheckState(), 2);
-  tap(6, kTop + 9);
+  tap(6, kTreeTop + 9);
   EXPECT_EQ(tl_->GetRowCount(), 3);
 }
 
@@ -226,16 +226,16 @@ TEST_F(TreeList, PictureOfIndentsAndCheckFrames) {
   move(280, 250);
   repaint();
   expect_probes("tree_list.png", {
-                                     {4, kTop + 7, look(DU_STATE_NORMAL), "A's box: expanded"},
-                                     {14, kTop + 7, rgb(128, 128, 128), "A's check frame 3: mixed"},
-                                     {24, kTop + 7, rgb(255, 255, 255), "gap before A's text cell"},
-                                     {26, kTop + 7, rgb(230, 230, 230), "A's text cell moved right"},
-                                     {4, kTop + 20 + 7, rgb(255, 255, 255), "A1 has no box"},
-                                     {15, kTop + 20 + 7, rgb(255, 255, 255), "A1's level: nothing at level 1"},
-                                     {26, kTop + 20 + 7, rgb(0, 0, 0), "A1's check frame 2: checked"},
-                                     {38, kTop + 20 + 7, rgb(230, 230, 230), "A1's text cell one level right"},
-                                     {26, kTop + 40 + 7, rgb(255, 255, 255), "A2's check frame 1"},
-                                     {4, kTop + 60 + 7, look(DU_STATE_CHECKED), "B's box: collapsed"},
+                                     {4, kTreeTop + 7, look(DU_STATE_NORMAL), "A's box: expanded"},
+                                     {14, kTreeTop + 7, rgb(128, 128, 128), "A's check frame 3: mixed"},
+                                     {24, kTreeTop + 7, rgb(255, 255, 255), "gap before A's text cell"},
+                                     {26, kTreeTop + 7, rgb(230, 230, 230), "A's text cell moved right"},
+                                     {4, kTreeTop + 20 + 7, rgb(255, 255, 255), "A1 has no box"},
+                                     {15, kTreeTop + 20 + 7, rgb(255, 255, 255), "A1's level: nothing at level 1"},
+                                     {26, kTreeTop + 20 + 7, rgb(0, 0, 0), "A1's check frame 2: checked"},
+                                     {38, kTreeTop + 20 + 7, rgb(230, 230, 230), "A1's text cell one level right"},
+                                     {26, kTreeTop + 40 + 7, rgb(255, 255, 255), "A2's check frame 1"},
+                                     {4, kTreeTop + 60 + 7, look(DU_STATE_CHECKED), "B's box: collapsed"},
                                  });
 }
 

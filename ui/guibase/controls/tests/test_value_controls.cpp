@@ -22,18 +22,19 @@
 #include "ui/guibase/controls/du_slider.h"
 #include "ui/guibase/controls/tests/control_test_util.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/xml_readers.h"
 
+using control_test::kBlue;
+using control_test::kRed;
 using control_test::look;
 using control_test::rgb;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 
 constexpr uint32_t kTrack = rgb(200, 200, 200);
 constexpr uint32_t kFill = rgb(0, 90, 0);
-constexpr uint32_t kRed = rgb(255, 0, 0);
-constexpr uint32_t kBlue = rgb(0, 0, 255);
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 

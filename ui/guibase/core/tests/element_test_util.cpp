@@ -11,12 +11,13 @@
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_factory.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 namespace element_test {
 
 namespace {
 
-std::string utf8(const char16_t* text) { return vexo::u16_to_utf8(text).value_or("?"); }
+using guibase_test::utf8;
 
 struct HostRecord {
   std::vector<std::string> events;
@@ -29,7 +30,7 @@ HostRecord& record() {
   return r;
 }
 
-LRESULT host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+LRESULT element_host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_VEXO_SKIN_EVENT) {
     auto* plugin = reinterpret_cast<duPlugin*>(w);
     const auto* info = reinterpret_cast<const duNotifyInfo*>(l);
@@ -47,10 +48,10 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(hwnd, msg, w, l);
 }
 
-LPCWSTR host_class() {
+LPCWSTR element_host_class() {
   static const bool registered = [] {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = host_proc;
+    wc.lpfnWndProc = element_host_proc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = u"VexoSkinHost";
     return RegisterClassW(&wc) != 0;
@@ -109,7 +110,7 @@ void Probe::OnCreate() {
 void Probe::OnInit() { Record("init"); }
 
 HWND make_host(DWORD style, DWORD ex_style) {
-  return CreateWindowExW(ex_style, host_class(), u"", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowExW(ex_style, element_host_class(), u"", style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
 void register_probe() { vexo::guibase::register_plugin_class({"probe", create_probe, nullptr, nullptr}); }

@@ -72,8 +72,6 @@ std::string utf16_file(const std::u16string& text) {
   return bytes;
 }
 
-std::string utf8(const std::u16string& text) { return vexo::u16_to_utf8(text).value(); }
-
 DebugLines::DebugLines() {
   previous_ = vexo::set_debug_sink([this](std::string_view line) { lines_.emplace_back(line); });
 }

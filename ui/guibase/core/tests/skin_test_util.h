@@ -10,6 +10,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "testing/support.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 class duWindowManager;
 class duResManager;
@@ -34,7 +35,7 @@ void pyzip_folder(const std::string& folder, const std::string& archive);
 std::u16string u16(const std::string& utf8);
 // The bytes of a config.xml holding `text`: the byte-order mark FF FE, then UTF-16LE.
 std::string utf16_file(const std::u16string& text);
-std::string utf8(const std::u16string& text);
+using guibase_test::utf8;
 
 // Collects the engine's debug lines while it lives.
 class DebugLines {

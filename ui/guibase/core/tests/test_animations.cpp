@@ -18,13 +18,18 @@
 #include "ui/guibase/core/tests/media_test_util.h"
 
 using element_test::pixel;
+using media_test::kBg;
+using media_test::kBlue;
+using media_test::kGreen;
+using media_test::kRed;
+using media_test::kYellow;
+using media_test::MediaTest;
 using vexo::testing::inject_mouse;
 using vexo::testing::Mouse;
-using namespace media_test;
 
 namespace {
 
-class Animation : public MediaTest {
+class Animation : public media_test::MediaTest {
  protected:
   static void wait_until_worker_sleeps() {
     while (vexo::timed_wait_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

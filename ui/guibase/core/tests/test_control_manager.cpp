@@ -14,6 +14,7 @@
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/tests/element_test_util.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 using element_test::Probe;
 using vexo::testing::advance_and_run;
@@ -21,7 +22,7 @@ using vexo::testing::inject_click;
 using vexo::testing::inject_mouse;
 using vexo::testing::Mouse;
 using vexo::testing::run_until_idle;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 

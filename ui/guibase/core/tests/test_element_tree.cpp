@@ -10,24 +10,25 @@
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/tests/element_test_util.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using element_test::Probe;
 using vexo::testing::advance_and_run;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 
-std::string name_of(duPlugin* plugin) { return plugin != nullptr ? vexo::u16_to_utf8(plugin->GetName()).value() : "-"; }
+std::string plugin_name(duPlugin* plugin) { return plugin != nullptr ? vexo::u16_to_utf8(plugin->GetName()).value() : "-"; }
 
 // The children of an element, first to last, checked against the chain backwards.
 std::string children(duPlugin* parent) {
   std::string forward;
   std::string backward;
-  for (duPlugin* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) forward += name_of(c) + " ";
-  for (duPlugin* c = parent->GetLastChild(); c != nullptr; c = c->GetPrevSibling()) backward = name_of(c) + " " + backward;
+  for (duPlugin* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) forward += plugin_name(c) + " ";
+  for (duPlugin* c = parent->GetLastChild(); c != nullptr; c = c->GetPrevSibling()) backward = plugin_name(c) + " " + backward;
   for (duPlugin* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
-    if (c->GetParent() != parent) return "bad parent link of " + name_of(c);
+    if (c->GetParent() != parent) return "bad parent link of " + plugin_name(c);
   }
   return forward == backward ? forward : forward + "| backwards " + backward;
 }
@@ -64,7 +65,7 @@ TEST_F(ElementTree, DeleteAndRenameNeverLeaveADeadElementFindable) {
   duPlugin* higher = find(u"ok");
   duPlugin* lower = element(hwnd_, u"names")->GetFirstChild();
   ASSERT_NE(lower, higher);
-  ASSERT_EQ(name_of(lower), "ok");
+  ASSERT_EQ(plugin_name(lower), "ok");
   Plugin_Delete(lower);
   EXPECT_EQ(find(u"ok"), higher) << "the entry belongs to the other ok";
   duPlugin* k1 = find(u"k1");
@@ -75,7 +76,7 @@ TEST_F(ElementTree, DeleteAndRenameNeverLeaveADeadElementFindable) {
   EXPECT_EQ(find(u"renamed"), nullptr);
   duPlugin* p1 = find(u"p1");
   Plugin_Delete(p1);
-  for (const char16_t* gone : {u"p1", u"k2", u"k2a"}) EXPECT_EQ(find(gone), nullptr) << name_of(higher);
+  for (const char16_t* gone : {u"p1", u"k2", u"k2a"}) EXPECT_EQ(find(gone), nullptr) << plugin_name(higher);
   EXPECT_EQ(Plugin_IsValid(p1), 0);
   EXPECT_EQ(children(element(hwnd_, u"names")), "ok list p2 probe ");
   Plugin_Delete(element(hwnd_, u"names"));
@@ -112,7 +113,7 @@ TEST_F(ElementTree, CloneTakesTheSkinsElementAndNamesItByIndex) {
   row->SetText(u"changed");
   duPlugin* row3 = Plugin_Clone(row, list, row, 3);
   ASSERT_NE(row3, nullptr);
-  EXPECT_EQ(name_of(row3), "row3");
+  EXPECT_EQ(plugin_name(row3), "row3");
   EXPECT_EQ(find(u"row3"), row3);
   EXPECT_EQ(vexo::u16_to_utf8(row3->GetText()).value(), "skin text") << "the skin's text, not the run-time one";
   ASSERT_NE(find(u"cell3"), nullptr);

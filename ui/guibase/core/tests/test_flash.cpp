@@ -11,11 +11,12 @@
 #include "ui/guibase/core/du_flash.h"
 #include "ui/guibase/core/flash_event_sink.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/scroll_test_util.h"
 
 using scroll_test::as_vector;
 using Texts = std::vector<std::u16string>;
-using Rect = std::vector<LONG>;
+using guibase_test::Rect;
 
 namespace {
 
@@ -30,7 +31,7 @@ std::u16string load_of(const char16_t* escaped) {
          u"</string></arguments></invoke>";
 }
 
-std::string utf8(const std::u16string& text) { return vexo::u16_to_utf8(text).value_or("?"); }
+using guibase_test::utf8;
 
 class FlashTest : public scroll_test::ScrollTest {
  protected:

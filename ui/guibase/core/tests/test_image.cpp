@@ -14,20 +14,18 @@
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using skin_test::u16;
 
 namespace {
 
-struct Destroy {
-  void operator()(duObject* object) const { object->Destroy(); }
-};
-using Manager = std::unique_ptr<duResManager, Destroy>;
-using Image = std::unique_ptr<duImage, Destroy>;
+using guibase_test::ResManagerPtr;
+using ImagePtr = std::unique_ptr<duImage, guibase_test::DestroyObject>;
 
-Image blank(duResManager* manager, int w, int h) {
-  Image image(static_cast<duImage*>(manager->CreateResObj(u"img", DU_RES_IMAGE)));
+ImagePtr blank(duResManager* manager, int w, int h) {
+  ImagePtr image(static_cast<duImage*>(manager->CreateResObj(u"img", DU_RES_IMAGE)));
   EXPECT_EQ(image->CreateBlank(w, h), 1);
   return image;
 }
@@ -38,14 +36,14 @@ std::string pixels_of(duImage* image) {
 
 class Images : public ::testing::Test {
  protected:
-  Manager manager_{new duResManager(nullptr)};
+  ResManagerPtr manager_{new duResManager(nullptr)};
 };
 
 TEST_F(Images, GreyCopiesWeighTheColoursAndKeepAlpha) {
-  Image image = blank(manager_.get(), 3, 1);
+  ImagePtr image = blank(manager_.get(), 3, 1);
   const uint8_t pixels[] = {0, 0, 255, 255,  /* pure red */ 255, 0, 0, 255, /* blue */ 30, 60, 90, 128};
   std::memcpy(image->GetBits(), pixels, sizeof pixels);
-  Image gray(image->CreateGrayCopy());
+  ImagePtr gray(image->CreateGrayCopy());
   ASSERT_NE(gray, nullptr);
   EXPECT_EQ(gray->GetWidth(), 3);
   EXPECT_EQ(gray->GetHeight(), 1);
@@ -54,7 +52,7 @@ TEST_F(Images, GreyCopiesWeighTheColoursAndKeepAlpha) {
   const auto* g = static_cast<const uint8_t*>(gray->GetBits());
   // (306 red + 601 green + 117 blue) >> 10: red 76, blue 29, (90, 60, 30) 65.
   EXPECT_EQ(std::vector<uint8_t>(g, g + 12), (std::vector<uint8_t>{76, 76, 76, 255, 29, 29, 29, 255, 65, 65, 65, 128}));
-  Image orphan(new duImage);
+  ImagePtr orphan(new duImage);
   orphan->CreateBlank(1, 1);
   EXPECT_EQ(orphan->CreateGrayCopy(), nullptr);  // no manager
 }
@@ -62,11 +60,11 @@ TEST_F(Images, GreyCopiesWeighTheColoursAndKeepAlpha) {
 TEST_F(Images, ScaledCopiesStayPremultiplied) {
   // Half-transparent white: scaled as premultiplied pixels every result is the same colour;
   // taken for straight ARGB (premultiplied twice) the edges would darken.
-  Image image = blank(manager_.get(), 5, 4);
+  ImagePtr image = blank(manager_.get(), 5, 4);
   auto* p = static_cast<uint8_t*>(image->GetBits());
   for (int i = 0; i < 20; ++i) std::memcpy(p + i * 4, "\x80\x80\x80\x80", 4);
   for (const SIZE size : {SIZE{13, 9}, SIZE{2, 2}, SIZE{1, 7}}) {
-    Image scaled(image->CreateScaledCopy(size.cx, size.cy));
+    ImagePtr scaled(image->CreateScaledCopy(size.cx, size.cy));
     ASSERT_NE(scaled, nullptr);
     ASSERT_EQ(scaled->GetWidth(), size.cx);
     ASSERT_EQ(scaled->GetHeight(), size.cy);
@@ -132,7 +130,7 @@ std::string hex(const std::string& bytes) {
 
 TEST_F(Images, RecolouringFollowsTheIntegerFormulasWithoutAccumulating) {
   vexo::testing::TempDir work;
-  Image image = blank(manager_.get(), 16, 16);
+  ImagePtr image = blank(manager_.get(), 16, 16);
   auto* p = static_cast<uint8_t*>(image->GetBits());
   std::mt19937 random(7);
   for (int i = 0; i < 256; ++i) {
@@ -170,7 +168,7 @@ TEST_F(Images, RecolouringFollowsTheIntegerFormulasWithoutAccumulating) {
   const std::string restored = pixels_of(image.get());
   EXPECT_EQ(restored.substr(0, 32), original.substr(0, 32));
   EXPECT_EQ(hex(restored), skin_test::python(kRecolorReference, {work.file("pixels"), "0", "0", "0"}));
-  Image empty(static_cast<duImage*>(manager_->CreateResObj(u"e", DU_RES_IMAGE)));
+  ImagePtr empty(static_cast<duImage*>(manager_->CreateResObj(u"e", DU_RES_IMAGE)));
   EXPECT_EQ(empty->PrepareRecolor(), 0);
 }
 
@@ -215,8 +213,8 @@ for frame in ImageSequence.Iterator(im):
 }
 
 TEST_F(SkinImages, StillPicturesFromFilesMemoryAndIcons) {
-  Manager manager(new duResManager(nullptr));
-  Image image(static_cast<duImage*>(manager->CreateResObj(u"i", DU_RES_IMAGE)));
+  ResManagerPtr manager(new duResManager(nullptr));
+  ImagePtr image(static_cast<duImage*>(manager->CreateResObj(u"i", DU_RES_IMAGE)));
   ASSERT_EQ(image->LoadFromFile(u16(folder() + "/img/nine.png").c_str()), 1);
   EXPECT_EQ(image->GetFrameCount(), 1);
   EXPECT_EQ(image->GetFrameBitmap(0), nullptr);

@@ -16,6 +16,7 @@
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/tests/element_test_util.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 using element_test::Probe;
 using vexo::testing::advance_and_run;
@@ -24,12 +25,12 @@ using vexo::testing::inject_key;
 using vexo::testing::inject_mouse;
 using vexo::testing::Mouse;
 using vexo::testing::run_until_idle;
-using Log = std::vector<std::string>;
+using guibase_test::Log;
 
 namespace {
 
-constexpr int kLeft = 100;
-constexpr int kTop = 100;
+constexpr int kWindowLeft = 100;
+constexpr int kWindowTop = 100;
 
 class InputSessions : public element_test::ElementTest {
  protected:
@@ -39,11 +40,11 @@ class InputSessions : public element_test::ElementTest {
   }
   // Pointer input at a client point of the session window.
   void mouse(Mouse event, int x, int y, int wheel = 0) {
-    inject_mouse(event, kLeft + x, kTop + y, wheel);
+    inject_mouse(event, kWindowLeft + x, kWindowTop + y, wheel);
     run_until_idle();
   }
   void click(int x, int y) {
-    inject_click(kLeft + x, kTop + y);
+    inject_click(kWindowLeft + x, kWindowTop + y);
     run_until_idle();
   }
 

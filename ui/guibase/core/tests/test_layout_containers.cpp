@@ -8,6 +8,7 @@
 #include "ui/guibase/core/exports.h"
 #include "ui/guibase/core/plugin_exports.h"
 #include "ui/guibase/core/tests/element_test_util.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class LayoutContainers : public element_test::ElementTest {
   HWND hwnd_ = nullptr;
 };
 
-using Rect = std::vector<LONG>;
+using guibase_test::Rect;
 
 TEST_F(LayoutContainers, RulesPlaceTheChildren) {
   struct Case {

@@ -9,12 +9,10 @@
 #include "ui/guibase/core/du_image.h"
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/image_painters.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 
 namespace {
 
-struct Destroy {
-  void operator()(duObject* object) const { object->Destroy(); }
-};
 
 // Opaque pixels whose blue byte is the value given, so a drawn pixel shows where it came from.
 class Strip {
@@ -27,7 +25,7 @@ class Strip {
   duImage* get() const { return image_.get(); }
 
  private:
-  std::unique_ptr<duImage, Destroy> image_;
+  std::unique_ptr<duImage, guibase_test::DestroyObject> image_;
 };
 
 // The blue bytes of a row or column of the surface; 0 where nothing was drawn (the surface

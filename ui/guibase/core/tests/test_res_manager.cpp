@@ -15,20 +15,18 @@
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_style_group.h"
 #include "ui/guibase/core/du_text_style.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 #include "ui/guibase/core/xml_readers.h"
 
 namespace {
 
-struct Destroy {
-  void operator()(duObject* object) const { object->Destroy(); }
-};
-using Manager = std::unique_ptr<duResManager, Destroy>;
+using guibase_test::ResManagerPtr;
 
 // A manager (without a window manager, so images stay empty) loaded from a theme element.
-Manager load_theme(tinyxml2::XMLDocument* doc, const char* xml) {
+ResManagerPtr load_theme(tinyxml2::XMLDocument* doc, const char* xml) {
   EXPECT_EQ(doc->Parse(xml), tinyxml2::XML_SUCCESS);
-  Manager manager(new duResManager(nullptr));
+  ResManagerPtr manager(new duResManager(nullptr));
   EXPECT_EQ(manager->LoadTheme(doc->FirstChildElement("theme")), 1);
   return manager;
 }
@@ -36,7 +34,7 @@ Manager load_theme(tinyxml2::XMLDocument* doc, const char* xml) {
 TEST(ResManager, ThemeSectionsFirstOfEachAnyTagPerTypeNames) {
   tinyxml2::XMLDocument doc;
   skin_test::DebugLines lines;
-  Manager manager = load_theme(&doc, R"xml(<theme>
+  ResManagerPtr manager = load_theme(&doc, R"xml(<theme>
       <dsimage><image name="a"/><font name="A"/><image name="B"/><image name="a"/></dsimage>
       <dsimage><image name="second"/></dsimage>
       <dsfont><font name="a" height="9" weight="700" italic="yes" underline="true" strikeout="FALSE"/></dsfont>
@@ -69,13 +67,13 @@ TEST(ResManager, ThemeSectionsFirstOfEachAnyTagPerTypeNames) {
   EXPECT_EQ(manager->GetResObjCount(DU_RES_RGN), 1);
 
   tinyxml2::XMLDocument empty;
-  Manager nothing = load_theme(&empty, "<theme/>");
+  ResManagerPtr nothing = load_theme(&empty, "<theme/>");
   for (int type = 1; type <= 5; ++type) EXPECT_EQ(nothing->GetResObjCount(type), 0);
   EXPECT_EQ(nothing->LoadTheme(nullptr), 0);
 }
 
 TEST(ResManager, AddGetRenameRemoveDelete) {
-  Manager manager(new duResManager(nullptr));
+  ResManagerPtr manager(new duResManager(nullptr));
   duResBase* first = manager->CreateResObj(u"pic", DU_RES_IMAGE);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetResManager(), manager.get());
@@ -114,7 +112,7 @@ TEST(ResManager, AddGetRenameRemoveDelete) {
 }
 
 TEST(ResManager, RefusalsOfNullsAndTypes) {
-  Manager manager(new duResManager(nullptr));
+  ResManagerPtr manager(new duResManager(nullptr));
   EXPECT_EQ(manager->CreateResObj(nullptr, DU_RES_IMAGE), nullptr);
   EXPECT_EQ(manager->CreateResObj(u"x", 0), nullptr);
   EXPECT_EQ(manager->CreateResObj(u"x", 6), nullptr);
@@ -136,7 +134,7 @@ TEST(ResManager, RefusalsOfNullsAndTypes) {
 
 TEST(ResManager, ClonesCarryEveryAttribute) {
   tinyxml2::XMLDocument doc;
-  Manager manager = load_theme(&doc, R"xml(<theme><dsstyle><style name="g">
+  ResManagerPtr manager = load_theme(&doc, R"xml(<theme><dsstyle><style name="g">
       <image state="checked" left="-9999" top="2" right="-3" bottom="-4" width="5" height="6" left_part="1" right_part="2"
              top_part="3" bottom_part="4" selectleft="5" selecttop="6" selectwidth="7" selectheight="8" picfile="p" paintmode="tile"/>
       <text state="over" textcolor="RGB(1,2,3)" bsingleline="false" font="f" halign="right" valign="bottom"/>
@@ -147,7 +145,7 @@ TEST(ResManager, ClonesCarryEveryAttribute) {
   auto* group = static_cast<duStyleGroup*>(manager->GetResObj(u"g", DU_RES_STYLEGROUP));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(manager->CloneStyleGroup(group, u""), nullptr);
-  std::unique_ptr<duStyleGroup, Destroy> copy(manager->CloneStyleGroup(group, u"copy"));
+  std::unique_ptr<duStyleGroup, guibase_test::DestroyObject> copy(manager->CloneStyleGroup(group, u"copy"));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(std::u16string(copy->GetName()), u"copy");
   EXPECT_EQ(manager->GetResObj(u"copy", DU_RES_STYLEGROUP), nullptr);  // not stored
@@ -200,12 +198,12 @@ TEST(ResManager, ClonesCarryEveryAttribute) {
 }
 
 TEST(StyleItems, DefaultsOfMadeAndLoadedItemsDiffer) {
-  Manager manager(new duResManager(nullptr));
-  std::unique_ptr<duTextStyle, Destroy> made(static_cast<duTextStyle*>(manager->CreateStyle(DU_STYLE_TEXT)));
+  ResManagerPtr manager(new duResManager(nullptr));
+  std::unique_ptr<duTextStyle, guibase_test::DestroyObject> made(static_cast<duTextStyle*>(manager->CreateStyle(DU_STYLE_TEXT)));
   EXPECT_EQ(made->GetTextColor(), 0u);
   EXPECT_EQ(made->GetSingleLine(), 1);
   EXPECT_EQ(made->GetState(), DU_STATE_NORMAL);
-  std::unique_ptr<duRectStyle, Destroy> rect(static_cast<duRectStyle*>(manager->CreateStyle(DU_STYLE_RECT)));
+  std::unique_ptr<duRectStyle, guibase_test::DestroyObject> rect(static_cast<duRectStyle*>(manager->CreateStyle(DU_STYLE_RECT)));
   EXPECT_EQ(rect->GetFillColor(), 0xFFFFFFu);
   EXPECT_EQ(rect->GetBorderWidth(), 1);
   // Loaded from the skin, missing colours read white and missing widths 0.
@@ -235,8 +233,8 @@ TEST(StyleItems, ItemRectangleTable) {
       {"empty both ways is the element", 10, 5, -90, -45, 0, 0, {0, 0, 100, 50}, {0, 0, 100, 50}},
       {"sums clamp to int32", INT_MAX, 0, INT_MAX, 0, 0, 0, {10, 0, 20, 5}, {INT_MAX, 0, INT_MAX, 5}},
   };
-  Manager manager(new duResManager(nullptr));
-  std::unique_ptr<duStyleBase, Destroy> item(manager->CreateStyle(DU_STYLE_RECT));
+  ResManagerPtr manager(new duResManager(nullptr));
+  std::unique_ptr<duStyleBase, guibase_test::DestroyObject> item(manager->CreateStyle(DU_STYLE_RECT));
   for (const Case& c : cases) {
     item->SetLeft(c.left);
     item->SetTop(c.top);
@@ -254,8 +252,8 @@ TEST(StyleItems, ItemRectangleTable) {
 }
 
 TEST(StyleGroups, ItemsMoveAndDelete) {
-  Manager manager(new duResManager(nullptr));
-  std::unique_ptr<duStyleGroup, Destroy> group(
+  ResManagerPtr manager(new duResManager(nullptr));
+  std::unique_ptr<duStyleGroup, guibase_test::DestroyObject> group(
       static_cast<duStyleGroup*>(manager->CreateResObj(u"g", DU_RES_STYLEGROUP)));
   duStyleBase* a = manager->CreateStyle(DU_STYLE_RECT);
   duStyleBase* b = manager->CreateStyle(DU_STYLE_LINE);

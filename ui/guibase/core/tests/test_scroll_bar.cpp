@@ -11,14 +11,15 @@
 
 #include "ui/guibase/core/du_scroll.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/scroll_test_util.h"
 
 using scroll_test::as_vector;
 using scroll_test::ScrollProbe;
 using vexo::testing::advance_and_run;
 using vexo::testing::Mouse;
-using Log = std::vector<std::string>;
-using Rect = std::vector<LONG>;
+using guibase_test::Log;
+using guibase_test::Rect;
 
 namespace {
 

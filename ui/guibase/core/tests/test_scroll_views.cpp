@@ -11,14 +11,15 @@
 #include "ui/guibase/core/du_scroll.h"
 #include "ui/guibase/core/du_scroll_container.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/scroll_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using scroll_test::as_vector;
 using scroll_test::SizedView;
 using vexo::testing::Mouse;
-using Log = std::vector<std::string>;
-using Rect = std::vector<LONG>;
+using guibase_test::Log;
+using guibase_test::Rect;
 
 namespace {
 
@@ -40,7 +41,7 @@ HWND make_child(HWND parent) {
                          nullptr, nullptr);
 }
 
-RECT window_rect(HWND hwnd) {
+RECT child_window_rect(HWND hwnd) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   return r;
@@ -296,7 +297,7 @@ TEST_F(ScrollViews, HwndObjPlacesShowsAndHidesItsWindow) {
   ASSERT_EQ(obj->Attach(child), 1);
   EXPECT_EQ(obj->GetHwnd(), child);
   EXPECT_EQ(static_cast<duPlugin*>(obj)->GetHwnd(), hwnd) << "the element's own window stays the host";
-  EXPECT_EQ(as_vector(window_rect(child)), (Rect{30, 35, 130, 85}));
+  EXPECT_EQ(as_vector(child_window_rect(child)), (Rect{30, 35, 130, 85}));
   EXPECT_TRUE(IsWindowVisible(child));
 
   Plugin_SetVisible(holder, 0);
@@ -311,9 +312,9 @@ TEST_F(ScrollViews, HwndObjPlacesShowsAndHidesItsWindow) {
 
   holder->SetLeft(60);
   Plugin_Resize(holder, nullptr);
-  EXPECT_EQ(as_vector(window_rect(child)), (Rect{30, 35, 130, 85})) << "a resize does not move the window";
+  EXPECT_EQ(as_vector(child_window_rect(child)), (Rect{30, 35, 130, 85})) << "a resize does not move the window";
   obj->Attach(child);
-  EXPECT_EQ(as_vector(window_rect(child)), (Rect{70, 35, 170, 85})) << "re-attached";
+  EXPECT_EQ(as_vector(child_window_rect(child)), (Rect{70, 35, 170, 85})) << "re-attached";
 
   EnableWindow(child, FALSE);
   EXPECT_EQ(obj->IsDisable(), 1);
@@ -334,7 +335,7 @@ TEST_F(ScrollViews, HwndObjPlacesShowsAndHidesItsWindow) {
   obj->SetDisable(0);
   obj->SetHwnd(child);
   EXPECT_EQ(obj->GetHwnd(), child);
-  EXPECT_EQ(as_vector(window_rect(child)), (Rect{70, 35, 170, 85}));
+  EXPECT_EQ(as_vector(child_window_rect(child)), (Rect{70, 35, 170, 85}));
 }
 
 }  // namespace

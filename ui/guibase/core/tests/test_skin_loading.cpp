@@ -18,6 +18,7 @@
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using skin_test::summary;
@@ -25,18 +26,14 @@ using skin_test::u16;
 
 namespace {
 
-// Releases a loaded skin at the end of a test.
-struct Release {
-  void operator()(duWindowManager* manager) const { ReleaseStyle(manager); }
-};
-using Skin = std::unique_ptr<duWindowManager, Release>;
+using guibase_test::SkinPtr;
 
-Skin load_folder(const std::string& folder) { return Skin(LoadStyleW(u16(folder + "/config.xml").c_str())); }
+SkinPtr load_folder(const std::string& folder) { return SkinPtr(LoadStyleW(u16(folder + "/config.xml").c_str())); }
 
 class SkinLoading : public skin_test::SkinSuite {};
 
 TEST_F(SkinLoading, FolderHoldsTheTemplatesAndResourcesInNameOrder) {
-  Skin skin = load_folder(folder());
+  SkinPtr skin = load_folder(folder());
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->GetSkinPath(), u16(folder() + "/"));
   EXPECT_EQ(std::u16string(skin->GetType()), u"duWindowManager");
@@ -63,7 +60,7 @@ TEST_F(SkinLoading, FolderHoldsTheTemplatesAndResourcesInNameOrder) {
 }
 
 TEST_F(SkinLoading, ArchivesAndMemoryLoadTheSameSkinAsTheFolder) {
-  Skin from_folder = load_folder(folder());
+  SkinPtr from_folder = load_folder(folder());
   ASSERT_NE(from_folder, nullptr);
   const std::string expected = summary(from_folder.get());
 
@@ -100,14 +97,14 @@ for base, dirs, files in os.walk(src):
 
   for (const Archive& archive : archives) {
     SCOPED_TRACE(archive.what);
-    Skin from_file(LoadStyleZipW(u16(archive.path).c_str()));
+    SkinPtr from_file(LoadStyleZipW(u16(archive.path).c_str()));
     ASSERT_NE(from_file, nullptr);
     EXPECT_TRUE(from_file->IsZipMode());
     EXPECT_EQ(from_file->GetSkinPath(), u16(work.path() + "/"));
     EXPECT_EQ(summary(from_file.get()), expected);
 
     std::string bytes = vexo::testing::read_file(archive.path);
-    Skin from_memory(LoadStyleZipMemory(bytes.data(), static_cast<int>(bytes.size())));
+    SkinPtr from_memory(LoadStyleZipMemory(bytes.data(), static_cast<int>(bytes.size())));
     ASSERT_NE(from_memory, nullptr);
     EXPECT_EQ(std::u16string(from_memory->GetSkinPath()), u"Memory\\");
     // The manager keeps its own copy: the caller's buffer may go.
@@ -121,12 +118,12 @@ TEST_F(SkinLoading, AnsiPathsAreGbk) {
   const std::string chinese = work.file("皮肤");
   skin_test::make_skin(chinese);
   const std::string gbk = vexo::u16_to_gbk(u16(chinese + "/config.xml")).value();
-  Skin skin(LoadStyleA(gbk.c_str()));
+  SkinPtr skin(LoadStyleA(gbk.c_str()));
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->GetSkinPath(), u16(chinese + "/"));
 
   skin_test::zip_folder(chinese, work.file("皮肤.zip"), "");
-  Skin zipped(LoadStyleZipA(vexo::u16_to_gbk(u16(work.file("皮肤.zip"))).value().c_str()));
+  SkinPtr zipped(LoadStyleZipA(vexo::u16_to_gbk(u16(work.file("皮肤.zip"))).value().c_str()));
   ASSERT_NE(zipped, nullptr);
   EXPECT_EQ(summary(zipped.get()), summary(skin.get()));
   EXPECT_EQ(LoadStyleA(nullptr), nullptr);
@@ -137,11 +134,11 @@ TEST_F(SkinLoading, AnsiPathsAreGbk) {
 TEST_F(SkinLoading, KeywordSetsDecideWhichTemplatesExist) {
   vexo::testing::TempDir work;
   skin_test::make_skin(work.file("neutral"), "directui");
-  Skin vexogui = load_folder(folder());
+  SkinPtr vexogui = load_folder(folder());
   ASSERT_NE(vexogui, nullptr);
   EXPECT_NE(vexogui->FindWindowTemplate(u"main"), nullptr);
 
-  Skin neutral = load_folder(work.file("neutral"));
+  SkinPtr neutral = load_folder(work.file("neutral"));
   ASSERT_NE(neutral, nullptr);
   // In the directui skin the duwindow templates count and its vexowindow does not.
   EXPECT_NE(neutral->FindWindowTemplate(u"main"), nullptr);
@@ -149,14 +146,14 @@ TEST_F(SkinLoading, KeywordSetsDecideWhichTemplatesExist) {
   EXPECT_EQ(neutral->FindWindowTemplate(u"other"), nullptr);
   // The last load decides for every skin of the process.
   EXPECT_EQ(vexogui->FindWindowTemplate(u"main"), nullptr);
-  Skin again = load_folder(folder());
+  SkinPtr again = load_folder(folder());
   ASSERT_NE(again, nullptr);
   EXPECT_NE(vexogui->FindWindowTemplate(u"main"), nullptr);
   EXPECT_EQ(vexogui->FindWindowTemplate(nullptr), nullptr);
 }
 
 TEST_F(SkinLoading, WindowsAreCountedAndIndexedInHandleOrder) {
-  Skin skin = load_folder(folder());
+  SkinPtr skin = load_folder(folder());
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->GetWindowCount(), 0);
   EXPECT_EQ(skin->GetWindow(-1), nullptr);
@@ -175,7 +172,7 @@ LONG font_weight(duFont* font) {
 }
 
 TEST_F(SkinLoading, BoldFontsStayBoldOnlyWhereTheFaceExists) {
-  Skin skin = load_folder(folder());
+  SkinPtr skin = load_folder(folder());
   ASSERT_NE(skin, nullptr);
   duResManager* resources = skin->GetResManager();
   auto* bold = static_cast<duFont*>(resources->GetResObj(u"bold", DU_RES_FONT));
@@ -209,7 +206,7 @@ TEST_F(SkinLoading, CursorsComeThroughATemporaryFileThatIsDeletedAgain) {
   const char* old_tmpdir = std::getenv("TMPDIR");
   const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
   setenv("TMPDIR", temp.path().c_str(), 1);
-  Skin skin = load_folder(folder());
+  SkinPtr skin = load_folder(folder());
   if (old_tmpdir != nullptr) {
     setenv("TMPDIR", saved.c_str(), 1);
   } else {
@@ -233,7 +230,7 @@ TEST_F(SkinLoading, CursorsComeThroughATemporaryFileThatIsDeletedAgain) {
 
 TEST_F(SkinLoading, AFailedReloadKeepsTheOldSkin) {
   vexo::testing::TempDir work;
-  Skin skin = load_folder(folder());
+  SkinPtr skin = load_folder(folder());
   ASSERT_NE(skin, nullptr);
   const std::string before = summary(skin.get());
   const std::u16string path = skin->GetSkinPath();
@@ -275,7 +272,7 @@ TEST_F(SkinLoading, AZipImageReloadsFromItsOwnCopy) {
   vexo::testing::TempDir work;
   skin_test::zip_folder(folder(), work.file("skin.zip"), "");
   std::string bytes = vexo::testing::read_file(work.file("skin.zip"));
-  Skin skin(LoadStyleZipMemory(bytes.data(), static_cast<int>(bytes.size())));
+  SkinPtr skin(LoadStyleZipMemory(bytes.data(), static_cast<int>(bytes.size())));
   ASSERT_NE(skin, nullptr);
   const std::string before = summary(skin.get());
   bytes.assign(bytes.size(), 'x');

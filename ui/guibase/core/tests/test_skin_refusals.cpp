@@ -14,6 +14,7 @@
 #include "ui/guibase/core/du_res_manager.h"
 #include "ui/guibase/core/du_window_manager.h"
 #include "ui/guibase/core/exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/skin_test_util.h"
 
 using skin_test::u16;
@@ -205,16 +206,13 @@ open(sys.argv[1], 'wb').write(data)
   return table;
 }
 
-struct Release {
-  void operator()(duWindowManager* manager) const { ReleaseStyle(manager); }
-};
-using Skin = std::unique_ptr<duWindowManager, Release>;
+using guibase_test::SkinPtr;
 
 TEST(SkinRefusals, EachGivesNullOrAnEmptyImageAndOneLine) {
   vexo::testing::TempDir base;
   skin_test::make_skin(base.file("loaded"), "directui");
   const std::string picture = vexo::testing::read_file(base.file("loaded/img/nine.png"));
-  Skin loaded(LoadStyleW(u16(base.file("loaded/config.xml")).c_str()));
+  SkinPtr loaded(LoadStyleW(u16(base.file("loaded/config.xml")).c_str()));
   ASSERT_NE(loaded, nullptr);
   const std::string before = skin_test::summary(loaded.get());
 
@@ -225,7 +223,7 @@ TEST(SkinRefusals, EachGivesNullOrAnEmptyImageAndOneLine) {
     std::filesystem::create_directories(skin);
     refusal.make(work.path(), skin, picture);
     skin_test::DebugLines lines;
-    Skin result;
+    SkinPtr result;
     std::string bytes;
     switch (refusal.mode) {
       case Mode::kFolder: result.reset(LoadStyleW(u16(skin + "/config.xml").c_str())); break;

@@ -12,12 +12,13 @@
 
 #include "ui/guibase/core/du_splitter.h"
 #include "ui/guibase/core/plugin_exports.h"
+#include "ui/guibase/core/tests/guibase_test_util.h"
 #include "ui/guibase/core/tests/scroll_test_util.h"
 
 using scroll_test::as_vector;
 using vexo::testing::Mouse;
-using Log = std::vector<std::string>;
-using Rect = std::vector<LONG>;
+using guibase_test::Log;
+using guibase_test::Rect;
 
 namespace {
 

@@ -45,7 +45,7 @@ const Placement kPlacements[] = {
 // resampling does not matter) and alpha-composited; the dashed border walked clockwise around
 // the rectangle from its top-left corner, three pixels on, one off. Grey mode turns every piece
 // into the grey of its premultiplied colours, as the grey copies do.
-constexpr char kComposer[] = R"(
+constexpr char kStyleComposer[] = R"(
 import sys
 from PIL import Image, ImageDraw
 skin, out, gray = sys.argv[1], sys.argv[2], sys.argv[3] == '1'  # out: our picture, as PNG
@@ -134,7 +134,7 @@ class StyleDrawing : public skin_test::SkinSuite {
     vexo::testing::TempDir work;
     const std::string picture = work.file("styles.png");
     ASSERT_TRUE(vexo::save_bitmap(surface.bitmap(), u16(picture)));
-    const std::string verdict = skin_test::python(kComposer, {folder(), picture, gray ? "1" : "0"});
+    const std::string verdict = skin_test::python(kStyleComposer, {folder(), picture, gray ? "1" : "0"});
     EXPECT_EQ(verdict.substr(0, 2), "0 ") << verdict;
     if (const char* keep = std::getenv("VEXO_GUIBASE_PNG_DIR")) {
       const std::string stem = std::string(keep) + (gray ? "/styles_gray" : "/styles");

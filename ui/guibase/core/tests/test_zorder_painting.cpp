@@ -19,7 +19,7 @@ namespace {
 // PIL composes the "zorder" scene from the skin's nine.png and compares it with our picture
 // (argv: skin folder, our PNG, layered flag, names of elements left out). Colours are compared
 // premultiplied, within 1 per channel; for the layered window the alpha too.
-constexpr char kComposer[] = R"(
+constexpr char kZorderComposer[] = R"(
 import sys
 from PIL import Image
 skin, ours, layered, skip = sys.argv[1], sys.argv[2], sys.argv[3] == '1', sys.argv[4:]
@@ -68,7 +68,7 @@ class ZorderPainting : public element_test::ElementTest {
                                const std::vector<std::string>& skip = {}) {
     std::vector<std::string> args{folder(), save_png(hwnd, name), layered ? "1" : "0"};
     args.insert(args.end(), skip.begin(), skip.end());
-    const vexo::testing::RunResult result = vexo::testing::run_python(kComposer, args);
+    const vexo::testing::RunResult result = vexo::testing::run_python(kZorderComposer, args);
     EXPECT_EQ(result.exit_code, 0);
     return result.out;
   }
