@@ -267,15 +267,8 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
     return !now.empty() && now != window && now == titled("系统提示");
   })) << "the failure prompt shows";
   ASSERT_TRUE(xdotool({"key", "Escape"}));
-  // Keys typed before the dialog has the keyboard again would go to the closing prompt. Without a
-  // window manager the X focus now and then stays with the closed prompt's window (about one run
-  // in three): the dialog then gets it as a click would give it.
-  ASSERT_TRUE(vexo::testing::wait_until(
-      [&] { return titled("系统提示").empty(); }))
-      << "the failure prompt closes";
-  if (!vexo::testing::wait_until([&] { return focused() == window; }, 2000)) {
-    ASSERT_TRUE(xdotool({"windowfocus", window}));
-  }
+  // Keys typed before the dialog has the keyboard again would go to the closing prompt.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return titled("系统提示").empty(); })) << "the failure prompt closes";
   ASSERT_TRUE(vexo::testing::wait_until([&] { return focused() == window; })) << "the dialog has the keyboard again";
 
   // The failed display: each screenshot shows the caret on or off, and both show in turn.
