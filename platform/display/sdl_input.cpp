@@ -125,6 +125,11 @@ void SdlDisplay::handle(const SDL_Event& e) {
   if (!hwnd) return;
   switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // SDL queues the event when it reads the desktop's focus change, and the keyboard may
+      // have moved on since (a newer window shown and given the focus before this event was
+      // handled): activating this window then would undo the newer activation, and the
+      // desktop's focus would follow it back. Only the window that has the keyboard now counts.
+      if (SDL_GetKeyboardFocus() != SDL_GetWindowFromID(e.window.windowID)) return;
       focused_ = hwnd;
       if (GetForegroundWindow() != hwnd) input_activate(hwnd);
       return;

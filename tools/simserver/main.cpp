@@ -4,7 +4,7 @@
 //   simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]
 //             [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD]
 //             [--codes FILE] [--feed-rate N] [--packages DIR] [--chunk-size N]
-//             [--packet-records N] [--book FILE] [--trade-log FILE] PORT
+//             [--packet-records N] [--book FILE] [--trade-log FILE] [--request-log FILE] PORT
 //
 // PORT 0 takes any free port. The first line on standard output is
 // "simserver listening on 127.0.0.1:<port>"; every control command answers one line there.
@@ -25,7 +25,8 @@
 // series requests of the pumps are answered from the generated day (sim_serial_handlers.h).
 // Orders, cancels and cancel-all are answered by the trade desk (sim_trade_handlers.h), which
 // logs every trade request to the file --trade-log names and takes "refuse_order", "reject_order",
-// "fill", "fail_cancel" and "trade_log" on standard input.
+// "fill", "fail_cancel" and "trade_log" on standard input. --request-log names a file that gets
+// one line per request read, "<connection> 0x<command> <body bytes>", as it comes in.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: simserver [--demo] [--accounts FILE] [--server-version N] [--updater-version N]"
                " [--cache-version N] [--history-from YYYYMMDD] [--last-trade-date YYYYMMDD] [--codes FILE]"
-               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] [--book FILE] [--trade-log FILE] PORT\n");
+               " [--feed-rate N] [--packages DIR] [--chunk-size N] [--packet-records N] [--book FILE] [--trade-log FILE] [--request-log FILE] PORT\n");
   return 2;
 }
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   std::string codes_path;
   std::string book_path;
   std::string trade_log_path;
+  std::string request_log_path;
   long feed_rate = 0;
   bool version_given = false;
   sim::UpgradeOptions upgrade_options;
@@ -125,6 +127,8 @@ int main(int argc, char** argv) {
       book_path = argv[++i];
     } else if (arg == "--trade-log" && i + 1 < argc) {
       trade_log_path = argv[++i];
+    } else if (arg == "--request-log" && i + 1 < argc) {
+      request_log_path = argv[++i];
     } else if (arg == "--codes" && i + 1 < argc) {
       codes_path = argv[++i];
     } else if (arg == "--feed-rate" && i + 1 < argc) {
@@ -178,6 +182,18 @@ int main(int argc, char** argv) {
   cache_options.last_trade_date = bar_options.last_trade_date;
 
   sim::SimServer server(std::move(options));
+  if (!request_log_path.empty()) {
+    FILE* request_log = std::fopen(request_log_path.c_str(), "a");
+    if (request_log == nullptr) {
+      sim::log_line("cannot open the request log " + request_log_path);
+      return 1;
+    }
+    // Open until the process ends: the serving thread writes to it as long as it serves.
+    server.set_request_watch([request_log](const sim::Session& session, const sim::Request& request) {
+      std::fprintf(request_log, "%u 0x%x %zu\n", session.id, request.command, request.body.size());
+      std::fflush(request_log);
+    });
+  }
   sim::add_link_handlers(server);
   sim::add_bar_handlers(server, bar_options);
   sim::add_serial_handlers(server, live_options.codes, bar_options.last_trade_date);

@@ -215,7 +215,17 @@ tagMARKETDATABase generated_tick(const std::string& code, int32_t date, int32_t 
   t.time = (9 * 3600 + 30 * 60) * 10 + (count - 1) * 30;
   t.pre_close = 1000 + seed(code);
   t.open = t.pre_close + 1;
-  t.last = t.pre_close + (count * 7 + date % 13) % 21 - 10;
+  const auto last_of = [&](int32_t k) { return t.pre_close + (k * 7 + date % 13) % 21 - 10; };
+  t.last = last_of(count);
+  // The day's high and low so far, over the opening price and the last prices up to this tick.
+  // The last prices repeat every three ticks: the first three hold every value there is.
+  int32_t high = t.open, low = t.open;  // the record is packed: no references to its fields
+  for (int32_t k = 1; k <= std::min(count, 3); ++k) {
+    high = std::max(high, last_of(k));
+    low = std::min(low, last_of(k));
+  }
+  t.high = high;
+  t.low = low;
   t.volume = int64_t{count} * 100;
   t.amount = t.volume * t.last;
   return t;

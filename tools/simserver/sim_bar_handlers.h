@@ -33,7 +33,8 @@ void add_bar_handlers(SimServer& server, const BarOptions& options);
 void answer_minute_request(const BarOptions& options, SimServer& server, Session& session, const Request& request,
                            int32_t last_slot);
 
-// The generated tick with count `count` (1 .. kTicksPerDay) of a code and date.
+// The generated tick with count `count` (1 .. kTicksPerDay) of a code and date; its high and low
+// are the day's so far.
 tagMARKETDATABase generated_tick(const std::string& code, int32_t date, int32_t count);
 // The generated minute bar of a slot (0 .. 252) and the generated daily bar of a date.
 tagMinuteDataBase generated_minute(const std::string& code, int32_t date, int32_t slot);

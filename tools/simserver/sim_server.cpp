@@ -181,6 +181,7 @@ void SimServer::read_from(Session& session) {
 void SimServer::dispatch(Session& session, const Request& request) {
   char command[16];
   std::snprintf(command, sizeof command, "0x%x", request.command);
+  if (request_watch_) request_watch_(session, request);
   if (silent_) {
     log_line(std::string("silent: dropped ") + command);
     return;

@@ -82,6 +82,12 @@ class SimServer {
   // command that needs the log-on are dropped on a connection that has not logged on.
   void add_handler(uint32_t command, Handler handler, bool needs_logon = true);
 
+  // Calls `seen` with every request read (before it is answered or dropped): the hook of the
+  // request log. Before run(); `seen` runs on the serving thread.
+  void set_request_watch(std::function<void(const Session& session, const Request& request)> seen) {
+    request_watch_ = std::move(seen);
+  }
+
   // Serves until stop(). Call once, after listen().
   void run();
 
@@ -162,6 +168,7 @@ class SimServer {
   std::atomic<bool> stopping_{false};
   std::vector<std::unique_ptr<Session>> sessions_;
   std::function<int()> timer_;
+  std::function<void(const Session&, const Request&)> request_watch_;  // the request log; may be empty
   bool timer_armed_ = false;
   std::chrono::steady_clock::time_point timer_due_{};
 

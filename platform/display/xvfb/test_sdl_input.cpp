@@ -1,7 +1,8 @@
 // Input through the SDL2 display on a real X server, driven by xdotool: the exact messages a
 // window receives for a click and drag and the wheel, typed text and control characters, the keyboard focus moved to
-// another window and a click that moves it back, the close box of a captioned window, and a
+// another window and a click that moves it back, a stale focus event left alone, the close box of a captioned window, and a
 // click on the window of a tray icon.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,36 @@ TEST_F(SdlInput, FocusGivenToAnotherWindowAndClickedBackActivatesBoth) {
   };
   EXPECT_EQ(logged([](UINT m) { return m == WM_ACTIVATE; }), want);
   EXPECT_EQ(GetForegroundWindow(), a);
+}
+
+// The SDL window showing the window titled `title` (null when none does).
+SDL_Window* sdl_window_titled(const char* title) {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w != nullptr && std::string(SDL_GetWindowTitle(w)) == title) return w;
+  }
+  return nullptr;
+}
+
+TEST_F(SdlInput, AFocusEventOvertakenByANewerActivationIsLeftAlone) {
+  HWND a = window(u"vexo stale a", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 250}, RGB(60, 60, 200));
+  HWND b = window(u"vexo stale b", WS_POPUP | WS_VISIBLE, RECT{400, 100, 600, 250}, RGB(200, 200, 60));
+  vexo::xvfb::settle();
+  ASSERT_TRUE(SetForegroundWindow(a));
+  ASSERT_TRUE(pump_until([&] { return SDL_GetKeyboardFocus() == sdl_window_titled("vexo stale a"); }));
+  ASSERT_TRUE(SetForegroundWindow(b));
+  ASSERT_TRUE(pump_until([&] { return SDL_GetKeyboardFocus() == sdl_window_titled("vexo stale b"); }));
+  // a's focus event as it stands in the queue when b was shown and activated before the event
+  // loop came round to it (a modal box opened while an earlier one was still taking the focus).
+  SDL_Event stale{};
+  stale.type = SDL_WINDOWEVENT;
+  stale.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  stale.window.windowID = SDL_GetWindowID(sdl_window_titled("vexo stale a"));
+  ASSERT_NE(stale.window.windowID, 0u);
+  ASSERT_EQ(SDL_PushEvent(&stale), 1);
+  vexo::xvfb::settle();
+  EXPECT_EQ(GetForegroundWindow(), b);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), sdl_window_titled("vexo stale b")) << "the desktop's keyboard stays with b";
 }
 
 TEST_F(SdlInput, CloseBoxClickClosesTheWindow) {

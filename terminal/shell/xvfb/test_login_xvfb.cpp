@@ -4,9 +4,13 @@
 // its edits. The forgot-password button of edition 3 starts the address opener with [url]
 // title_2 of the link file, and the close button ends the program. Against tools/simserver, a
 // wrong password leaves the failed display, whose screenshot (ImageMagick import) equals the
-// same state rendered headless in this process; the demo password then logs on.
+// same state rendered headless in this process; the demo password then logs on. The main frame
+// gets its account records from the server's book without a prompt and keeps the link; its close
+// button and the close question's OK end the program, which stores the show type.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -50,26 +54,39 @@ bool xdotool(const std::vector<std::string>& args) {
 // skin window "login_dlg", 420 x 320).
 constexpr int kForgetPwdX = 40 + 130 + 40, kForgetPwdY = 62 + 116 + 11;
 constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
+// The main frame's close button (the frame fills the 1280-pixel screen) and the OK button of the
+// close question "dlg_close_mainfrm_wnd" (330 x 170).
+constexpr int kFrameCloseX = 1264, kFrameCloseY = 18;
+constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
 
-// tools/simserver with the demo user and code list, its log (standard error) kept in a file.
+// tools/simserver with the demo user, its account book and the demo code list; its log (standard
+// error) and its request log kept in files.
 class LoggedSimServer {
  public:
-  explicit LoggedSimServer(const vexo::testing::TempDir& dir) : log_(dir.path() + "/simserver.log") {
+  explicit LoggedSimServer(const vexo::testing::TempDir& dir)
+      : log_(dir.path() + "/simserver.log"), requests_(dir.path() + "/requests.txt") {
     const std::string accounts = dir.path() + "/accounts.txt";
+    const std::string demo = vexo::testing::source_dir() + "/tools/simserver/demo/";
     write_file(accounts, vexo::testing::demo_account_line());
-    process_.emplace(std::vector<std::string>{
-        "/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", log_, vexo::testing::bin_dir() + "/simserver", "--accounts",
-        accounts, "--codes", vexo::testing::source_dir() + "/tools/simserver/demo/codes.txt", "--server-version",
-        "270", "0"});
+    process_.emplace(std::vector<std::string>{"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", log_,
+                                              vexo::testing::bin_dir() + "/simserver", "--accounts", accounts, "--codes",
+                                              demo + "codes.txt", "--book", demo + "book.txt", "--request-log",
+                                              requests_, "--server-version", "270", "0"});
     const std::optional<std::string> line = process_->read_line(static_cast<int>(vexo::testing::kPatienceMs));
     const std::string prefix = "simserver listening on 127.0.0.1:";
     if (line && line->rfind(prefix, 0) == 0) port_ = std::stoi(line->substr(prefix.size()));
   }
   int port() const { return port_; }
   std::string log() const { return read_file(log_); }
+  // Whether a request of `command` came in (on any connection).
+  bool requested(uint32_t command) const {
+    char word[16];
+    std::snprintf(word, sizeof word, " 0x%x ", command);
+    return read_file(requests_).find(word) != std::string::npos;
+  }
 
  private:
-  std::string log_;
+  std::string log_, requests_;
   std::optional<vexo::testing::ChildProcess> process_;
   int port_ = 0;
 };
@@ -113,6 +130,20 @@ class LoginXvfb : public shell_test::ShellHome {
 
   bool click(const std::string& window, int x, int y) {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+  }
+
+  // The first of the program's windows titled `title` (the whole title), "" when none is.
+  // xdotool's own title pattern does not match a title of Chinese characters in this process's
+  // locale: the titles are compared here.
+  std::string titled(const std::string& title) {
+    std::string ids = run({"/usr/bin/xdotool", "search", "--class", "vexoTrader"}).out;
+    for (size_t at = 0; at < ids.size();) {
+      const size_t end = std::min(ids.find('\n', at), ids.size());
+      const std::string id = ids.substr(at, end - at);
+      at = end + 1;
+      if (!id.empty() && run({"/usr/bin/xdotool", "getwindowname", id}).out == title + "\n") return id;
+    }
+    return "";
   }
 
   // The window that has the desktop's keyboard.
@@ -203,6 +234,7 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   set_config("remote", "username", "");
   set_config("remote", "usertype", "");
   set_config("remote", "servicephone", "400-820-0000");
+  set_config("remote", "showtype", "7");  // outside 1 to 3: the frame starts with show type 2
   point_at(server.port());
   copy_home_configuration();
   init();
@@ -232,18 +264,11 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   // The worker's prompt takes the keyboard; Escape answers it.
   ASSERT_TRUE(vexo::testing::wait_until([&] {
     const std::string now = focused();
-    return !now.empty() && now != window && run({"/usr/bin/xdotool", "getwindowname", now}).out == "系统提示\n";
+    return !now.empty() && now != window && now == titled("系统提示");
   })) << "the failure prompt shows";
   ASSERT_TRUE(xdotool({"key", "Escape"}));
-  // Keys typed before the dialog has the keyboard again would go to the closing prompt. Without a
-  // window manager the X focus now and then stays with the closed prompt's window (about one run
-  // in three): the dialog then gets it as a click would give it.
-  ASSERT_TRUE(vexo::testing::wait_until(
-      [&] { return run({"/usr/bin/xdotool", "search", "--name", "^系统提示"}).out.empty(); }))
-      << "the failure prompt closes";
-  if (!vexo::testing::wait_until([&] { return focused() == window; }, 2000)) {
-    ASSERT_TRUE(xdotool({"windowfocus", window}));
-  }
+  // Keys typed before the dialog has the keyboard again would go to the closing prompt.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return titled("系统提示").empty(); })) << "the failure prompt closes";
   ASSERT_TRUE(vexo::testing::wait_until([&] { return focused() == window; })) << "the dialog has the keyboard again";
 
   // The failed display: each screenshot shows the caret on or off, and both show in turn.
@@ -286,6 +311,40 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   EXPECT_EQ(shell_test::narrow(user), kDemoUser) << "the user is recorded";
   struct stat st{};
   EXPECT_EQ(stat((folder_ + kDemoUser + "/config").c_str(), &st), 0) << "the user's folder is made";
+
+  // The account records come from the server's book. The request for yesterday's settlement
+  // follows the first money answer the frame accepted, which comes after the account and agent
+  // answers: by then a refused one would have opened its prompt, or a money answer without its
+  // record would have ended the link.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x3000039); })) << server.log();
+  EXPECT_EQ(titled("系统提示"), "") << "no prompt opened";
+  // The log-on's line is "simserver: connection <n> log-on of test accepted".
+  const std::string log = server.log();
+  const size_t accepted = log.rfind(" log-on of test accepted");
+  ASSERT_NE(accepted, std::string::npos);
+  const size_t line_start = log.rfind('\n', accepted) + 1;  // npos + 1 is 0: the first line
+  const std::string connection = log.substr(line_start, accepted - line_start);
+  EXPECT_EQ(log.find(connection + " closed", accepted), std::string::npos) << "the link stays up:\n" << log;
+  ASSERT_TRUE(screenshot(frame, frame_shot));
+
+  // The close button asks how to close; OK with "退出程序" (the stored choice 0) checked ends the
+  // program, which writes the show type on the way.
+  ASSERT_TRUE(click(frame, kFrameCloseX, kFrameCloseY));
+  std::string question;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    question = titled("关闭提示");
+    return !question.empty();
+  })) << "the close question shows";
+  const std::string question_shot = shots + "close_question_xvfb.png";
+  vexo::testing::wait_until([&] { return screenshot(question, question_shot) && !all_black(question_shot); });
+  ASSERT_TRUE(click(question, kCloseOkX, kCloseOkY));
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return run({"/usr/bin/xdotool", "search", "--name", "^Solvik"}).out.empty(); }))
+      << "the frame closes";
+  EXPECT_EQ(program_->wait(), 0);
+  WCHAR type[8] = {};
+  GetPrivateProfileStringW(u"remote", u"showtype", u"", type, 8, wide(folder_ + "config/vexotrader.conf").c_str());
+  EXPECT_EQ(shell_test::narrow(type), "2") << "the show type is stored";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Today's minute bars while the feed runs: answered up to the minute of the newest tick the
-// connection has been given, that bar open; other days whole. Over a real connection.
+// connection has been given, that bar open; other days whole. Over a real connection. The
+// generated ticks' high and low.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "testing/loopback.h"
 #include "testing/support.h"
 #include "testing/wait_until.h"
+#include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_frame.h"
 #include "tools/simserver/sim_minute_feed.h"
 #include "tools/simserver/tests/frame_client.h"
@@ -39,6 +42,25 @@ TEST(SimMinuteSlot, TimesOfDayMapToStockSlots) {
   for (const Case& c : cases) {
     EXPECT_EQ(sim::stock_minute_slot(((c.hour * 60 + c.minute) * 60 + c.second) * 10), c.slot)
         << c.hour << ":" << c.minute << ":" << c.second;
+  }
+}
+
+// A tick carries the day's high and low so far, as the quote detail panel and today's daily bar
+// show them: the extremes of the opening price and of every last price up to it.
+TEST(SimGeneratedTick, HighAndLowAreTheDaysSoFar) {
+  for (const char* code : {"000001", "600000", "399300"}) {
+    for (int32_t date : {kDate, kDate + 1, 20240315}) {
+      for (int32_t count = 1; count <= sim::kTicksPerDay; ++count) {
+        const tagMARKETDATABase tick = sim::generated_tick(code, date, count);
+        int32_t high = tick.open, low = tick.open;
+        for (int32_t k = 1; k <= count; ++k) {
+          high = std::max<int32_t>(high, sim::generated_tick(code, date, k).last);
+          low = std::min<int32_t>(low, sim::generated_tick(code, date, k).last);
+        }
+        EXPECT_EQ(+tick.high, high) << code << " " << date << " tick " << count;
+        EXPECT_EQ(+tick.low, low) << code << " " << date << " tick " << count;
+      }
+    }
   }
 }
 
