@@ -19,6 +19,7 @@
 // RefreshChart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <deque>
@@ -262,12 +263,17 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t m_serialLength = 0;
   int32_t m_rangeFirst = 0, m_rangeLast = 0;
   int32_t m_lineSelectable = 1;
-  // Per pane: the 8-bit formula name and whether it is an outside indicator.
+  // Per pane: the 8-bit formula name and whether it is an outside indicator. The flag is read by
+  // the pane's posting thread while the window thread may change the pane's formula; the name is
+  // read on the window thread only (a posting thread gets its own copy when it starts).
   struct tagPaneFormulaName {
     char name[50];
-    uint8_t isOutside;
+    std::atomic<uint8_t> isOutside{0};
   };
   tagPaneFormulaName m_paneFormulaName[vexo::history::kPaneCount] = {};
+  // The bridge callback's first argument: the chart itself (set by the constructor), so that an
+  // engine serving several charts through the one process-wide callback answers the chart that
+  // posted the record.
   void* m_callbackContext = nullptr;
   std::map<int32_t, HANDLE> m_postStopEvents;
   int32_t m_postRuns = 0;
@@ -463,6 +469,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Posts the whole shown series for one indicator: -1 when stopped, 0 at the end; on a
   // posting thread.
   int32_t PostHistoryData(const char* name);
+  // PostHistoryData for the indicator `key` of pane `pane` (the posting thread's own pane).
+  int32_t post_history(const std::string& key, int32_t pane);
   // One live update of the last shown bar for every pane that shows an outside indicator (held
   // back while a history posting is unanswered).
   void PostAllSubscribeData(tagMinuteDataBase bar, int32_t index);

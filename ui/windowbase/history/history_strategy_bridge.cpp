@@ -29,10 +29,12 @@ constexpr DWORD kPostStopWaitMs = 1000;
 
 std::atomic<BridgeCallback> g_callback{nullptr};
 
-// What a posting thread needs of the chart, copied on the window thread when it starts.
+// What a posting thread needs of the chart, copied on the window thread when it starts: the
+// thread never reads the pane's formula row, which the window thread may rewrite meanwhile.
 struct PostJob {
   vexoHistoryChart* chart;
   int32_t pane;
+  std::string name;
 };
 
 std::string name_of(const char* name, size_t field) { return std::string(name, strnlen(name, field)); }
@@ -263,7 +265,7 @@ void vexoHistoryChart::PostData2Matlab(int32_t pane) {
   }
   ResetEvent(stop);
   if (g_callback.load() == nullptr || m_paneFormulaName[pane].isOutside == 0) return;
-  auto* job = new PostJob{this, pane};
+  auto* job = new PostJob{this, pane, name_of(m_paneFormulaName[pane].name, sizeof m_paneFormulaName[pane].name)};
   auto lease = std::make_shared<vexo::ThreadLease>();
   HANDLE thread = vexo::ThreadLease::start(lease, &vexoHistoryChart::ThreadForPostMatlab, job, 0);
   if (thread == nullptr) {
@@ -277,9 +279,7 @@ void vexoHistoryChart::PostData2Matlab(int32_t pane) {
 
 DWORD WINAPI vexoHistoryChart::ThreadForPostMatlab(void* parameter) {
   const std::unique_ptr<PostJob> job(static_cast<PostJob*>(parameter));
-  vexoHistoryChart& chart = *job->chart;
-  const std::string name = name_of(chart.m_paneFormulaName[job->pane].name, sizeof chart.m_paneFormulaName[0].name);
-  chart.PostHistoryData(name.c_str());
+  job->chart->post_history(job->name, job->pane);
   return 0;
 }
 
@@ -290,6 +290,11 @@ int32_t vexoHistoryChart::PostHistoryData(const char* name) {
     if (key == name_of(m_paneFormulaName[i].name, sizeof m_paneFormulaName[i].name)) pane = i;
   }
   if (pane < 0) return -1;
+  return post_history(key, pane);
+}
+
+int32_t vexoHistoryChart::post_history(const std::string& key, int32_t pane) {
+  if (pane < 0 || pane >= kPaneCount) return -1;
   {
     vexo::CriticalSectionLock lock(m_bridgeLock);
     const auto lines = m_strategyLines.find(key);
