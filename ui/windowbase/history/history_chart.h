@@ -481,9 +481,10 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Does nothing.
   void WriteLog(const std::u16string& text, const char16_t* path);
   // Copies an outside indicator's lines into `target` (row of pane `pane`): sizes the arrays by its
-  // declared lines and copies the shown window unless its answers are awaited. False when the
-  // pane shows no outside indicator the chart holds.
-  bool fill_outside_lines(int32_t pane, vexoChartBase& target);
+  // declared lines, with `overlays` overlay slots, and copies the shown window unless its answers
+  // are awaited. False when the pane shows no outside indicator the chart holds: then the pane
+  // has no lines (none of a formula shown before stays) and still its overlay slots.
+  bool fill_outside_lines(int32_t pane, vexoChartBase& target, int32_t overlays);
   // A copy of the signal points of a pane that shows an outside indicator (empty for any other
   // pane): a refresh clears the pane's data and puts them back, as only a new posting replaces them.
   std::vector<tagSignalPoint> outside_signal_points(int32_t pane);

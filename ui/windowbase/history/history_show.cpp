@@ -219,12 +219,12 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
   if (formula != nullptr) {
     for (int k = lineCount - 1; k >= 0; --k) pane.m_drawTypes[k] = draw_type_of_style(formula->lines[k].style);
   }
-  // The main pane also gets a slot for each overlay.
+  // The main pane also gets a slot for each overlay, whichever indicator it shows.
   const int32_t overlays = i == 0 ? static_cast<int32_t>(m_overlayIndex.size()) : 0;
   if (formula != nullptr) {
     pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), overlays, overlays);
   } else {
-    fill_outside_lines(i, pane);
+    fill_outside_lines(i, pane, overlays);
   }
   if (i == 0 && formula != nullptr) {
     for (int k = 0; k < lineCount; ++k) pane.m_lineSlots[k].shown = m_lineSelectable != 0 ? 1 : 0;
@@ -335,12 +335,21 @@ void vexoHistoryChart::RefreshChart(int pane) {
   const std::vector<tagSignalPoint> points = outside_signal_points(pane);
   target.ClearData();
   for (const tagSignalPoint& point : points) target.AddSignalPoint(&point);
+  if (pane == 0) {
+    // The main pane draws the bars and the overlays over its lines: it is filled as a rebuild
+    // fills it, so its overlays and its price range stay.
+    RangeAccumulator range;
+    TimeLabelWalk walk(period_value(), m_zoomLevel, m_showCount);
+    fill_pane(0, range, walk, m_paneCount == 1);
+    if (target.GetSafeHwnd() != nullptr) InvalidateRect(target.GetSafeHwnd(), nullptr, TRUE);
+    return;
+  }
   const tagVexoCalcFormula* formula = m_paneFormula[pane];
   const int32_t lineCount = formula != nullptr ? std::clamp(formula->line_count, 0, kVexoCalcMaxLines) : 0;
   if (formula != nullptr) {
     target.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
   } else {
-    fill_outside_lines(pane, target);
+    fill_outside_lines(pane, target, 0);
   }
   target.SetZoomLevel(m_width, m_zoomLevel);
   target.m_priceDecimals = m_stock->price_decimals();

@@ -376,14 +376,21 @@ int32_t vexoHistoryChart::PostSubscribeData(const char* name, tagMinuteDataBase 
 
 int32_t vexoHistoryChart::PostSubscribeData(const char*, tagHistoryData, int32_t) { return 0; }
 
-bool vexoHistoryChart::fill_outside_lines(int32_t pane, vexoChartBase& target) {
-  if (m_paneFormulaName[pane].isOutside == 0) return false;
+bool vexoHistoryChart::fill_outside_lines(int32_t pane, vexoChartBase& target, int32_t overlays) {
+  const int32_t bars = std::max(m_visibleCount, 1);
+  if (m_paneFormulaName[pane].isOutside == 0) {
+    target.AllocLineValues(0, bars, overlays, overlays);
+    return false;
+  }
   const std::string key = name_of(m_paneFormulaName[pane].name, sizeof m_paneFormulaName[pane].name);
   vexo::CriticalSectionLock lock(m_bridgeLock);
   const auto found = m_indicators.find(key);
-  if (found == m_indicators.end()) return false;
+  if (found == m_indicators.end()) {
+    target.AllocLineValues(0, bars, overlays, overlays);
+    return false;
+  }
   const int32_t count = static_cast<int32_t>(std::min<uint32_t>(found->second.propCount, kMaxOutsideLines));
-  target.AllocLineValues(count, std::max(m_visibleCount, 1), 0, 0);
+  target.AllocLineValues(count, bars, overlays, overlays);
   for (int32_t k = 0; k < count; ++k) target.m_drawTypes[k] = 0;
   const auto lines = m_strategyLines.find(key);
   if (found->second.awaitingAnswers != 0 || lines == m_strategyLines.end() || m_visibleCount <= 0) return true;
