@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/calculation/vexo_calc_formula.h"
 #include "platform/kernel/wait_probe.h"
 
 #include "tools/strategyengine/history_bridge_engine.h"
@@ -394,6 +395,20 @@ TEST_F(HistoryBridge, TheWindowThreadMayTurnAPaneToABuiltInFormulaWhileItsHistor
   join_posting(chart);
   EXPECT_EQ(engine.Records().size(), sent);
   vexo::testing::run_until_idle();
+}
+
+TEST_F(HistoryBridge, AnOutsideIndicatorTheChartDoesNotHoldLeavesThePaneWithoutLines) {
+  // The pane showed MACD; then an outside indicator whose record is gone (its installation was
+  // refused): none of MACD's lines stays drawn on the new bars.
+  vexoHistoryChart* chart = daily_chart(30);
+  chart->m_paneFormula[kPane] = vexoCalc_GetFormula(u"MACD");
+  chart->m_paneFormulaName[kPane].isOutside = 0;
+  chart->ResetData(1, 1);
+  ASSERT_GT(chart->m_panes[kPane].m_lineCount, 0);
+  show_outside(chart);
+  chart->m_indicators.erase(kName);
+  chart->ResetData(1, 1);
+  EXPECT_EQ(chart->m_panes[kPane].m_lineCount, 0);
 }
 
 TEST_F(HistoryBridge, DestroyingTheChartWhileTheEngineHoldsTheCallbackLeavesTheThreadHarmless) {
