@@ -545,6 +545,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void run_formula(int pane);
   void place_window();
   int32_t first_close() const;
+  // The date and time of the first shown bar as one ordered number (0 without bars).
+  int64_t first_bar_stamp() const;
   void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
   void main_range(vexo::history::RangeAccumulator& range);
   // --- Overlays in a rebuild (history_overlay_show.cpp) -----------------------------------------

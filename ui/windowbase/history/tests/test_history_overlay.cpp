@@ -264,7 +264,7 @@ TEST_F(Overlays, AMainPaneShowingAnOutsideIndicatorKeepsItsOverlays) {
     ASSERT_EQ(pane.m_overlayCount, 1);
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(+pane.m_overlayDaily[0][k].high, k == 2 ? 11000 : 10000) << "day " << k;
-      EXPECT_EQ(pane.m_overlayDaily[0][k].date, static_cast<uint32_t>(days[static_cast<size_t>(k)])) << "day " << k;
+      EXPECT_EQ(+pane.m_overlayDaily[0][k].date, static_cast<uint32_t>(days[static_cast<size_t>(k)])) << "day " << k;
     }
     // 11.00 and the main low 10.00, 10 % of the span added on each side.
     EXPECT_NEAR(pane.m_maxValue, 11.1, 1e-9);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,24 @@ for date, _, _ in window:
         continue
     high, close = overlay[date]
     print(date, int((c + (high - r) / r * c) * 10), int((c + (close - r) / r * c) * 10))
+)";
+
+// Python: the overlay's minutes "date time high close" of argv[2] paired with the shown main
+// bars "date time close" of argv[1] by date and time, on the main prices with one more decimal
+// relative to the overlay's first paired bar and the first main bar; one line "high close" per
+// main bar, "0 0" where the overlay has no bar.
+constexpr const char* kOverlayMinutes = R"(
+import sys
+main = [tuple(map(int, line.split())) for line in open(sys.argv[1])]
+overlay = {(d, t): (h, c) for d, t, h, c in (map(int, line.split()) for line in open(sys.argv[2]))}
+c = main[0][2]
+r = next(overlay[(d, t)][1] for d, t, _ in main if (d, t) in overlay)
+for d, t, _ in main:
+    if (d, t) not in overlay:
+        print(0, 0)
+        continue
+    high, close = overlay[(d, t)]
+    print(int((c + (high - r) / r * c) * 10), int((c + (close - r) / r * c) * 10))
 )";
 
 // Python: each record of a day file as "time open high low close average volume amount date".
@@ -207,6 +226,10 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
     int32_t row;       // of the period table
     int32_t multiple;  // minutes a bar
   };
+  // 600001 is overlaid in the 1-minute period below.
+  const tagStockBaseIndex listed[] = {instrument(), instrument(0, "600001", 1)};
+  quote_->SetStockCodeList(0, listed, 2, 16);
+  quote_->SetMarketSnapShot(0, nullptr, 0, 16);
   for (const Period period : {Period{6, 1}, Period{8, 5}}) {
     SCOPED_TRACE(period.multiple);
     std::filesystem::remove_all(home_.path() + "/data");
@@ -260,6 +283,9 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
     EXPECT_GE(static_cast<int64_t>(dates.size()) * 253 / period.multiple, chart->m_barsFit);
 
     EXPECT_FALSE(std::filesystem::exists(day_file(kLastTradeDate))) << "today is not filed";
+    // The view placed at the newest bars by the first answer stays there while older days come.
+    EXPECT_EQ(chart->m_firstShown + chart->m_visibleCount, chart->m_showCount);
+    EXPECT_EQ(chart->m_visibleCount, chart->m_barsFit);
     for (int32_t date : dates) {
       if (date == 0 || date == kLastTradeDate) continue;
       std::string want;
@@ -270,6 +296,43 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
                 std::to_string(+b.volume) + " " + std::to_string(+b.amount) + " " + std::to_string(date) + "\n";
       }
       EXPECT_EQ(wb_test::python(kMinuteRecords, {day_file(date)}), want + "trailing 0\n") << "day " << date;
+    }
+    if (period.multiple == 1) {
+      // An overlay added gets the newest day's minutes from the server; pane 0 draws them on the
+      // main prices bar by bar, as Python pairs and scales the generated minutes.
+      const tagStockBaseIndex* added[] = {&listed[1]};
+      SendMessageW(chart->m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(added), 1);
+      const std::string key = vexoHistoryChart::stock_key(listed[1]);
+      const vexoChartBase& pane = chart->m_panes[0];
+      ASSERT_TRUE(serve_until(
+          [&] {
+            const std::string setKey = chart->findInMap(key);
+            return !setKey.empty() && chart->m_overlayIndex.at(setKey).minShowCount > 0 && pane.m_overlayCount == 1;
+          },
+          [](const MSG&) {}));
+      std::string shown;
+      std::string drawn;
+      std::set<int32_t> days;
+      for (int32_t k = 0; k < chart->m_visibleCount; ++k) {
+        const tagMinuteDataBase& b = chart->m_minShow[chart->m_firstShown + k];
+        shown += std::to_string(b.trade_date) + " " + std::to_string(+b.time) + " " + std::to_string(+b.close) + "\n";
+        days.insert(+b.trade_date);
+        const tagMinuteDataBase& o = pane.m_overlayMinute[0][k];
+        drawn += std::to_string(+o.high) + " " + std::to_string(+o.close) + "\n";
+      }
+      // The window lies in the newest day, the one asked for the overlay.
+      ASSERT_EQ(days, std::set<int32_t>{kLastTradeDate});
+      std::string generated;
+      for (int32_t date : days) {
+        for (int32_t slot = 0; slot < 253; ++slot) {
+          const tagMinuteDataBase b = sim::generated_minute("600001", date, slot);
+          generated += std::to_string(date) + " " + std::to_string(+b.time) + " " + std::to_string(+b.high) + " " +
+                       std::to_string(+b.close) + "\n";
+        }
+      }
+      vexo::testing::write_file(home_.file("shown.txt"), shown);
+      vexo::testing::write_file(home_.file("overlay.txt"), generated);
+      EXPECT_EQ(drawn, wb_test::python(kOverlayMinutes, {home_.file("shown.txt"), home_.file("overlay.txt")}));
     }
     DestroyWindow(chart->m_hWnd);
   }
@@ -355,7 +418,7 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastBarsThePandasResampleOfTheTic
         return;
       }
       const tagHistoryData& b = daily->m_daySrc[daily->m_daySrcCount - 1];
-      EXPECT_EQ(b.date, static_cast<uint32_t>(kLastTradeDate));
+      EXPECT_EQ(+b.date, static_cast<uint32_t>(kLastTradeDate));
       EXPECT_EQ(std::vector<int64_t>({+b.open, +b.high, +b.low, +b.close, +b.volume, +b.amount}),
                 std::vector<int64_t>({+last.open, +last.high, +last.low, +last.last, +last.volume, +last.amount}))
           << "tick " << newest;
