@@ -60,14 +60,14 @@ void HistoryBridgeEngine::Answer(const Received& record) {
   chart_->AddIndicatorPillar(name_.c_str(), values.data(), kLines, names, placements, icons, signal ? 1 : 0);
 }
 
-int32_t HistoryBridgeEngine::OnRecord(void*, const char*, uint32_t kind, intptr_t record, int32_t) {
+int32_t HistoryBridgeEngine::OnRecord(void* context, const char*, uint32_t kind, intptr_t record, int32_t) {
   HistoryBridgeEngine* self = g_engine.load();
   void* block = reinterpret_cast<void*>(record);
   if (self == nullptr) {
     vexo_memory_release(block);
     return 0;
   }
-  Received received{kind, std::string(static_cast<const char*>(block), kind == 1 ? 213 : 189)};
+  Received received{kind, std::string(static_cast<const char*>(block), kind == 1 ? 213 : 189), context};
   vexo_memory_release(block);
   std::unique_lock<std::mutex> hold(self->lock_);
   ++self->inside_;

@@ -52,6 +52,7 @@ class HistoryBridgeEngine {
   struct Received {
     uint32_t kind;
     std::string bytes;
+    void* context;  // the callback's first argument
   };
   std::vector<Received> Records();
 

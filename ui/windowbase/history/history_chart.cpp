@@ -66,6 +66,7 @@ vexoHistoryChart::vexoHistoryChart() : m_requestSender(vexoSocketRequest) {
   InitializeCriticalSection(&m_showLock);
   InitializeCriticalSection(&m_dataLock);
   InitializeCriticalSection(&m_bridgeLock);
+  m_callbackContext = this;
   for (int32_t i = 0; i < kPaneCount; ++i) m_postStopEvents[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 

@@ -19,6 +19,7 @@
 // RefreshChart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <deque>
@@ -263,12 +264,17 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   int32_t m_serialLength = 0;
   int32_t m_rangeFirst = 0, m_rangeLast = 0;
   int32_t m_lineSelectable = 1;
-  // Per pane: the 8-bit formula name and whether it is an outside indicator.
+  // Per pane: the 8-bit formula name and whether it is an outside indicator. The flag is read by
+  // the pane's posting thread while the window thread may change the pane's formula; the name is
+  // read on the window thread only (a posting thread gets its own copy when it starts).
   struct tagPaneFormulaName {
     char name[50];
-    uint8_t isOutside;
+    std::atomic<uint8_t> isOutside{0};
   };
   tagPaneFormulaName m_paneFormulaName[vexo::history::kPaneCount] = {};
+  // The bridge callback's first argument: the chart itself (set by the constructor), so that an
+  // engine serving several charts through the one process-wide callback answers the chart that
+  // posted the record.
   void* m_callbackContext = nullptr;
   std::map<int32_t, HANDLE> m_postStopEvents;
   int32_t m_postRuns = 0;
@@ -464,6 +470,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Posts the whole shown series for one indicator: -1 when stopped, 0 at the end; on a
   // posting thread.
   int32_t PostHistoryData(const char* name);
+  // PostHistoryData for the indicator `key` of pane `pane` (the posting thread's own pane).
+  int32_t post_history(const std::string& key, int32_t pane);
   // One live update of the last shown bar for every pane that shows an outside indicator (held
   // back while a history posting is unanswered).
   void PostAllSubscribeData(tagMinuteDataBase bar, int32_t index);
@@ -474,9 +482,10 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   // Does nothing.
   void WriteLog(const std::u16string& text, const char16_t* path);
   // Copies an outside indicator's lines into `target` (row of pane `pane`): sizes the arrays by its
-  // declared lines and copies the shown window unless its answers are awaited. False when the
-  // pane shows no outside indicator the chart holds.
-  bool fill_outside_lines(int32_t pane, vexoChartBase& target);
+  // declared lines, with `overlays` overlay slots, and copies the shown window unless its answers
+  // are awaited. False when the pane shows no outside indicator the chart holds: then the pane
+  // has no lines (none of a formula shown before stays) and still its overlay slots.
+  bool fill_outside_lines(int32_t pane, vexoChartBase& target, int32_t overlays);
   // A copy of the signal points of a pane that shows an outside indicator (empty for any other
   // pane): a refresh clears the pane's data and puts them back, as only a new posting replaces them.
   std::vector<tagSignalPoint> outside_signal_points(int32_t pane);
@@ -537,6 +546,8 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   void run_formula(int pane);
   void place_window();
   int32_t first_close() const;
+  // The date and time of the first shown bar as one ordered number (0 without bars).
+  int64_t first_bar_stamp() const;
   void fill_pane(int pane, vexo::history::RangeAccumulator& range, vexo::history::TimeLabelWalk& walk, bool last);
   void main_range(vexo::history::RangeAccumulator& range);
   // --- Overlays in a rebuild (history_overlay_show.cpp) -----------------------------------------

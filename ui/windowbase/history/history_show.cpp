@@ -78,6 +78,12 @@ void vexoHistoryChart::place_window() {
   m_firstShown = std::max(std::min(m_firstShown, m_showCount - 1), 0);
 }
 
+int64_t vexoHistoryChart::first_bar_stamp() const {
+  if (m_showCount <= 0) return 0;
+  if (m_minuteMode != 0) return static_cast<int64_t>(m_minShow[0].trade_date) * 1000000 + m_minShow[0].time;
+  return static_cast<int64_t>(m_dayShow[0].date) * 1000000;
+}
+
 int32_t vexoHistoryChart::first_close() const {
   if (m_showCount <= 0 || m_firstShown < 0 || m_firstShown >= m_showCount) return 0;
   return m_minuteMode != 0 ? m_minShow[m_firstShown].close : m_dayShow[m_firstShown].close;
@@ -90,10 +96,12 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
   }
   m_busyNoticeSent = 0;
   vexo::CriticalSectionLock data(m_dataLock);
+  bool grewAtFront = false;
   if (reSource != 0) {
     // The drawings' bar positions refer to the series before the rebuild.
     save_pending_drawings();
     const int32_t old = m_showCount;
+    const int64_t firstBefore = first_bar_stamp();
     {
       vexo::CriticalSectionLock show(m_showLock);
       if (m_minuteMode != 0) {
@@ -102,6 +110,8 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
         SourceToShowData(m_stock, m_daySrc, m_dayShow, m_daySrcCount, m_showCount);
       }
     }
+    // Older bars came in before the first one (a day or a packet of history).
+    grewAtFront = old > 0 && m_showCount > old && first_bar_stamp() < firstBefore;
     if (m_showCount > 0 && (m_showCount == old || m_showCount == old + 1)) {
       if (m_minuteMode != 0) {
         PostAllSubscribeData(m_minShow[m_showCount - 1], m_showCount - 1);
@@ -126,9 +136,10 @@ void vexoHistoryChart::ResetData(int32_t reSource, int32_t withCross) {
   }
   const bool changed = m_showCount > 0 && reSource != 0 &&
                        (m_showCount - m_lastShowCount > 1 || m_lastPeriodValue != period);
-  // The window keeps its bars when the series grew at its front.
-  if (m_showCount != m_lastShowCount && m_lastShowCount != 0 && m_lastPeriodValue == period && m_firstShown <= 0 &&
-      m_showCount > m_barsFit) {
+  // The window keeps its bars when the series grew at its front, wherever it stands: older
+  // bars put before it would otherwise slide the view back in time.
+  if (m_showCount != m_lastShowCount && m_lastShowCount != 0 && m_lastPeriodValue == period &&
+      (m_firstShown <= 0 || grewAtFront) && m_showCount > m_barsFit) {
     const int32_t delta = m_showCount - m_lastShowCount;
     m_firstShown += delta;
     m_dragStartFirst += delta;
@@ -219,12 +230,12 @@ void vexoHistoryChart::fill_pane(int i, RangeAccumulator& range, TimeLabelWalk& 
   if (formula != nullptr) {
     for (int k = lineCount - 1; k >= 0; --k) pane.m_drawTypes[k] = draw_type_of_style(formula->lines[k].style);
   }
-  // The main pane also gets a slot for each overlay.
+  // The main pane also gets a slot for each overlay, whichever indicator it shows.
   const int32_t overlays = i == 0 ? static_cast<int32_t>(m_overlayIndex.size()) : 0;
   if (formula != nullptr) {
     pane.AllocLineValues(lineCount, std::max(m_visibleCount, 1), overlays, overlays);
   } else {
-    fill_outside_lines(i, pane);
+    fill_outside_lines(i, pane, overlays);
   }
   if (i == 0 && formula != nullptr) {
     for (int k = 0; k < lineCount; ++k) pane.m_lineSlots[k].shown = m_lineSelectable != 0 ? 1 : 0;
@@ -335,12 +346,21 @@ void vexoHistoryChart::RefreshChart(int pane) {
   const std::vector<tagSignalPoint> points = outside_signal_points(pane);
   target.ClearData();
   for (const tagSignalPoint& point : points) target.AddSignalPoint(&point);
+  if (pane == 0) {
+    // The main pane draws the bars and the overlays over its lines: it is filled as a rebuild
+    // fills it, so its overlays and its price range stay.
+    RangeAccumulator range;
+    TimeLabelWalk walk(period_value(), m_zoomLevel, m_showCount);
+    fill_pane(0, range, walk, m_paneCount == 1);
+    if (target.GetSafeHwnd() != nullptr) InvalidateRect(target.GetSafeHwnd(), nullptr, TRUE);
+    return;
+  }
   const tagVexoCalcFormula* formula = m_paneFormula[pane];
   const int32_t lineCount = formula != nullptr ? std::clamp(formula->line_count, 0, kVexoCalcMaxLines) : 0;
   if (formula != nullptr) {
     target.AllocLineValues(lineCount, std::max(m_visibleCount, 1), 0, 0);
   } else {
-    fill_outside_lines(pane, target);
+    fill_outside_lines(pane, target, 0);
   }
   target.SetZoomLevel(m_width, m_zoomLevel);
   target.m_priceDecimals = m_stock->price_decimals();

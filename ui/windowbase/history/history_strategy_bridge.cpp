@@ -29,10 +29,12 @@ constexpr DWORD kPostStopWaitMs = 1000;
 
 std::atomic<BridgeCallback> g_callback{nullptr};
 
-// What a posting thread needs of the chart, copied on the window thread when it starts.
+// What a posting thread needs of the chart, copied on the window thread when it starts: the
+// thread never reads the pane's formula row, which the window thread may rewrite meanwhile.
 struct PostJob {
   vexoHistoryChart* chart;
   int32_t pane;
+  std::string name;
 };
 
 std::string name_of(const char* name, size_t field) { return std::string(name, strnlen(name, field)); }
@@ -263,7 +265,7 @@ void vexoHistoryChart::PostData2Matlab(int32_t pane) {
   }
   ResetEvent(stop);
   if (g_callback.load() == nullptr || m_paneFormulaName[pane].isOutside == 0) return;
-  auto* job = new PostJob{this, pane};
+  auto* job = new PostJob{this, pane, name_of(m_paneFormulaName[pane].name, sizeof m_paneFormulaName[pane].name)};
   auto lease = std::make_shared<vexo::ThreadLease>();
   HANDLE thread = vexo::ThreadLease::start(lease, &vexoHistoryChart::ThreadForPostMatlab, job, 0);
   if (thread == nullptr) {
@@ -277,9 +279,7 @@ void vexoHistoryChart::PostData2Matlab(int32_t pane) {
 
 DWORD WINAPI vexoHistoryChart::ThreadForPostMatlab(void* parameter) {
   const std::unique_ptr<PostJob> job(static_cast<PostJob*>(parameter));
-  vexoHistoryChart& chart = *job->chart;
-  const std::string name = name_of(chart.m_paneFormulaName[job->pane].name, sizeof chart.m_paneFormulaName[0].name);
-  chart.PostHistoryData(name.c_str());
+  job->chart->post_history(job->name, job->pane);
   return 0;
 }
 
@@ -290,6 +290,11 @@ int32_t vexoHistoryChart::PostHistoryData(const char* name) {
     if (key == name_of(m_paneFormulaName[i].name, sizeof m_paneFormulaName[i].name)) pane = i;
   }
   if (pane < 0) return -1;
+  return post_history(key, pane);
+}
+
+int32_t vexoHistoryChart::post_history(const std::string& key, int32_t pane) {
+  if (pane < 0 || pane >= kPaneCount) return -1;
   {
     vexo::CriticalSectionLock lock(m_bridgeLock);
     const auto lines = m_strategyLines.find(key);
@@ -371,14 +376,21 @@ int32_t vexoHistoryChart::PostSubscribeData(const char* name, tagMinuteDataBase 
 
 int32_t vexoHistoryChart::PostSubscribeData(const char*, tagHistoryData, int32_t) { return 0; }
 
-bool vexoHistoryChart::fill_outside_lines(int32_t pane, vexoChartBase& target) {
-  if (m_paneFormulaName[pane].isOutside == 0) return false;
+bool vexoHistoryChart::fill_outside_lines(int32_t pane, vexoChartBase& target, int32_t overlays) {
+  const int32_t bars = std::max(m_visibleCount, 1);
+  if (m_paneFormulaName[pane].isOutside == 0) {
+    target.AllocLineValues(0, bars, overlays, overlays);
+    return false;
+  }
   const std::string key = name_of(m_paneFormulaName[pane].name, sizeof m_paneFormulaName[pane].name);
   vexo::CriticalSectionLock lock(m_bridgeLock);
   const auto found = m_indicators.find(key);
-  if (found == m_indicators.end()) return false;
+  if (found == m_indicators.end()) {
+    target.AllocLineValues(0, bars, overlays, overlays);
+    return false;
+  }
   const int32_t count = static_cast<int32_t>(std::min<uint32_t>(found->second.propCount, kMaxOutsideLines));
-  target.AllocLineValues(count, std::max(m_visibleCount, 1), 0, 0);
+  target.AllocLineValues(count, bars, overlays, overlays);
   for (int32_t k = 0; k < count; ++k) target.m_drawTypes[k] = 0;
   const auto lines = m_strategyLines.find(key);
   if (found->second.awaitingAnswers != 0 || lines == m_strategyLines.end() || m_visibleCount <= 0) return true;

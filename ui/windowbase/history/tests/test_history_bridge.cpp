@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/calculation/vexo_calc_formula.h"
 #include "platform/kernel/wait_probe.h"
 
 #include "tools/strategyengine/history_bridge_engine.h"
@@ -352,6 +353,62 @@ TEST_F(HistoryBridge, DeclarationsAndAnswersStayInsideTheirArrays) {
   EXPECT_DOUBLE_EQ(lines.lines[1][7], 2.0);
   EXPECT_DOUBLE_EQ(lines.lines[2][7], 0.0);
   EXPECT_EQ(chart->m_panes[kPane].m_signalPoints.Count(), 1);
+}
+
+TEST_F(HistoryBridge, TheCallbackGetsThePostingChartAsItsContext) {
+  // Two charts share the one callback: each record names the chart it came from, whether the
+  // history came on a posting thread or a live bar on the window thread.
+  vexoHistoryChart* first = daily_chart(30);
+  vexoHistoryChart* second = minute_chart(20);
+  HistoryBridgeEngine engine(first, kName, HistoryBridgeEngine::Mode::hold);
+  first->ResetData(1, 0);
+  ASSERT_TRUE(engine.WaitForRecords(30));
+  join_posting(first);
+  second->ResetData(1, 0);
+  ASSERT_TRUE(engine.WaitForRecords(50));
+  join_posting(second);
+  second->PostSubscribeData(kName, minute(20), 20);
+  const auto records = engine.Records();
+  ASSERT_EQ(records.size(), 51u);
+  for (size_t n = 0; n < records.size(); ++n) {
+    EXPECT_EQ(records[n].context, n < 30 ? static_cast<void*>(first) : static_cast<void*>(second)) << "record " << n;
+  }
+  vexo::testing::run_until_idle();
+}
+
+TEST_F(HistoryBridge, TheWindowThreadMayTurnAPaneToABuiltInFormulaWhileItsHistoryIsPosted) {
+  // The window thread gives the pane MACD while the posting thread walks the bars and reads the
+  // pane's flag at each one: under ThreadSanitizer the two threads meet there. The thread ends
+  // after the record in hand or at the end of the series, and a new round posts nothing for the
+  // pane.
+  vexoHistoryChart* chart = daily_chart(400);
+  HistoryBridgeEngine engine(chart, kName, HistoryBridgeEngine::Mode::hold);
+  engine.Declare();
+  chart->ResetData(1, 0);
+  ASSERT_TRUE(engine.WaitForRecords(1));
+  chart->m_activePane = kPane;
+  SendMessageW(chart->m_hWnd, WM_COMMAND, 0xFF030A, 0x100);  // MACD, no rebuild
+  ASSERT_EQ(chart->m_paneFormulaName[kPane].isOutside, 0);
+  join_posting(chart);
+  const size_t sent = engine.Records().size();
+  chart->PostAllHistoryData();
+  join_posting(chart);
+  EXPECT_EQ(engine.Records().size(), sent);
+  vexo::testing::run_until_idle();
+}
+
+TEST_F(HistoryBridge, AnOutsideIndicatorTheChartDoesNotHoldLeavesThePaneWithoutLines) {
+  // The pane showed MACD; then an outside indicator whose record is gone (its installation was
+  // refused): none of MACD's lines stays drawn on the new bars.
+  vexoHistoryChart* chart = daily_chart(30);
+  chart->m_paneFormula[kPane] = vexoCalc_GetFormula(u"MACD");
+  chart->m_paneFormulaName[kPane].isOutside = 0;
+  chart->ResetData(1, 1);
+  ASSERT_GT(chart->m_panes[kPane].m_lineCount, 0);
+  show_outside(chart);
+  chart->m_indicators.erase(kName);
+  chart->ResetData(1, 1);
+  EXPECT_EQ(chart->m_panes[kPane].m_lineCount, 0);
 }
 
 TEST_F(HistoryBridge, DestroyingTheChartWhileTheEngineHoldsTheCallbackLeavesTheThreadHarmless) {

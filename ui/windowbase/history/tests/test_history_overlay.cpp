@@ -5,6 +5,7 @@
 
 #include "shared/messages.h"
 
+#include "tools/strategyengine/history_bridge_engine.h"
 #include "ui/windowbase/history/tests/history_fixture.h"
 
 namespace history_test {
@@ -229,6 +230,59 @@ TEST_F(Overlays, TheMainPaneDrawsOverlaysOnTheMainPricesAndTheyCanBePicked) {
   EXPECT_EQ(pane.SelectLineAt(body), 1);
   EXPECT_EQ(pane.m_overlaySlots[0].selected, 1);
   EXPECT_EQ(pane.HoverLineAt({body.x, pane.ValueToPixel(10.9, 0, 1)}), 0);
+}
+
+TEST_F(Overlays, AMainPaneShowingAnOutsideIndicatorKeepsItsOverlays) {
+  // Pane 0 shows the outside indicator EXT, answered by the stand-in engine, over five days near
+  // 10.00; 600001 reaches 10 % above its first close on the third day. The overlays are drawn
+  // after the rebuild and still after the refresh that the engine's last answer brings.
+  using strategy_engine::HistoryBridgeEngine;
+  const std::vector<int32_t> days(calendar_.end() - 6, calendar_.end() - 1);
+  ASSERT_EQ(chart_->OverlayStock(list_[1]), 0);
+  const std::string key = vexoHistoryChart::stock_key(list_[1]);
+  for (int k = 0; k < 5; ++k) {
+    const auto d = static_cast<uint32_t>(days[static_cast<size_t>(k)]);
+    chart_->m_daySrc[k] = bar(d, 1000, 1020, 1000, 1000);
+    chart_->m_overlayDaySrc.at(key)[k] = bar(d, 2000, k == 2 ? 2200 : 2000, 2000, 2000);
+  }
+  chart_->m_daySrcCount = 5;
+  chart_->m_overlayIndex.at(chart_->findInMap(key)).daySrcCount = 5;
+  std::strcpy(chart_->m_paneFormulaName[0].name, "EXT");
+  chart_->m_paneFormulaName[0].isOutside = 1;
+  chart_->m_paneFormula[0] = nullptr;
+  vexo::history::OutsideIndicator record;
+  record.active = 1;
+  chart_->m_indicators["EXT"] = record;
+  HistoryBridgeEngine engine(chart_, "EXT");
+  engine.Declare();
+  chart_->m_barsFit = 100;
+  chart_->m_firstShown = -1;
+
+  const vexoChartBase& pane = chart_->m_panes[0];
+  const auto expect_overlay = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(pane.m_overlayCount, 1);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(+pane.m_overlayDaily[0][k].high, k == 2 ? 11000 : 10000) << "day " << k;
+      EXPECT_EQ(+pane.m_overlayDaily[0][k].date, static_cast<uint32_t>(days[static_cast<size_t>(k)])) << "day " << k;
+    }
+    // 11.00 and the main low 10.00, 10 % of the span added on each side.
+    EXPECT_NEAR(pane.m_maxValue, 11.1, 1e-9);
+    EXPECT_NEAR(pane.m_minValue, 9.9, 1e-9);
+  };
+  chart_->ResetData(1, 1);
+  expect_overlay("rebuilt");
+  ASSERT_TRUE(engine.WaitForRecords(5));
+  const auto thread = chart_->m_postThreads.find(0);
+  ASSERT_NE(thread, chart_->m_postThreads.end());
+  ASSERT_EQ(WaitForSingleObject(thread->second, 20000), WAIT_OBJECT_0);
+  vexo::testing::run_until_idle();
+  ASSERT_EQ(pane.m_lineCount, HistoryBridgeEngine::kLines);
+  const auto records = engine.Records();
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_DOUBLE_EQ(pane.m_lineValues[0][k], HistoryBridgeEngine::ValuesOf(records[static_cast<size_t>(k)].bytes, 2)[0]);
+  }
+  expect_overlay("answered");
 }
 
 TEST_F(Overlays, DailyAlignmentKeepsMainDatesAndNeverPassesTheCapacity) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ int log_and_send(HWND window, uint32_t command, const void* body, uint32_t lengt
 }
 
 constexpr int32_t kHistoryFrom = 20231201;
+// The charts of the live feed's case.
+constexpr int kSmallW = 400;
+constexpr int kSmallH = 300;
 
 // Python: "date close" of each record of a daily file.
 constexpr const char* kDailyRecords = R"(
@@ -45,6 +49,49 @@ for k in range(len(data) // 122):
     close, = struct.unpack_from('<i', data, k * 122 + 21)
     print(date, close)
 print('trailing', len(data) % 122)
+)";
+
+// Python: the overlay of daily file argv[2] over the main daily file argv[1] in the window of
+// argv[4] bars from bar argv[3] (the main file's part of it), one line "date high close" per
+// main bar: the overlay's bar of that date on the main prices with one more decimal, relative to
+// the overlay's first bar in the window and the main bar the window starts with; "0 0 0" where
+// the overlay has no bar.
+constexpr const char* kOverlayScaled = R"(
+import struct, sys
+def bars(path):
+    data = open(path, 'rb').read()
+    return [struct.unpack_from('<I', data, k * 122) + struct.unpack_from('<i', data, k * 122 + 13) +
+            struct.unpack_from('<i', data, k * 122 + 21) for k in range(len(data) // 122)]
+main = bars(sys.argv[1])
+overlay = {date: (high, close) for date, high, close in bars(sys.argv[2])}
+first, count = int(sys.argv[3]), int(sys.argv[4])
+window = main[first:first + count]
+c = window[0][2]
+r = next(overlay[date][1] for date, _, _ in window if date in overlay)
+for date, _, _ in window:
+    if date not in overlay:
+        print(0, 0, 0)
+        continue
+    high, close = overlay[date]
+    print(date, int((c + (high - r) / r * c) * 10), int((c + (close - r) / r * c) * 10))
+)";
+
+// Python: the overlay's minutes "date time high close" of argv[2] paired with the shown main
+// bars "date time close" of argv[1] by date and time, on the main prices with one more decimal
+// relative to the overlay's first paired bar and the first main bar; one line "high close" per
+// main bar, "0 0" where the overlay has no bar.
+constexpr const char* kOverlayMinutes = R"(
+import sys
+main = [tuple(map(int, line.split())) for line in open(sys.argv[1])]
+overlay = {(d, t): (h, c) for d, t, h, c in (map(int, line.split()) for line in open(sys.argv[2]))}
+c = main[0][2]
+r = next(overlay[(d, t)][1] for d, t, _ in main if (d, t) in overlay)
+for d, t, _ in main:
+    if (d, t) not in overlay:
+        print(0, 0)
+        continue
+    high, close = overlay[(d, t)]
+    print(int((c + (high - r) / r * c) * 10), int((c + (close - r) / r * c) * 10))
 )";
 
 // Python: each record of a day file as "time open high low close average volume amount date".
@@ -73,7 +120,7 @@ class HistorySimserver : public HistoryTest {
   void SetUp() override {
     HistoryTest::SetUp();
     for (int32_t market : {0, 1}) quote_->SetMarketSnapShot(market, nullptr, 0, 16);
-    vexo::testing::write_file(home_.file("codes.txt"), "0 600000\n");
+    vexo::testing::write_file(home_.file("codes.txt"), "0 600000\n0 600001\n");
     ASSERT_NO_FATAL_FAILURE(link_.open(std::vector<std::string>{
         "--codes", home_.file("codes.txt"), "--last-trade-date", std::to_string(kLastTradeDate), "--history-from",
         std::to_string(kHistoryFrom)}));
@@ -87,8 +134,8 @@ class HistorySimserver : public HistoryTest {
     }
   }
 
-  vexoHistoryChart* linked_chart() {
-    vexoHistoryChart* chart = make();
+  vexoHistoryChart* linked_chart(int w = 1200, int h = 800) {
+    vexoHistoryChart* chart = make(w, h);
     chart->m_requestSender = log_and_send;
     return chart;
   }
@@ -122,9 +169,12 @@ TEST_F(HistorySimserver, DailyHistoryIsMergedFromItsPacketsAndFiledOnce) {
   }
   want += "trailing 0\n";
   ASSERT_GT(days, 200) << "more bars than one answer packet";
-  // An A share: the server packs daily bars in that type's layout.
+  // A shares: the server packs daily bars in that type's layout. The second is overlaid below.
   const tagStockBaseIndex share = instrument(1);
-  install(share);
+  const tagStockBaseIndex other = instrument(1, "600001", 1);
+  const tagStockBaseIndex listed[] = {share, other};
+  quote_->SetStockCodeList(0, listed, 2, 16);
+  quote_->SetMarketSnapShot(0, nullptr, 0, 16);
   vexoHistoryChart* chart = linked_chart();
   show(chart, share);
   ASSERT_EQ(sent().size(), 1u);
@@ -143,6 +193,32 @@ TEST_F(HistorySimserver, DailyHistoryIsMergedFromItsPacketsAndFiledOnce) {
   ASSERT_EQ(again->m_daySrcCount, days + 1);
   EXPECT_EQ(again->m_daySrc[days - 1].date, chart->m_daySrc[days - 1].date);
   EXPECT_EQ(again->m_daySrc[days].date, static_cast<uint32_t>(kLastTradeDate));
+
+  // An overlay added to the second chart gets its daily bars from the server and files them;
+  // pane 0 draws it on the main prices day by day, as Python scales the two files.
+  const tagStockBaseIndex* added[] = {&other};
+  SendMessageW(again->m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(added), 1);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0].command, static_cast<uint32_t>(cmd_historydata));
+  const std::string key = vexoHistoryChart::stock_key(other);
+  ASSERT_TRUE(serve_until(
+      [&] {
+        const std::string setKey = again->findInMap(key);
+        return !setKey.empty() && again->m_overlayIndex.at(setKey).daySrcCount >= days &&
+               std::filesystem::exists(daily_file("600001"));
+      },
+      none));
+  const vexoChartBase& pane = again->m_panes[0];
+  ASSERT_EQ(pane.m_overlayCount, 1);
+  ASSERT_GT(again->m_visibleCount, 20);
+  std::string drawn;
+  for (int32_t k = 0; k < again->m_visibleCount && again->m_firstShown + k < days; ++k) {
+    const tagHistoryData& b = pane.m_overlayDaily[0][k];
+    drawn += std::to_string(b.date) + " " + std::to_string(+b.high) + " " + std::to_string(+b.close) + "\n";
+  }
+  EXPECT_EQ(drawn, wb_test::python(kOverlayScaled, {daily_file(), daily_file("600001"),
+                                                    std::to_string(again->m_firstShown),
+                                                    std::to_string(again->m_visibleCount)}));
 }
 
 TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinishedDayIsFiled) {
@@ -150,6 +226,10 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
     int32_t row;       // of the period table
     int32_t multiple;  // minutes a bar
   };
+  // 600001 is overlaid in the 1-minute period below.
+  const tagStockBaseIndex listed[] = {instrument(), instrument(0, "600001", 1)};
+  quote_->SetStockCodeList(0, listed, 2, 16);
+  quote_->SetMarketSnapShot(0, nullptr, 0, 16);
   for (const Period period : {Period{6, 1}, Period{8, 5}}) {
     SCOPED_TRACE(period.multiple);
     std::filesystem::remove_all(home_.path() + "/data");
@@ -203,6 +283,9 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
     EXPECT_GE(static_cast<int64_t>(dates.size()) * 253 / period.multiple, chart->m_barsFit);
 
     EXPECT_FALSE(std::filesystem::exists(day_file(kLastTradeDate))) << "today is not filed";
+    // The view placed at the newest bars by the first answer stays there while older days come.
+    EXPECT_EQ(chart->m_firstShown + chart->m_visibleCount, chart->m_showCount);
+    EXPECT_EQ(chart->m_visibleCount, chart->m_barsFit);
     for (int32_t date : dates) {
       if (date == 0 || date == kLastTradeDate) continue;
       std::string want;
@@ -214,79 +297,167 @@ TEST_F(HistorySimserver, MinuteHistoryIsChainedUntilThePanesAreFullAndEachFinish
       }
       EXPECT_EQ(wb_test::python(kMinuteRecords, {day_file(date)}), want + "trailing 0\n") << "day " << date;
     }
+    if (period.multiple == 1) {
+      // An overlay added gets the newest day's minutes from the server; pane 0 draws them on the
+      // main prices bar by bar, as Python pairs and scales the generated minutes.
+      const tagStockBaseIndex* added[] = {&listed[1]};
+      SendMessageW(chart->m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(added), 1);
+      const std::string key = vexoHistoryChart::stock_key(listed[1]);
+      const vexoChartBase& pane = chart->m_panes[0];
+      ASSERT_TRUE(serve_until(
+          [&] {
+            const std::string setKey = chart->findInMap(key);
+            return !setKey.empty() && chart->m_overlayIndex.at(setKey).minShowCount > 0 && pane.m_overlayCount == 1;
+          },
+          [](const MSG&) {}));
+      std::string shown;
+      std::string drawn;
+      std::set<int32_t> days;
+      for (int32_t k = 0; k < chart->m_visibleCount; ++k) {
+        const tagMinuteDataBase& b = chart->m_minShow[chart->m_firstShown + k];
+        shown += std::to_string(b.trade_date) + " " + std::to_string(+b.time) + " " + std::to_string(+b.close) + "\n";
+        days.insert(+b.trade_date);
+        const tagMinuteDataBase& o = pane.m_overlayMinute[0][k];
+        drawn += std::to_string(+o.high) + " " + std::to_string(+o.close) + "\n";
+      }
+      // The window lies in the newest day, the one asked for the overlay.
+      ASSERT_EQ(days, std::set<int32_t>{kLastTradeDate});
+      std::string generated;
+      for (int32_t date : days) {
+        for (int32_t slot = 0; slot < 253; ++slot) {
+          const tagMinuteDataBase b = sim::generated_minute("600001", date, slot);
+          generated += std::to_string(date) + " " + std::to_string(+b.time) + " " + std::to_string(+b.high) + " " +
+                       std::to_string(+b.close) + "\n";
+        }
+      }
+      vexo::testing::write_file(home_.file("shown.txt"), shown);
+      vexo::testing::write_file(home_.file("overlay.txt"), generated);
+      EXPECT_EQ(drawn, wb_test::python(kOverlayMinutes, {home_.file("shown.txt"), home_.file("overlay.txt")}));
+    }
     DestroyWindow(chart->m_hWnd);
   }
 }
 
 // pandas: the ticks "time last volume amount" (cumulative figures) of argv[1], the first of them
-// tick argv[2]; for each count of argv[3], the ticks up to that count resampled by minute and the
-// newest minute printed as "count open high low close volume amount", volume and amount less the
-// minute before.
+// tick argv[2]; for each count of argv[3], the ticks up to that count in bars of argv[4] ("1min"
+// or "5min") and the newest bar printed as "count open high low close volume amount", volume and
+// amount less the bar before. A bar takes the minutes after one multiple of its length up to the
+// next (09:36 to 09:40 in "5min"), a minute its ticks from second 0 to 59.
 constexpr const char* kResample = R"(
 import sys
 import pandas as pd
 ticks = pd.read_csv(sys.argv[1], sep=' ', names=['time', 'last', 'volume', 'amount'])
-ticks.index = pd.to_datetime(ticks['time'] * 100, unit='ms')
+ticks.index = pd.to_datetime(ticks['time'] * 100, unit='ms').dt.floor('1min')
 first = int(sys.argv[2])
 for count in map(int, sys.argv[3].split()):
     part = ticks.iloc[:count - first + 1]
-    bars = part.resample('1min').agg({'last': ['first', 'max', 'min', 'last'], 'volume': 'last', 'amount': 'last'})
+    bars = part.resample(sys.argv[4], closed='right', label='right').agg(
+        {'last': ['first', 'max', 'min', 'last'], 'volume': 'last', 'amount': 'last'})
     bars.columns = ['open', 'high', 'low', 'close', 'volume', 'amount']
     bars[['volume', 'amount']] = bars[['volume', 'amount']].diff()
     print(count, *(int(bars.iloc[-1][c]) for c in bars.columns))
 )";
 
-TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfTheTicks) {
-  // Ten ticks a second from the subscription on. Today's answer leaves the minute of the newest
-  // tick the server had sent open, and the held-back ticks are merged after it; the ticks of the
-  // minutes from two after the first one merged then are checked, each as the chart has merged it.
+TEST_F(HistorySimserver, EachPushedTickMakesTheLastBarsThePandasResampleOfTheTicks) {
+  // Ten ticks a second from the subscription on reach a 1-minute, a 5-minute and a daily chart of
+  // the instrument. Today's minute answer leaves the minute of the newest tick the server had
+  // sent open, and the held-back ticks are merged after it; a bar is checked once all its minutes
+  // and the minute before them were merged from ticks (from two minutes after the first tick a
+  // chart merged), each as the chart has merged it.
   ASSERT_EQ(link_.server->control("feed 10").rfind("ok feed", 0), 0u);
-  vexoHistoryChart* chart = linked_chart();
-  chart->m_minuteMode = 1;
-  chart->m_periodIndex = 6;
-  chart->m_minuteMultiple = 1;
-  chart->m_minFirstDate = trade_day_before(kLastTradeDate, 3);
-  // The minute requests wait until ticks have come and been held back for want of today's
-  // count, so that today's answer ends at the newest tick's minute, as on a running feed.
-  chart->m_requestSender = record_request;
-  show(chart, instrument());
-  const auto none = [](const MSG&) {};
-  ASSERT_TRUE(serve_until([&] { return chart->m_pendingTicks.size() >= 3; }, none));
-  chart->m_requestSender = log_and_send;
-  for (const Sent& s : std::vector<Sent>(sent())) {
-    ASSERT_EQ(vexoSocketRequest(chart->m_hWnd, s.command, s.body.data(), static_cast<uint32_t>(s.body.size()), 0), 1);
+  struct MinuteChart {
+    vexoHistoryChart* chart;
+    int32_t multiple;
+    int32_t openMinute = -1;  // the minute of the first tick merged after today's count was known
+    std::string got;
+    std::string counts;
+    int32_t checked = 0;
+    int32_t shown = 0;  // the shown count at the check before
+  };
+  // Small windows: every tick repaints each chart.
+  MinuteChart charts[] = {{linked_chart(kSmallW, kSmallH), 1}, {linked_chart(kSmallW, kSmallH), 5}};
+  for (MinuteChart& m : charts) {
+    m.chart->m_minuteMode = 1;
+    m.chart->m_periodIndex = m.multiple == 1 ? 6 : 8;
+    m.chart->m_minuteMultiple = m.multiple;
+    m.chart->m_minFirstDate = trade_day_before(kLastTradeDate, 3);
+    // The minute requests wait until ticks have come and been held back for want of today's
+    // count, so that today's answer ends at the newest tick's minute, as on a running feed.
+    m.chart->m_requestSender = record_request;
+    show(m.chart, instrument());
   }
-  int32_t openMinute = -1;  // the minute of the first tick merged after today's count was known
+  vexoHistoryChart* daily = linked_chart(kSmallW, kSmallH);
+  show(daily, instrument());
+  const auto none = [](const MSG&) {};
+  ASSERT_TRUE(serve_until(
+      [&] { return charts[0].chart->m_pendingTicks.size() >= 3 && charts[1].chart->m_pendingTicks.size() >= 3; },
+      none));
+  for (const Sent& s : std::vector<Sent>(sent())) {
+    if (s.window == daily->m_hWnd) continue;
+    ASSERT_EQ(vexoSocketRequest(s.window, s.command, s.body.data(), static_cast<uint32_t>(s.body.size()), 0), 1);
+  }
+  for (MinuteChart& m : charts) m.chart->m_requestSender = log_and_send;
+
   int32_t newest = 0;
-  int32_t checked = 0;
-  std::string got;
-  std::string counts;
+  int32_t moves = 0;         // new minutes the 1-minute chart's view followed
+  int32_t dailyChecked = 0;  // ticks after which today's daily bar was compared
   const auto seen = [&](const MSG& msg) {
     tagItemIndex2 item{};
     tagMARKETDATABase tick{};
-    if (msg.hwnd != chart->m_hWnd || msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket ||
+    if (msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket ||
         !_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(msg.lParam), item) ||
         !_dataQuote->getMktSnapshotFromCache(item, tick)) {
       return;
     }
     newest = (tick.time - (9 * 3600 + 30 * 60) * 10) / 30 + 1;
-    if (chart->m_minTodayStart < 0 || !chart->m_pendingTicks.empty()) return;
-    const int32_t minute = tick.time / 600;
-    if (openMinute < 0) openMinute = minute;
-    if (minute < openMinute + 2) return;
-    const tagMinuteDataBase& b = chart->m_minSrc[chart->m_minSrcCount - 1];
-    got += std::to_string(newest) + " " + std::to_string(+b.open) + " " + std::to_string(+b.high) + " " +
-           std::to_string(+b.low) + " " + std::to_string(+b.close) + " " + std::to_string(+b.volume) + " " +
-           std::to_string(+b.amount) + "\n";
-    counts += std::to_string(newest) + " ";
-    ++checked;
+    if (msg.hwnd == daily->m_hWnd) {
+      // Today's daily bar is the quote store's snapshot as the chart handled the notice.
+      tagMARKETDATABase last{};
+      if (daily->m_historyState[vexoHistoryChart::stock_key(instrument())] != 1 ||
+          _dataQuote->GetMarketSnapShotByIndex(0, 0, last) == -1) {
+        return;
+      }
+      const tagHistoryData& b = daily->m_daySrc[daily->m_daySrcCount - 1];
+      EXPECT_EQ(+b.date, static_cast<uint32_t>(kLastTradeDate));
+      EXPECT_EQ(std::vector<int64_t>({+b.open, +b.high, +b.low, +b.close, +b.volume, +b.amount}),
+                std::vector<int64_t>({+last.open, +last.high, +last.low, +last.last, +last.volume, +last.amount}))
+          << "tick " << newest;
+      ++dailyChecked;
+      return;
+    }
+    for (MinuteChart& m : charts) {
+      vexoHistoryChart* chart = m.chart;
+      if (msg.hwnd != chart->m_hWnd || chart->m_minTodayStart < 0 || !chart->m_pendingTicks.empty()) continue;
+      const int32_t minute = tick.time / 600;
+      if (m.openMinute < 0) m.openMinute = minute;
+      // The first minute of the tick's bar (the 09:36 of 09:36 to 09:40).
+      const int32_t start = (minute + m.multiple - 1) / m.multiple * m.multiple - m.multiple + 1;
+      if (start < m.openMinute + 2) continue;
+      const tagMinuteDataBase& b = chart->m_minShow[chart->m_showCount - 1];
+      m.got += std::to_string(newest) + " " + std::to_string(+b.open) + " " + std::to_string(+b.high) + " " +
+               std::to_string(+b.low) + " " + std::to_string(+b.close) + " " + std::to_string(+b.volume) + " " +
+               std::to_string(+b.amount) + "\n";
+      m.counts += std::to_string(newest) + " ";
+      ++m.checked;
+      if (m.multiple != 1) continue;
+      // The view showed the newest bar before the tick and still shows it, the panes full.
+      EXPECT_EQ(chart->m_firstShown + chart->m_visibleCount, chart->m_showCount) << "tick " << newest;
+      EXPECT_EQ(chart->m_visibleCount, chart->m_barsFit) << "tick " << newest;
+      if (m.shown != 0 && chart->m_showCount > m.shown) ++moves;
+      m.shown = chart->m_showCount;
+    }
   };
-  // On into the minute after the first checked one (20 ticks a minute).
+  // On into the second minute of a checked 5-minute bar (20 ticks a minute).
   // The feed runs on the server's clock: a busy machine slows it, so the wait is longer.
-  ASSERT_TRUE(serve_until([&] { return checked >= 25; }, seen, 4 * vexo::testing::kPatienceMs))
-      << "newest tick " << newest << ", today starts at " << chart->m_minTodayStart << ", held back "
-      << chart->m_pendingTicks.size() << ", bars " << chart->m_minSrcCount;
+  ASSERT_TRUE(serve_until([&] { return charts[0].checked >= 25 && charts[1].checked >= 25; }, seen,
+                          4 * vexo::testing::kPatienceMs))
+      << "newest tick " << newest << "; 1-minute: today starts at " << charts[0].chart->m_minTodayStart
+      << ", held back " << charts[0].chart->m_pendingTicks.size() << ", bars " << charts[0].chart->m_minSrcCount
+      << "; 5-minute: today starts at " << charts[1].chart->m_minTodayStart << ", held back "
+      << charts[1].chart->m_pendingTicks.size() << ", bars " << charts[1].chart->m_minSrcCount;
   link_.server->control("feed off");
+  EXPECT_GT(moves, 0) << "no new minute was checked";
+  EXPECT_GT(dailyChecked, 25);
 
   std::string ticks;
   for (int32_t k = sim::kTicksPerDay; k <= newest; ++k) {
@@ -295,7 +466,11 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastMinuteBarThePandasResampleOfT
              std::to_string(+t.amount) + "\n";
   }
   vexo::testing::write_file(home_.file("ticks.txt"), ticks);
-  EXPECT_EQ(got, wb_test::python(kResample, {home_.file("ticks.txt"), std::to_string(sim::kTicksPerDay), counts}));
+  for (const MinuteChart& m : charts) {
+    SCOPED_TRACE(m.multiple);
+    EXPECT_EQ(m.got, wb_test::python(kResample, {home_.file("ticks.txt"), std::to_string(sim::kTicksPerDay), m.counts,
+                                                 std::to_string(m.multiple) + "min"}));
+  }
 }
 
 }  // namespace
