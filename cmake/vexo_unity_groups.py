@@ -151,6 +151,13 @@ def declared_name(line):
     if not cut:
         return None
     head = text[:cut.start()].rstrip()
+    # A class head's base clause (`struct X : public Base {`, `enum class E : int {`) names what
+    # the class derives from, not what the line defines.
+    if re.match(r"^(?:\w+\s+)*(?:class|struct|union|enum)\b", head):
+        colon = re.search(r"(?<!:):(?!:)", head)
+        if colon:
+            head = head[:colon.start()].rstrip()
+        head = re.sub(r"\s+final$", "", head)
     m = re.search(r"(::\s*)?(~?[A-Za-z_]\w*)\s*$", head)
     if not m or m.group(1) or m.group(2).startswith("~"):
         return None  # a member defined outside its class, a destructor: never a clash
