@@ -9,6 +9,7 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
+#include "data/dataengine/data_collector.h"
 #include "platform/text/text.h"
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
@@ -113,6 +114,10 @@ LRESULT vexoStrategyChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VEXO_PUBLISH_DONE:
     case WM_VEXO_SOCKET_ANSWER:
       m_feed.OnFeedMessage(msg, wParam, lParam);
+      return 1;
+    case WM_VEXO_DOWNLOAD_PROGRESS:
+      // The feed's history collectors report their progress with a block the receiver frees.
+      vexoFreeCollectorNotice(msg, wParam, lParam);
       return 1;
     case WM_VEXO_CHILD_LBUTTONUP:
       if (wParam) on_lbutton_up();

@@ -59,6 +59,26 @@ inline tagCustomFormulaValue point(int32_t date, int32_t hhmmsst, double v0) {
   return p;
 }
 
+// The overlay values and formula values of a node (empty without the node).
+inline std::vector<tagOverlayData> overlays(StrategyDataFeed& feed, const std::string& key) {
+  std::vector<tagOverlayData> out;
+  feed.VisitNodes([&](const std::map<std::string, FeedCodeNode*>& nodes) {
+    auto found = nodes.find(key);
+    if (found == nodes.end()) return;
+    for (LONG i = 0; i < found->second->overlay_values.Length(); ++i) out.push_back(found->second->overlay_values.at(i));
+  });
+  return out;
+}
+inline std::vector<tagCustomFormulaValue> points(StrategyDataFeed& feed, const std::string& key = "0_CUS01") {
+  std::vector<tagCustomFormulaValue> out;
+  feed.VisitNodes([&](const std::map<std::string, FeedCodeNode*>& nodes) {
+    auto found = nodes.find(key);
+    if (found == nodes.end()) return;
+    for (LONG i = 0; i < found->second->formula_values.Length(); ++i) out.push_back(found->second->formula_values.at(i));
+  });
+  return out;
+}
+
 class FeedTest : public ::testing::Test {
  protected:
   static constexpr const char* kFormula = "price<SH600000>-price<SH600001>*2";
@@ -133,26 +153,6 @@ class FeedTest : public ::testing::Test {
       text += vexo::u16_to_utf8(wide).value_or("");
     }
     return text;
-  }
-
-  // The overlay values and formula values of a node (empty without the node).
-  static std::vector<tagOverlayData> overlays(StrategyDataFeed& feed, const std::string& key) {
-    std::vector<tagOverlayData> out;
-    feed.VisitNodes([&](const std::map<std::string, FeedCodeNode*>& nodes) {
-      auto found = nodes.find(key);
-      if (found == nodes.end()) return;
-      for (LONG i = 0; i < found->second->overlay_values.Length(); ++i) out.push_back(found->second->overlay_values.at(i));
-    });
-    return out;
-  }
-  static std::vector<tagCustomFormulaValue> points(StrategyDataFeed& feed, const std::string& key = "0_CUS01") {
-    std::vector<tagCustomFormulaValue> out;
-    feed.VisitNodes([&](const std::map<std::string, FeedCodeNode*>& nodes) {
-      auto found = nodes.find(key);
-      if (found == nodes.end()) return;
-      for (LONG i = 0; i < found->second->formula_values.Length(); ++i) out.push_back(found->second->formula_values.at(i));
-    });
-    return out;
   }
 
   vexo::testing::TempDir home_;
