@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/mathbase/market_session.h"
+#include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
 #include "data/datacache/quote_data.h"
 #include "data/dataengine/collector_queue.h"
@@ -166,6 +167,75 @@ TEST_F(FeedSimserver, PreDataReplaysTodaysTicksAndLaterPushesAreAppended) {
   tagMARKETDATABase last{};
   ASSERT_EQ(quote_->GetMarketSnapShotByIndex(0, 0, last), 1);
   EXPECT_EQ(std::get<2>(got.back()), +last.last);
+}
+
+// Python: the custom code's values over the two related codes' tick files of the day (argv: the
+// SH600000 file, the SH600001 file): in time order, each SH600000 tick once SH600001 has one
+// gives price0 - price1 * 2 with SH600001's latest tick, printed as "date HHMMSSt value". The
+// first related code paces the others (the request's standard symbol): at an equal time it comes
+// after them.
+constexpr const char* kCustomValues = R"(
+import struct, sys
+def ticks(path, index):
+    data = open(path, 'rb').read()
+    out = []
+    for k in range(len(data) // 492):
+        tenths, = struct.unpack_from('<i', data, k * 492 + 1)
+        last, = struct.unpack_from('<i', data, k * 492 + 21)
+        date, = struct.unpack_from('<i', data, k * 492 + 346)
+        out.append((date, tenths, index, last / 100.0))
+    return out
+other = None
+for date, tenths, index, price in sorted(ticks(sys.argv[1], 1) + ticks(sys.argv[2], 0)):
+    if index == 0:
+        other = price
+        continue
+    if other is None:
+        continue
+    s = tenths // 10
+    hhmmsst = (s // 3600 * 10000 + s // 60 % 60 * 100 + s % 60) * 10 + tenths % 10
+    print(date, hhmmsst, '%.6f' % (price - other * 2))
+)";
+
+TEST_F(FeedSimserver, ACustomOverlayGetsItsFormulasValuesFromTheReplayedRelatedCodes) {
+  auto common = std::make_unique<vexoCommonData>();
+  vexoCommonData* before = _commonData;
+  _commonData = common.get();
+  tagCustomCodeInfo info;
+  std::memset(&info, 0, sizeof info);
+  std::strcpy(info.code, "CUS01");
+  std::strcpy(info.related[0], "SH600000");
+  std::strcpy(info.related[1], "SH600001");
+  info.related_count = 2;
+  std::strcpy(info.formula[0], "price<SH600000>-price<SH600001>*2");
+  info.line_pane[0] = 1;
+  info.first_date = 20240101;
+  common->m_customCodes["0_CUS01"] = info;
+  std::vector<tagStockBaseIndex> list = {stock("600000", 2), stock("600001", 2), stock("CUS01", 2, 1)};
+  for (size_t i = 0; i < list.size(); ++i) list[i].list_index = static_cast<uint16_t>(i);
+  quote_->SetStockCodeList(0, list.data(), static_cast<int32_t>(list.size()), 16);
+  quote_->SetMarketSnapShot(0, nullptr, 0, 16);
+
+  vexoStrategyChart& c = chart();
+  c.m_strategyName = u"alpha";
+  c.Update();
+  tagStockBaseIndex s = list[2];
+  tagStockBaseIndex* overlay[] = {&s};
+  SendMessageW(c.m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(overlay), 1);
+  c.m_feed.begin_date = today_;
+  c.PreData();
+  ASSERT_EQ(c.m_feed.done, 1);
+  EXPECT_EQ(logged().find("strategy feed:"), std::string::npos) << logged();
+
+  std::string got;
+  for (const tagCustomFormulaValue& p : points(c.m_feed)) {
+    got += std::to_string(p.nDate) + " " + std::to_string(p.nTime) + " " + vexo::format_a("%.6f", p.dValue[0]) + "\n";
+  }
+  const std::string want = wb_test::python(
+      kCustomValues, {path("cache/market/SH600000.quote"), path("cache/market/SH600001.quote")});
+  EXPECT_FALSE(want.empty());
+  EXPECT_EQ(got, want);
+  _commonData = before;
 }
 
 }  // namespace
