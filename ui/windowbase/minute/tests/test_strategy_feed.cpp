@@ -571,27 +571,36 @@ TEST_F(FeedMessages, AnswersHandedToNobodyAreReleased) {
 class FeedChart : public strategy_test::StrategyTest {};
 
 TEST_F(FeedChart, PreDataPostsAQuitItMeetsAgainAndReturns) {
+  // A known code whose history is collected: the pre-handler does not report meanwhile.
+  vexoQuoteData* saved_quote = _dataQuote;
+  vexoQuoteData quote;
+  _dataQuote = &quote;
+  tagStockBaseIndex known = stock("600000", 2);
+  quote.SetStockCodeList(0, &known, 1, 16);
+  const std::vector<int32_t> days = strategy_test::weekdays(20240102, 5);
+  quote.AddTradeDate(0, static_cast<int32_t>(days.size()), days.data());
+  quote.SetLastTradeDate(0, days.back());
   vexoStrategyChart& c = chart();
   // Without an overlay PreData returns at once.
   c.PreData();
-  tagStockBaseIndex s = stock("600000", 2);
+  tagStockBaseIndex s = known;
   tagStockBaseIndex* list[] = {&s};
   SendMessageW(c.m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(list), 1);
-  c.m_feed.begin_date = c.m_feed.end_date = 20991231;
+  c.m_feed.begin_date = days[0];
+  c.m_feed.end_date = days[1];
   PostQuitMessage(3);
   c.PreData();
   EXPECT_EQ(c.m_feed.done, 0);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);
-  // The run itself goes on: the code is unknown here, so the pre-handler's report ends it.
-  EXPECT_TRUE(vexo::testing::wait_until([&] {
-    vexo::testing::run_until_idle();
-    return c.m_feed.done == 1;
-  }));
   // The clear command empties the feed.
   c.OnCommand(0xFF0904, 0);
   c.m_feed.VisitNodes([](const std::map<std::string, FeedCodeNode*>& nodes) { EXPECT_TRUE(nodes.empty()); });
+  // The run ends with the chart: its pre-handler goes before the quote store.
+  embedder_.reset();
+  vexo::testing::run_until_idle();
+  _dataQuote = saved_quote;
 }
 
 // ---------------------------------------------------------------------------------------------
