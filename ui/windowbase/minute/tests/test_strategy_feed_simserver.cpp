@@ -4,10 +4,12 @@
 // and reports everything published, and the server's later pushes reach the node through the feed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "shared/messages.h"
 #include "testing/linked_feed.h"
 #include "testing/live_feed_pump.h"
+#include "testing/wait_until.h"
 #include "tools/simserver/sim_bar_handlers.h"
 #include "ui/windowbase/minute/tests/feed_fixture.h"
 
@@ -109,6 +112,21 @@ class FeedSimserver : public strategy_test::StrategyTest {
     }
   }
 
+  // The chart's PreData, bounded by the test patience: a run that never ends is ended by a quit
+  // posted to this thread, and the test fails instead of waiting for ever.
+  void pre_data(vexoStrategyChart& chart) {
+    std::atomic<bool> back{false};
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watchdog([&] {
+      if (!vexo::testing::wait_until([&] { return back.load(); })) PostThreadMessageW(thread, WM_QUIT, 0, 0);
+    });
+    chart.PreData();
+    back.store(true);
+    watchdog.join();
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "PreData did not return by itself";
+  }
+
   vexo::testing::LinkedFeed link_;
   HWND pump_window_ = nullptr;
   WCHAR saved_home_[MAX_PATH] = {};
@@ -128,7 +146,7 @@ TEST_F(FeedSimserver, PreDataReplaysTodaysTicksAndLaterPushesAreAppended) {
   SendMessageW(c.m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(list), 1);
   // From today on, open-ended: today's ticks, then live.
   c.m_feed.begin_date = today_;
-  c.PreData();
+  pre_data(c);
   ASSERT_EQ(c.m_feed.done, 1);
   // The run ended with the processor's publish-done notice, not with a failure.
   EXPECT_EQ(logged().find("strategy feed:"), std::string::npos) << logged();
@@ -223,7 +241,7 @@ TEST_F(FeedSimserver, ACustomOverlayGetsItsFormulasValuesFromTheReplayedRelatedC
   tagStockBaseIndex* overlay[] = {&s};
   SendMessageW(c.m_hWnd, WM_VEXO_OVERLAY_ADD, reinterpret_cast<WPARAM>(overlay), 1);
   c.m_feed.begin_date = today_;
-  c.PreData();
+  pre_data(c);
   ASSERT_EQ(c.m_feed.done, 1);
   EXPECT_EQ(logged().find("strategy feed:"), std::string::npos) << logged();
 
