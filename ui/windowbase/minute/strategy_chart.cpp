@@ -66,6 +66,7 @@ void vexoStrategyChart::OnCreate() {
     pane.m_slotMode = 1;
     pane.AllocLineValues(2, 256, 0, 0);
   }
+  m_feed.hwnd = m_hWnd;
   KillTimer(m_hWnd, kCycleTimerId);
 }
 
@@ -260,8 +261,26 @@ int vexoStrategyChart::SetStdSymbolAndFrequency(const char* symbol, int frequenc
 }
 
 int vexoStrategyChart::Update() {
+  std::memset(m_feed.name, 0, sizeof m_feed.name);
+  const size_t chars = std::min<size_t>(m_strategyName.size(), StrategyDataFeed::kStrategyNameChars - 1);
+  std::copy_n(m_strategyName.data(), chars, m_feed.name);
   if (m_hWnd) SetTimer(m_hWnd, kCycleTimerId, kStrategyCycleMs, nullptr);
   return 0;
+}
+
+void vexoStrategyChart::PreData() {
+  if (m_feed.RequestHistory() != 0) return;
+  MSG msg;
+  while (m_feed.done == 0) {
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      // The caller's own loop must still see the quit.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void vexoStrategyChart::RefreshFinally() {

@@ -24,6 +24,7 @@
 #include "shared/market_records.h"
 #include "ui/windowbase/chart/chart_base.h"
 #include "ui/windowbase/chart/chart_cross_cursor.h"
+#include "ui/windowbase/minute/strategy_feed.h"
 #include "ui/windowbase/minute/strategy_records.h"
 #include "ui/windowbase/modules/dynamic_link_memory.h"
 #include "ui/windowbase/modules/module_wnd.h"
@@ -95,8 +96,12 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   void SetFundLineShowProp(int pane, int style, COLORREF colour, int visible);
   // Symbol cut to 19 characters; 1.
   int SetStdSymbolAndFrequency(const char* symbol, int frequency);
-  // Starts the module cycle timer (10 ms); 0.
+  // Copies the strategy name into the feed's name and starts the module cycle timer (10 ms); 0.
   int Update();
+  // The feed's RequestHistory, then this thread's messages until the feed's run is done (at
+  // once when no run could start). A WM_QUIT met meanwhile ends the wait and is posted again for
+  // the caller's own loop.
+  void PreData();
   // Posts WM_VEXO_STRATEGY_REFRESH to the window.
   void RefreshFinally();
   void SetWndVisible(int flag);
@@ -257,6 +262,7 @@ class VEXO_EXPORT vexoStrategyChart : public vexoModuleWnd {
   int32_t m_tooltipPane = -1;
   int32_t m_signalLine = -1;                // the signal pane's line the signals follow
   int32_t m_propDrawn[strategy::kMaxValues] = {};  // 1 when the property has a line slot
+  StrategyDataFeed m_feed;                  // overlaid instruments and the custom overlay
 
  private:
   bool signal_pane_valid() const { return m_signalPane >= 0 && m_signalPane < strategy::kPanes; }

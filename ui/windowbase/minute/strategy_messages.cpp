@@ -9,6 +9,7 @@
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/common_data.h"
 #include "data/datacache/datacache_globals.h"
+#include "data/dataengine/data_collector.h"
 #include "platform/text/text.h"
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
@@ -100,10 +101,24 @@ LRESULT vexoStrategyChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* const* list = reinterpret_cast<tagStockBaseIndex* const*>(wParam);
       const int32_t count = std::min(static_cast<int32_t>(lParam), kMaxOverlayMessageEntries);
       for (int32_t k = 0; list && k < count; ++k) {
-        if (list[k] && list[k]->custom) OnOverlayCustom(list[k]);
+        if (list[k] == nullptr) continue;
+        m_feed.AddOverlayCode(*list[k]);
+        if (list[k]->custom) OnOverlayCustom(list[k]);
       }
       return 1;
     }
+    case WM_VEXO_COLLECTOR_NOTICE:
+    case WM_VEXO_PREHANDLE_REPORT:
+    case WM_COPYDATA:
+    case WM_VEXO_DOWNLOAD_STATUS:
+    case WM_VEXO_PUBLISH_DONE:
+    case WM_VEXO_SOCKET_ANSWER:
+      m_feed.OnFeedMessage(msg, wParam, lParam);
+      return 1;
+    case WM_VEXO_DOWNLOAD_PROGRESS:
+      // The feed's history collectors report their progress with a block the receiver frees.
+      vexoFreeCollectorNotice(msg, wParam, lParam);
+      return 1;
     case WM_VEXO_CHILD_LBUTTONUP:
       if (wParam) on_lbutton_up();
       return vexoModuleWnd::OnMessage(msg, wParam, lParam);
@@ -333,6 +348,7 @@ LRESULT vexoStrategyChart::OnCommand(WPARAM wParam, LPARAM) {
       RefreshChartView(0);
       return 1;
     case kClearOverlays:
+      m_feed.ClearFeedData();
       m_hoverLine = -1;
       RefreshChartView(0);
       return 1;
