@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,16 +24,13 @@ constexpr int kFormulaTextGap = 6;
 
 // Runs visit(node) for each node the headers read, in key order: the nodes handed to the chart,
 // else those of the chart's data feed (under the feed's lock).
-template <class Chart>
-void visit_overlay_nodes(Chart& chart, const std::function<void(const strategy::OverlayNode&)>& visit) {
+void visit_overlay_nodes(vexoStrategyChart& chart, const std::function<void(const strategy::OverlayNode&)>& visit) {
   if (chart.m_overlayNodes) {
     chart.m_overlayNodes->Visit(visit);
     return;
   }
-  if constexpr (requires { chart.m_feed.code_nodes; chart.m_feed.lock; }) {
-    strategy::FeedOverlayNodes<std::remove_reference_t<decltype(chart.m_feed)>> view(chart.m_feed);
-    view.Visit(visit);
-  }
+  strategy::FeedOverlayNodes<StrategyDataFeed> view(chart.m_feed);
+  view.Visit(visit);
 }
 
 }  // namespace
