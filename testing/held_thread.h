@@ -199,4 +199,19 @@ inline bool advance_until_held(VirtualClock& clock, uint64_t step_ms, size_t bef
   return true;
 }
 
+// A virtual clock whose wall time holds the first thread that reads it after arm(): a thread that
+// samples the local time on its first pass (the link's) is held there.
+class WallTimeHoldingClock : public VirtualClock {
+ public:
+  void arm() { armed_.store(true); }
+  int64_t unix_ms() override {
+    if (armed_.exchange(false)) held.hold();
+    return VirtualClock::unix_ms();
+  }
+  HeldThread held;
+
+ private:
+  std::atomic<bool> armed_{false};
+};
+
 }  // namespace vexo::testing

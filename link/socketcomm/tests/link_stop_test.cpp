@@ -14,25 +14,10 @@
 
 namespace {
 
-// A virtual clock whose wall time holds the first thread that reads it after arm(): the link
-// thread samples the local time on its first pass.
-class HoldingClock : public vexo::VirtualClock {
- public:
-  void arm() { armed_.store(true); }
-  int64_t unix_ms() override {
-    if (armed_.exchange(false)) held.hold();
-    return VirtualClock::unix_ms();
-  }
-  vexo::testing::HeldThread held;
-
- private:
-  std::atomic<bool> armed_{false};
-};
-
 TEST(LinkStop, ExitLeavesAHeldThreadThatEndsOnItsOwnWithoutSpinning) {
   // The pool's sweepers wait untimed, so the clock moves only while the exit waits on it.
   vexo_memory_set_sweep_interval(INFINITE);
-  HoldingClock clock;
+  vexo::testing::WallTimeHoldingClock clock;
   vexo::set_clock(&clock);
   // Never connected, so the released thread's link check tries a connect, which the exit's
   // interruption refuses; the socket lives on as _mySocket does.

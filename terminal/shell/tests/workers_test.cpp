@@ -219,26 +219,11 @@ TEST_F(WorkerStop, AFrameWhoseWorkersEndedFreesTheCaches) {
   EXPECT_EQ(_mainFrame, nullptr);
 }
 
-// A virtual clock whose wall time holds the first thread that reads it after arm(): the link
-// thread samples the local time on its first pass.
-class LinkHoldingClock : public vexo::VirtualClock {
- public:
-  void arm() { armed_.store(true); }
-  int64_t unix_ms() override {
-    if (armed_.exchange(false)) held.hold();
-    return VirtualClock::unix_ms();
-  }
-  vexo::testing::HeldThread held;
-
- private:
-  std::atomic<bool> armed_{false};
-};
-
 // The link's thread is held inside a call past its stop's bound: the frame's teardown leaves it
 // running and keeps the caches; released, the thread ends by itself.
 TEST_F(WorkerStop, AFrameWhoseLinkThreadOutlivesItsStopKeepsTheCaches) {
   vexo_memory_set_sweep_interval(INFINITE);  // the pool's sweepers would move the clock
-  LinkHoldingClock clock;
+  vexo::testing::WallTimeHoldingClock clock;
   vexo::set_clock(&clock);
   static vexoSocket* const socket = new vexoSocket;  // lives on, as _mySocket does
   clock.arm();

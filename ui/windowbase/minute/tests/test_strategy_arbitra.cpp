@@ -285,16 +285,34 @@ TEST_F(StrategyArbitraTest, WithoutInitialMoneyTheLiveHeaderDrawsNothing) {
   EXPECT_NE(canvas.pixels(), before);
 }
 
-// Python: the live view's header after the mouse moved onto row `cross`, placed with Pango's
-// widths (the chart font: WenQuanYi Micro Hei at the 20-pixel cell), each text's ink found in its
-// own colour. argv: PNG, rows file (181-byte records), nodes file, cross row, frequency.
-constexpr const char* kLiveHeaderProbe = R"(
-import struct, sys
+// Python shared by the probes below: PIL and Pango, and `layout_of(text)` laying a text out in
+// the chart font (WenQuanYi Micro Hei at the 20-pixel cell) with glyphs at their unrounded
+// positions, Chinese forms.
+const std::string kChartTextPython = R"(
 import gi
 from PIL import Image
 gi.require_version("Pango", "1.0")
 gi.require_version("PangoCairo", "1.0")
 from gi.repository import Pango, PangoCairo
+context = PangoCairo.FontMap.get_default().create_context()
+context.set_round_glyph_positions(False)
+context.set_language(Pango.Language.from_string('zh-cn'))
+face = Pango.FontDescription.from_string("WenQuanYi Micro Hei")
+face.set_absolute_size(1000 * Pango.SCALE)
+m = context.get_metrics(face, None)
+face.set_absolute_size(20 * 1000 / ((m.get_ascent() + m.get_descent()) / Pango.SCALE) * Pango.SCALE)
+def layout_of(s):
+    layout = Pango.Layout.new(context)
+    layout.set_font_description(face)
+    layout.set_text(s, -1)
+    return layout
+)";
+
+// Python: the live view's header after the mouse moved onto row `cross`, placed with Pango's
+// widths (the chart font: WenQuanYi Micro Hei at the 20-pixel cell), each text's ink found in its
+// own colour. argv: PNG, rows file (181-byte records), nodes file, cross row, frequency.
+constexpr const char* kLiveHeaderProbe = R"(
+import struct, sys
 img = Image.open(sys.argv[1]).convert('RGB')
 data = open(sys.argv[2], 'rb').read()
 rows = [struct.unpack_from('<iiidd32s15dB', data, o) for o in range(0, len(data), 181)]
@@ -322,19 +340,6 @@ for k, line in enumerate(open(sys.argv[3], encoding='utf-8').read().splitlines()
     text = '   %s:  %d  %d ' % (name, r[0], r[1]) if custom == '1' else \
            '   %s:  %d  %d  %s' % (name, r[0], r[1], '%.*f' % (decimals, r[2] / 10 ** decimals))
     texts.append((text, table[k % 11]))
-# Glyphs at their unrounded positions, Chinese forms.
-context = PangoCairo.FontMap.get_default().create_context()
-context.set_round_glyph_positions(False)
-context.set_language(Pango.Language.from_string('zh-cn'))
-face = Pango.FontDescription.from_string("WenQuanYi Micro Hei")
-face.set_absolute_size(1000 * Pango.SCALE)
-m = context.get_metrics(face, None)
-face.set_absolute_size(20 * 1000 / ((m.get_ascent() + m.get_descent()) / Pango.SCALE) * Pango.SCALE)
-def layout_of(s):
-    layout = Pango.Layout.new(context)
-    layout.set_font_description(face)
-    layout.set_text(s, -1)
-    return layout
 def width(s):
     return layout_of(s).get_extents()[1].width / Pango.SCALE
 problems = []
@@ -399,7 +404,7 @@ TEST_F(StrategyArbitraTest, TheLiveHeaderFollowsTheMouseWithTheOverlaidValuesAsP
   }
   const std::string nodesFile = path("nodes.txt");
   std::ofstream(nodesFile) << write_nodes();
-  EXPECT_EQ(wb_test::python(kLiveHeaderProbe, {png, rows, nodesFile, std::to_string(c.m_firstShown + c.m_crossOffset), "1"}),
+  EXPECT_EQ(wb_test::python(kChartTextPython + kLiveHeaderProbe, {png, rows, nodesFile, std::to_string(c.m_firstShown + c.m_crossOffset), "1"}),
             "\n");
 
   // With the formula-info flag the live view's mouse moves draw the ordinary header: the
@@ -427,28 +432,11 @@ for c in ((0x36, 0xB9, 0xE6), (0xE1, 0xE1, 0xE1), (0xA1, 0x1A, 0x35)):
 // (88-byte records), record, colour 0xRRGGBB, then per pane "top:line,line,...".
 constexpr const char* kFormulaProbe = R"(
 import struct, sys
-import gi
-from PIL import Image
-gi.require_version("Pango", "1.0")
-gi.require_version("PangoCairo", "1.0")
-from gi.repository import Pango, PangoCairo
 img = Image.open(sys.argv[1]).convert('RGB')
 raw = open(sys.argv[2], 'rb').read()
 values = struct.unpack_from('<ii10d', raw, 88 * int(sys.argv[3]))[2:]
 c = int(sys.argv[4], 16)
 rgb = (c >> 16, (c >> 8) & 0xFF, c & 0xFF)
-context = PangoCairo.FontMap.get_default().create_context()
-context.set_round_glyph_positions(False)
-context.set_language(Pango.Language.from_string('zh-cn'))
-face = Pango.FontDescription.from_string("WenQuanYi Micro Hei")
-face.set_absolute_size(1000 * Pango.SCALE)
-m = context.get_metrics(face, None)
-face.set_absolute_size(20 * 1000 / ((m.get_ascent() + m.get_descent()) / Pango.SCALE) * Pango.SCALE)
-def layout_of(s):
-    layout = Pango.Layout.new(context)
-    layout.set_font_description(face)
-    layout.set_text(s, -1)
-    return layout
 problems = []
 for pane in sys.argv[5:]:
     top, lines = pane.split(':')
@@ -519,7 +507,7 @@ TEST_F(StrategyArbitraTest, TheFormulaValuesStandAtTheTopOfTheirPanesAsPythonPla
   RECT host{};
   GetWindowRect(host_, &host);
   const int top1 = second.top - host.top;
-  EXPECT_EQ(wb_test::python(kFormulaProbe, {png, file, "1", colour, std::to_string(c.m_panes[0].m_marginTop) + ":7",
+  EXPECT_EQ(wb_test::python(kChartTextPython + kFormulaProbe, {png, file, "1", colour, std::to_string(c.m_panes[0].m_marginTop) + ":7",
                                             std::to_string(top1) + ":0,2,5"}),
             "\n");
 }
