@@ -143,16 +143,7 @@ class FeedTest : public ::testing::Test {
 
   // Every log line written so far, as UTF-8.
   std::string logged() const {
-    std::string text;
-    const std::string logs = home_.path() + "/log";
-    if (!std::filesystem::is_directory(logs)) return text;
-    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
-      const std::string bytes = vexo::testing::read_file(entry.path().string());
-      std::u16string wide(bytes.size() / 2, u'\0');
-      std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
-      text += vexo::u16_to_utf8(wide).value_or("");
-    }
-    return text;
+    return strategy_test::logged_under(home_.path());
   }
 
   vexo::testing::TempDir home_;

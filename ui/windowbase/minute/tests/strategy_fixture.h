@@ -72,6 +72,20 @@ inline std::vector<strategy_engine::Bar> sim_bars(const std::string& code, const
   return bars;
 }
 
+// Every log line written under `home` (the log files of its "log" folder), as UTF-8.
+inline std::string logged_under(const std::string& home) {
+  std::string text;
+  const std::string logs = home + "/log";
+  if (!std::filesystem::is_directory(logs)) return text;
+  for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+    const std::string bytes = vexo::testing::read_file(entry.path().string());
+    std::u16string wide(bytes.size() / 2, u'\0');
+    std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+    text += vexo::u16_to_utf8(wide).value_or("");
+  }
+  return text;
+}
+
 class StrategyTest : public wb_test::ScreenTest {
  protected:
   void SetUp() override {
@@ -109,16 +123,7 @@ class StrategyTest : public wb_test::ScreenTest {
 
   // Every log line written so far, as UTF-8.
   std::string logged() const {
-    std::string text;
-    const std::string logs = dir_->path() + "/log";
-    if (!std::filesystem::is_directory(logs)) return text;
-    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
-      const std::string bytes = vexo::testing::read_file(entry.path().string());
-      std::u16string wide(bytes.size() / 2, u'\0');
-      std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
-      text += vexo::u16_to_utf8(wide).value_or("");
-    }
-    return text;
+    return logged_under(dir_->path());
   }
 
   std::unique_ptr<vexo::testing::TempDir> dir_;
