@@ -244,9 +244,9 @@ void vexoHistoryChart::PostAllHistoryData() {
   }
   for (int32_t pane = 0; pane < m_paneCount; ++pane) {
     if (m_paneFormulaName[pane].isOutside == 0) continue;
-    PostData2Matlab(pane);
-    vexo::CriticalSectionLock lock(m_bridgeLock);
-    m_historyPosting = 1;
+    // The hold on live bars goes up before the thread starts (an engine answering the whole
+    // posting at once lowers it after, not before) and only when a thread did start.
+    start_posting(pane);
   }
 }
 
