@@ -111,10 +111,11 @@ function(vexo_unity_plan)
 endfunction()
 
 set(VEXO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
-# g++ 12 at -O2/-O3 reports -Wrestrict inside libstdc++'s own string concatenation (a known false
-# positive of that compiler, with impossible sizes like 2^63 bytes); it says nothing about our code.
+# g++ 12 at -O2/-O3 reports -Wrestrict and -Wstringop-overflow inside libstdc++'s own string
+# copies and concatenation (known false positives of that compiler, with impossible sizes like
+# 2^63 bytes); they say nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND VEXO_WARNINGS -Wno-restrict)
+  list(APPEND VEXO_WARNINGS -Wno-restrict -Wno-stringop-overflow)
 endif()
 if(VEXO_WERROR)
   list(APPEND VEXO_WARNINGS -Werror)

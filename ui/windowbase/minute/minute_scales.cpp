@@ -53,9 +53,9 @@ void set_text(char16_t* out, size_t capacity, const char16_t* text) {
 }
 
 void set_ascii(char16_t* out, size_t capacity, const char* text) {
-  size_t k = 0;
-  for (; text[k] != 0 && k + 1 < capacity; ++k) out[k] = static_cast<char16_t>(text[k]);
-  out[k] = 0;
+  const size_t n = std::min(std::strlen(text), capacity - 1);
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<char16_t>(text[k]);
+  out[n] = 0;
 }
 
 }  // namespace
