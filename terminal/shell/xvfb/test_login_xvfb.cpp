@@ -58,6 +58,9 @@ constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 // close question "dlg_close_mainfrm_wnd" (330 x 170).
 constexpr int kFrameCloseX = 1264, kFrameCloseY = 18;
 constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
+// The frame's search box "edit_self_choose_stock" and a point inside its chart area.
+constexpr int kSearchBoxX = 470 + 90, kSearchBoxY = 6 + 12;
+constexpr int kChartX = 500, kChartY = 300;
 
 // tools/simserver with the demo user, its account book and the demo code list; its log (standard
 // error) and its request log kept in files.
@@ -78,6 +81,7 @@ class LoggedSimServer {
   }
   int port() const { return port_; }
   std::string log() const { return read_file(log_); }
+  const std::string& request_log() const { return requests_; }
   // Whether a request of `command` came in (on any connection).
   bool requested(uint32_t command) const {
     char word[16];
@@ -152,6 +156,15 @@ class LoginXvfb : public shell_test::ShellHome {
   // The window's pixels as the X server shows them, saved as PNG.
   bool screenshot(const std::string& window, const std::string& path) {
     return run({"/usr/bin/import", "-window", window, path}).exit_code == 0;
+  }
+
+  // Runs a check of screen_checks.py on a screenshot: exit code 0 when it holds, and what it
+  // found on standard output.
+  static vexo::testing::RunResult screen_check(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     vexo::testing::source_dir() + "/terminal/shell/xvfb/screen_checks.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
   }
 
   // Whether every pixel of the picture is black (a window not drawn yet).
@@ -326,6 +339,81 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   const std::string connection = log.substr(line_start, accepted - line_start);
   EXPECT_EQ(log.find(connection + " closed", accepted), std::string::npos) << "the link stays up:\n" << log;
   ASSERT_TRUE(screenshot(frame, frame_shot));
+
+  // The status bar's network icon is the skin's "ok" image.
+  const vexo::testing::RunResult icon =
+      screen_check({"icon", frame_shot, folder_ + "eskin/img/net_status_ok.png", "10", "779"});
+  EXPECT_EQ(icon.exit_code, 0) << icon.out;
+
+  // "600000" and Enter in the search box show its minute chart.
+  ASSERT_TRUE(click(frame, kSearchBoxX, kSearchBoxY));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "600000"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  const std::string minute_shot = shots + "minute_600000_xvfb.png";
+  vexo::testing::RunResult minute;
+  vexo::testing::wait_until([&] {
+    if (!screenshot(frame, minute_shot)) return false;
+    minute = screen_check({"line", minute_shot, "124", "112", "943", "360"});
+    return minute.exit_code == 0;
+  });
+  EXPECT_EQ(minute.exit_code, 0) << minute.out << " (see " << minute_shot << ")";
+
+  // A click into the chart shows its cross cursor; Enter then hands the instrument to the
+  // K-line chart, which asks for the daily history. The daily chart's candles are not checked:
+  // it draws the history as one bar for now.
+  ASSERT_TRUE(click(frame, kChartX, kChartY));
+  vexo::testing::RunResult cross;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot(frame, minute_shot)) return false;
+    cross = screen_check({"cross", minute_shot, std::to_string(kChartX), "113", "359"});
+    return cross.exit_code == 0;
+  })) << cross.out << " (see " << minute_shot << ")";
+  // No window manager runs on the Xvfb server: after the search the desktop's keyboard may rest
+  // with no window, and a click does not move it. The frame takes it as a window manager would
+  // give it on that click.
+  if (focused() != frame) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", frame}));
+  }
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x20021); })) << server.log();
+  // The K-line chart takes the minute chart's place: the minute pane's price line goes.
+  const std::string kline_shot = shots + "kline_600000_xvfb.png";
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    return screenshot(frame, kline_shot) && !all_black(kline_shot) &&
+           screen_check({"line", kline_shot, "124", "112", "943", "360"}).exit_code != 0;
+  })) << "see " << kline_shot;
+
+  // Every command this session's windows send reached the server. Not here: the heartbeat
+  // (0x10003, at the wall clock's next minute), the upgrade's package list and chunks (0x10005,
+  // 0x10002: a server of another version), the query, orders and cancels (0x3000031, 0x10000061,
+  // 0x10000062, 0x10000065), the change of password (0x10004), and the requests of the
+  // strategy and collector windows and of the minute periods of the K-line chart.
+  struct Sent {
+    uint32_t command;
+    const char* by;
+  };
+  const Sent session[] = {
+      {0x10001, "the login dialog's log-on"},
+      {0x20001, "the code lists of the cache loaders"},
+      {0x20005, "the last snapshots of the cache loaders"},
+      {0x20009, "the master codes of the cache loaders"},
+      {0x2000a, "the price-adjustment seeds of the cache loaders"},
+      {0x20002, "the subscription pump's tick subscriptions"},
+      {0x10000063, "the order-return subscription"},
+      {0x10000051, "the frame's account information"},
+      {0x10000054, "the frame's agent information"},
+      {0x10000052, "the frame's positions and money"},
+      {0x10000053, "the product information after the account answer"},
+      {0x3000039, "yesterday's settlement after the money answer"},
+      {0x20007, "the minute chart's minute bars"},
+      {0x20008, "the quote detail panel's snapshots"},
+      {0x2000c, "the quote detail panel's index statistics"},
+      {0x20021, "the K-line chart's daily history"},
+  };
+  for (const Sent& sent : session) {
+    EXPECT_TRUE(server.requested(sent.command)) << std::hex << "0x" << sent.command << " (" << sent.by << ")";
+  }
+  run({"/bin/cp", server.request_log(), shots + "requests_xvfb.txt"});  // kept beside the screenshots
 
   // The close button asks how to close; OK with "退出程序" (the stored choice 0) checked ends the
   // program, which writes the show type on the way.
