@@ -61,6 +61,11 @@ constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
 // The frame's search box "edit_self_choose_stock" and a point inside its chart area.
 constexpr int kSearchBoxX = 470 + 90, kSearchBoxY = 6 + 12;
 constexpr int kChartX = 500, kChartY = 300;
+// The left bar's query radio, and on the query page the query type's drop list and the query
+// button.
+constexpr int kSearchRadioX = 2 + 30, kSearchRadioY = 82 + 6 + 2 * 62 + 28;
+constexpr int kQueryTypeX = 64 + 8 + 60, kQueryTypeY = 82 + 8 + 12;
+constexpr int kQueryButtonX = 64 + 376 + 40, kQueryButtonY = 82 + 8 + 12;
 
 // tools/simserver with the demo user, its account book and the demo code list; its log (standard
 // error) and its request log kept in files.
@@ -82,10 +87,15 @@ class LoggedSimServer {
   int port() const { return port_; }
   std::string log() const { return read_file(log_); }
   const std::string& request_log() const { return requests_; }
-  // Whether a request of `command` came in (on any connection).
-  bool requested(uint32_t command) const {
-    char word[16];
-    std::snprintf(word, sizeof word, " 0x%x ", command);
+  // Whether a request of `command` came in (on any connection), with a body of `length` bytes
+  // when that is given.
+  bool requested(uint32_t command, int length = -1) const {
+    char word[32];
+    if (length < 0) {
+      std::snprintf(word, sizeof word, " 0x%x ", command);
+    } else {
+      std::snprintf(word, sizeof word, " 0x%x %d\n", command, length);
+    }
     return read_file(requests_).find(word) != std::string::npos;
   }
 
@@ -383,10 +393,26 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
            screen_check({"line", kline_shot, "124", "112", "943", "360"}).exit_code != 0;
   })) << "see " << kline_shot;
 
+  // The query page: "历史委托" chosen in the query type's drop list, then the query button.
+  ASSERT_TRUE(click(frame, kSearchRadioX, kSearchRadioY));
+  // The drop list is a child of the frame: the keys reach it in their order after the click.
+  ASSERT_TRUE(click(frame, kQueryTypeX, kQueryTypeY));
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Return"}));
+  ASSERT_TRUE(click(frame, kQueryButtonX, kQueryButtonY));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x3000031, 25); })) << server.log();
+  // The query page's list (light rows) takes the chart area.
+  const std::string query_shot = shots + "query_xvfb.png";
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot(frame, query_shot)) return false;
+    const vexo::testing::RunResult pixel =
+        run({"/usr/bin/convert", query_shot, "-format", "%[fx:p{300,300}.intensity]", "info:"});
+    return pixel.exit_code == 0 && std::strtod(pixel.out.c_str(), nullptr) > 0.8;
+  })) << "see " << query_shot;
+
   // Every command this session's windows send reached the server. Not here: the heartbeat
   // (0x10003, at the wall clock's next minute), the upgrade's package list and chunks (0x10005,
-  // 0x10002: a server of another version), the query, orders and cancels (0x3000031, 0x10000061,
-  // 0x10000062, 0x10000065), the change of password (0x10004), and the requests of the
+  // 0x10002: a server of another version), orders and cancels (0x10000061, 0x10000062,
+  // 0x10000065), the change of password (0x10004), and the requests of the
   // strategy and collector windows and of the minute periods of the K-line chart.
   struct Sent {
     uint32_t command;
@@ -409,6 +435,7 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
       {0x20008, "the quote detail panel's snapshots"},
       {0x2000c, "the quote detail panel's index statistics"},
       {0x20021, "the K-line chart's daily history"},
+      {0x3000031, "the query page's history query"},
   };
   for (const Sent& sent : session) {
     EXPECT_TRUE(server.requested(sent.command)) << std::hex << "0x" << sent.command << " (" << sent.by << ")";
