@@ -414,31 +414,34 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   // 0x10002: a server of another version), orders and cancels (0x10000061, 0x10000062,
   // 0x10000065), the change of password (0x10004), and the requests of the
   // strategy and collector windows and of the minute periods of the K-line chart.
+  // Body lengths where the command has one fixed size, -1 where it varies or is not checked.
   struct Sent {
     uint32_t command;
+    int length;
     const char* by;
   };
   const Sent session[] = {
-      {0x10001, "the login dialog's log-on"},
-      {0x20001, "the code lists of the cache loaders"},
-      {0x20005, "the last snapshots of the cache loaders"},
-      {0x20009, "the master codes of the cache loaders"},
-      {0x2000a, "the price-adjustment seeds of the cache loaders"},
-      {0x20002, "the subscription pump's tick subscriptions"},
-      {0x10000063, "the order-return subscription"},
-      {0x10000051, "the frame's account information"},
-      {0x10000054, "the frame's agent information"},
-      {0x10000052, "the frame's positions and money"},
-      {0x10000053, "the product information after the account answer"},
-      {0x3000039, "yesterday's settlement after the money answer"},
-      {0x20007, "the minute chart's minute bars"},
-      {0x20008, "the quote detail panel's snapshots"},
-      {0x2000c, "the quote detail panel's index statistics"},
-      {0x20021, "the K-line chart's daily history"},
-      {0x3000031, "the query page's history query"},
+      {0x10001, -1, "the login dialog's log-on"},
+      {0x20001, 5, "the code lists of the cache loaders"},
+      {0x20005, 9, "the last snapshots of the cache loaders"},
+      {0x20009, 40, "the master codes of the cache loaders"},
+      {0x2000a, 4, "the price-adjustment seeds of the cache loaders"},
+      {0x20002, -1, "the subscription pump's tick subscriptions"},
+      {0x10000063, -1, "the order-return subscription"},
+      {0x10000051, 26, "the frame's account information"},
+      {0x10000054, 13, "the frame's agent information"},
+      {0x10000052, 26, "the frame's positions and money"},
+      {0x10000053, -1, "the product information after the account answer"},
+      {0x3000039, -1, "yesterday's settlement after the money answer"},
+      {0x20007, 30, "the minute chart's minute bars"},
+      {0x20008, 16, "the quote detail panel's snapshots"},
+      {0x2000c, -1, "the quote detail panel's index statistics"},
+      {0x20021, 27, "the K-line chart's daily history"},
+      {0x3000031, 25, "the query page's history query"},
   };
   for (const Sent& sent : session) {
-    EXPECT_TRUE(server.requested(sent.command)) << std::hex << "0x" << sent.command << " (" << sent.by << ")";
+    EXPECT_TRUE(server.requested(sent.command, sent.length))
+        << std::hex << "0x" << sent.command << std::dec << " of " << sent.length << " bytes (" << sent.by << ")";
   }
   run({"/bin/cp", server.request_log(), shots + "requests_xvfb.txt"});  // kept beside the screenshots
 
