@@ -58,6 +58,14 @@ constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 // close question "dlg_close_mainfrm_wnd" (330 x 170).
 constexpr int kFrameCloseX = 1264, kFrameCloseY = 18;
 constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
+// The frame's search box "edit_self_choose_stock" and a point inside its chart area.
+constexpr int kSearchBoxX = 470 + 90, kSearchBoxY = 6 + 12;
+constexpr int kChartX = 500, kChartY = 300;
+// The left bar's query radio, and on the query page the query type's drop list and the query
+// button.
+constexpr int kSearchRadioX = 2 + 30, kSearchRadioY = 82 + 6 + 2 * 62 + 28;
+constexpr int kQueryTypeX = 64 + 8 + 60, kQueryTypeY = 82 + 8 + 12;
+constexpr int kQueryButtonX = 64 + 376 + 40, kQueryButtonY = 82 + 8 + 12;
 
 // tools/simserver with the demo user, its account book and the demo code list; its log (standard
 // error) and its request log kept in files.
@@ -78,10 +86,16 @@ class LoggedSimServer {
   }
   int port() const { return port_; }
   std::string log() const { return read_file(log_); }
-  // Whether a request of `command` came in (on any connection).
-  bool requested(uint32_t command) const {
-    char word[16];
-    std::snprintf(word, sizeof word, " 0x%x ", command);
+  const std::string& request_log() const { return requests_; }
+  // Whether a request of `command` came in (on any connection), with a body of `length` bytes
+  // when that is given.
+  bool requested(uint32_t command, int length = -1) const {
+    char word[32];
+    if (length < 0) {
+      std::snprintf(word, sizeof word, " 0x%x ", command);
+    } else {
+      std::snprintf(word, sizeof word, " 0x%x %d\n", command, length);
+    }
     return read_file(requests_).find(word) != std::string::npos;
   }
 
@@ -152,6 +166,15 @@ class LoginXvfb : public shell_test::ShellHome {
   // The window's pixels as the X server shows them, saved as PNG.
   bool screenshot(const std::string& window, const std::string& path) {
     return run({"/usr/bin/import", "-window", window, path}).exit_code == 0;
+  }
+
+  // Runs a check of screen_checks.py on a screenshot: exit code 0 when it holds, and what it
+  // found on standard output.
+  static vexo::testing::RunResult screen_check(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     vexo::testing::source_dir() + "/terminal/shell/xvfb/screen_checks.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
   }
 
   // Whether every pixel of the picture is black (a window not drawn yet).
@@ -326,6 +349,101 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   const std::string connection = log.substr(line_start, accepted - line_start);
   EXPECT_EQ(log.find(connection + " closed", accepted), std::string::npos) << "the link stays up:\n" << log;
   ASSERT_TRUE(screenshot(frame, frame_shot));
+
+  // The status bar's network icon is the skin's "ok" image.
+  const vexo::testing::RunResult icon =
+      screen_check({"icon", frame_shot, folder_ + "eskin/img/net_status_ok.png", "10", "779"});
+  EXPECT_EQ(icon.exit_code, 0) << icon.out;
+
+  // "600000" and Enter in the search box show its minute chart.
+  ASSERT_TRUE(click(frame, kSearchBoxX, kSearchBoxY));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "600000"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  const std::string minute_shot = shots + "minute_600000_xvfb.png";
+  vexo::testing::RunResult minute;
+  vexo::testing::wait_until([&] {
+    if (!screenshot(frame, minute_shot)) return false;
+    minute = screen_check({"line", minute_shot, "124", "112", "943", "360"});
+    return minute.exit_code == 0;
+  });
+  EXPECT_EQ(minute.exit_code, 0) << minute.out << " (see " << minute_shot << ")";
+
+  // A click into the chart shows its cross cursor; Enter then hands the instrument to the
+  // K-line chart, which asks for the daily history. The daily chart's candles are not checked:
+  // it draws the history as one bar for now.
+  ASSERT_TRUE(click(frame, kChartX, kChartY));
+  vexo::testing::RunResult cross;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot(frame, minute_shot)) return false;
+    cross = screen_check({"cross", minute_shot, std::to_string(kChartX), "113", "359"});
+    return cross.exit_code == 0;
+  })) << cross.out << " (see " << minute_shot << ")";
+  // No window manager runs on the Xvfb server: after the search the desktop's keyboard may rest
+  // with no window, and a click does not move it. The frame takes it as a window manager would
+  // give it on that click.
+  if (focused() != frame) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", frame}));
+  }
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x20021); })) << server.log();
+  // The K-line chart takes the minute chart's place: the minute pane's price line goes.
+  const std::string kline_shot = shots + "kline_600000_xvfb.png";
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    return screenshot(frame, kline_shot) && !all_black(kline_shot) &&
+           screen_check({"line", kline_shot, "124", "112", "943", "360"}).exit_code != 0;
+  })) << "see " << kline_shot;
+
+  // The query page: "历史委托" chosen in the query type's drop list, then the query button.
+  ASSERT_TRUE(click(frame, kSearchRadioX, kSearchRadioY));
+  // The drop list is a child of the frame: the keys reach it in their order after the click.
+  ASSERT_TRUE(click(frame, kQueryTypeX, kQueryTypeY));
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Return"}));
+  ASSERT_TRUE(click(frame, kQueryButtonX, kQueryButtonY));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x3000031, 25); })) << server.log();
+  // The query page's list (light rows) takes the chart area.
+  const std::string query_shot = shots + "query_xvfb.png";
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot(frame, query_shot)) return false;
+    const vexo::testing::RunResult pixel =
+        run({"/usr/bin/convert", query_shot, "-format", "%[fx:p{300,300}.intensity]", "info:"});
+    return pixel.exit_code == 0 && std::strtod(pixel.out.c_str(), nullptr) > 0.8;
+  })) << "see " << query_shot;
+
+  // Every command this session's windows send reached the server. Not here: the heartbeat
+  // (0x10003, at the wall clock's next minute), the upgrade's package list and chunks (0x10005,
+  // 0x10002: a server of another version), orders and cancels (0x10000061, 0x10000062,
+  // 0x10000065), the change of password (0x10004), and the requests of the
+  // strategy and collector windows and of the minute periods of the K-line chart.
+  // Body lengths where the command has one fixed size, -1 where it varies or is not checked.
+  struct Sent {
+    uint32_t command;
+    int length;
+    const char* by;
+  };
+  const Sent session[] = {
+      {0x10001, -1, "the login dialog's log-on"},
+      {0x20001, 5, "the code lists of the cache loaders"},
+      {0x20005, 9, "the last snapshots of the cache loaders"},
+      {0x20009, 40, "the master codes of the cache loaders"},
+      {0x2000a, 4, "the price-adjustment seeds of the cache loaders"},
+      {0x20002, -1, "the subscription pump's tick subscriptions"},
+      {0x10000063, -1, "the order-return subscription"},
+      {0x10000051, 26, "the frame's account information"},
+      {0x10000054, 13, "the frame's agent information"},
+      {0x10000052, 26, "the frame's positions and money"},
+      {0x10000053, -1, "the product information after the account answer"},
+      {0x3000039, -1, "yesterday's settlement after the money answer"},
+      {0x20007, 30, "the minute chart's minute bars"},
+      {0x20008, 16, "the quote detail panel's snapshots"},
+      {0x2000c, -1, "the quote detail panel's index statistics"},
+      {0x20021, 27, "the K-line chart's daily history"},
+      {0x3000031, 25, "the query page's history query"},
+  };
+  for (const Sent& sent : session) {
+    EXPECT_TRUE(server.requested(sent.command, sent.length))
+        << std::hex << "0x" << sent.command << std::dec << " of " << sent.length << " bytes (" << sent.by << ")";
+  }
+  run({"/bin/cp", server.request_log(), shots + "requests_xvfb.txt"});  // kept beside the screenshots
 
   // The close button asks how to close; OK with "退出程序" (the stored choice 0) checked ends the
   // program, which writes the show type on the way.
