@@ -377,6 +377,13 @@ void CMainFrame::OnOrderReturnSubscribeAnswer(const uint8_t* body, int32_t lengt
     PostNotice(u"委托回报订阅失败！");
     return;
   }
+  // Each subscribed key follows as its text (13 bytes) and its int32 version: an answer that
+  // announces more keys than it holds, or a negative count, is not taken as a success.
+  constexpr int64_t kItemsAt = 12, kItemBytes = 17;
+  if (subscribed < 0 || cancelled < 0 || kItemsAt + int64_t{subscribed} * kItemBytes > length) {
+    write_log(u"order-return subscription answer of %d bytes dropped: %d keys announced", length, subscribed);
+    return;
+  }
   if (subscribed > 0) {
     // The first item's order-return version.
     int32_t base = 0;

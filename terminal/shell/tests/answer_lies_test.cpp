@@ -32,8 +32,9 @@ std::string bytes_of(const T& record) {
 // The account records and figures a lie must leave as they were; of the total assets the part
 // apart from the market value, which follows the live quotes.
 struct AccountState {
-  std::string account, agent, product, money;
+  std::string account, agent, product, money, history_orders;
   std::vector<std::string> positions;
+  int32_t order_return_base;
   double cash, frozen_base, total_without_market_value, available;
   bool operator==(const AccountState&) const = default;
 };
@@ -45,7 +46,7 @@ void PrintTo(const AccountState& s, std::ostream* out) {
     return text;
   };
   *out << "account " << hex(s.account) << "\nagent " << hex(s.agent) << "\nproduct " << hex(s.product) << "\nmoney "
-       << hex(s.money) << "\npositions " << testing::PrintToString(s.positions) << "\ncash " << s.cash << " frozen "
+       << hex(s.money) << "\nhistory orders " << hex(s.history_orders) << "\norder-return base " << s.order_return_base << "\npositions " << testing::PrintToString(s.positions) << "\ncash " << s.cash << " frozen "
        << s.frozen_base << " total less market value " << s.total_without_market_value << " available " << s.available;
 }
 
@@ -54,7 +55,10 @@ AccountState account_state(const CMainFrame& frame) {
                  bytes_of(frame.m_agentInfo),
                  bytes_of(frame.m_productInfo),
                  std::string(frame.m_moneyRecord.begin(), frame.m_moneyRecord.end()),
+                 std::string(reinterpret_cast<const char*>(frame.m_historyOrders.data()),
+                             frame.m_historyOrders.size() * sizeof(tagQueryOrderRecord)),
                  {},
+                 frame.m_orderReturnBase,
                  frame.m_cash,
                  frame.m_frozenBase,
                  frame.m_totalAssets - frame.m_marketValue,
@@ -123,6 +127,23 @@ class LyingAnswers : public ShellHome {
     ask(command, &request, sizeof(request));
   }
 
+  // The history query of every order of the account.
+  void ask_history_orders() {
+    std::string body(25, '\0');
+    std::memcpy(body.data(), "A001", 4);
+    const int32_t kind = 0, from = 0, to = 99999999;
+    std::memcpy(body.data() + 13, &kind, 4);
+    std::memcpy(body.data() + 17, &from, 4);
+    std::memcpy(body.data() + 21, &to, 4);
+    ask(0x3000031, body.data(), static_cast<uint32_t>(body.size()));
+  }
+  // The order returns subscribed again on the link (the subscription pump sends 0x10000063).
+  static void renew_order_returns() {
+    tagSubscribeOrderItem again{};
+    again.operation = SUBSCRIBE_OP_RENEW_ALL;
+    vexo_subscribeOrderReturn(again);
+  }
+
   HWND hwnd_ = nullptr;
   CMainFrame* frame_ = nullptr;
 };
@@ -154,6 +175,8 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
     return held(*frame_, "600028") != nullptr && frame_->m_productInfo.product_code[0] != 0 &&
            frame_->m_agentInfo.agent_code[0] != 0 && frame_->m_orderReturnBase != 0;
   })) << testing::PrintToString(prompts_.texts());
+  ask_history_orders();
+  ASSERT_TRUE(pump_until([&] { return frame_->m_historyOrders.size() == 2; }));
   const AccountState before = account_state(*frame_);
   const std::map<std::string, std::string> files = cache_files();
   ASSERT_FALSE(files.empty());
@@ -177,6 +200,14 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
       {"0x10000052 code", [&] { ask_account(0x10000052); }, nullptr, "获取昨日清算信息失败！"},
       {"0x3000039 cut", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
       {"0x3000039 count", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
+      {"0x3000031 cut", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
+      {"0x3000031 count", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
+      {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
+      {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
+      {"0x10003 short", [&] {
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "heartbeat answer of", nullptr},
       // A code list reloaded after the server raised the market's version.
       {"0x20001 count", [&] {
          EXPECT_EQ(server.control("bump 2"), "ok bump 1");
