@@ -3,8 +3,8 @@
 // error code with the records behind it): each lie is refused with a line in the daily log (the
 // error code with its prompt), the cache files keep every byte (compared directly here), the
 // account records keep the values they had before the lie, and afterwards the frame still
-// applies the server's true answers and handles input. The tray exit then ends the frame with
-// the link and the workers stopped (no teardown line about a thread still running).
+// applies the server's true answers and handles input. The tray exit then ends the message loop
+// with code 0, the link and the workers stopped (no teardown line about a thread still running).
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +15,7 @@
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "link/socketcomm/vexo_socket.h"
+#include "platform/framework/app.h"
 #include "platform/testing/testing.h"
 #include "shared/account_records.h"
 #include "terminal/shell/mainframe.h"
@@ -242,9 +243,14 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   frame_->PreTranslateMessage(&key);
   EXPECT_EQ(frame_->m_idleMinutes, 0);
 
-  // The tray exit: the window goes, the frame deletes itself and stops the link and workers.
+  // The tray exit as the program's message loop runs it with the frame as its main window: the
+  // window goes, the frame deletes itself and stops the link and the workers, and the loop ends
+  // with the exit code 0.
+  CWinApp app(u"vexoTrader");
+  app.m_pMainWnd = frame_;
   frame_->OnTrayExit();
-  ASSERT_TRUE(pump_until([&] { return !IsWindow(hwnd_); }));
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_FALSE(IsWindow(hwnd_));
   hwnd_ = nullptr;
   frame_ = nullptr;
   EXPECT_EQ(log_text().find("main frame teardown"), std::string::npos) << log_text();
