@@ -1,7 +1,7 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
 // each account command, and a code-list reload, lie (a body cut short, an overstated length, an
 // error code with the records behind it): each lie is refused with a line in the daily log (the
-// error code with its prompt), the cache files keep every byte (compared directly here), the
+// error code with its prompt too), the cache files keep every byte (compared directly here), the
 // account records keep the values they had before the lie, and afterwards the frame still
 // applies the server's true answers and handles input. The tray exit then ends the message loop
 // with code 0, the link and the workers stopped (no teardown line about a thread still running).
@@ -182,23 +182,22 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   const std::map<std::string, std::string> files = cache_files();
   ASSERT_FALSE(files.empty());
 
-  const char* const kDropped = "dropped";
   struct Case {
     const char* lie;                   // the control line's command and kind
     std::function<void()> trigger;     // sends the request whose answer lies
-    const char* log_line;              // the refusal's log line (nullptr: a prompt)
-    const char* prompt;                // the refusal's prompt (nullptr: a log line)
+    const char* log_line;              // the refusal's log line
+    const char* prompt;                // and its prompt (nullptr: none)
   };
   const Case cases[] = {
       {"0x10000051 cut", [&] { ask_account(0x10000051); }, "account answer 0x10000051 of", nullptr},
-      {"0x10000051 code", [&] { ask_account(0x10000051); }, nullptr, "获取账户信息失败！"},
+      {"0x10000051 code", [&] { ask_account(0x10000051); }, "account answer 0x10000051 of", "获取账户信息失败！"},
       {"0x10000054 cut", [&] { ask(0x10000054, frame_->m_agentInfo.agent_code, 13); }, "account answer 0x10000054 of", nullptr},
-      {"0x10000054 code", [&] { ask(0x10000054, frame_->m_agentInfo.agent_code, 13); }, nullptr, "获取代理商信息失败！"},
+      {"0x10000054 code", [&] { ask(0x10000054, frame_->m_agentInfo.agent_code, 13); }, "account answer 0x10000054 of", "获取代理商信息失败！"},
       {"0x10000053 cut", [&] { ask(0x10000053, frame_->m_accountInfo.product_code, 13); }, "account answer 0x10000053 of", nullptr},
-      {"0x10000053 code", [&] { ask(0x10000053, frame_->m_accountInfo.product_code, 13); }, nullptr, "获取产品信息失败！"},
+      {"0x10000053 code", [&] { ask(0x10000053, frame_->m_accountInfo.product_code, 13); }, "account answer 0x10000053 of", "获取产品信息失败！"},
       {"0x10000052 cut", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", nullptr},
       {"0x10000052 count", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", nullptr},
-      {"0x10000052 code", [&] { ask_account(0x10000052); }, nullptr, "获取昨日清算信息失败！"},
+      {"0x10000052 code", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", "获取昨日清算信息失败！"},
       {"0x3000039 cut", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
       {"0x3000039 count", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
       {"0x3000031 cut", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
@@ -222,12 +221,12 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
     const size_t prompts_before = c.prompt != nullptr ? prompts_of(c.prompt) : 0;
     ASSERT_EQ(server.control(std::string("lie ") + c.lie), "ok lie 0");
     c.trigger();
-    if (c.log_line != nullptr) {
-      const size_t seen = occurrences(log_before, c.log_line);
-      ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
-      EXPECT_NE(log_text().find(kDropped, log_before.size()), std::string::npos);
-    } else {
-      ASSERT_TRUE(pump_until([&] { return prompts_of(c.prompt) > prompts_before; }));
+    const size_t seen = occurrences(log_before, c.log_line);
+    ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
+    EXPECT_NE(log_text().find(c.prompt != nullptr ? "refused: status 7" : "dropped", log_before.size()),
+              std::string::npos);
+    if (c.prompt != nullptr) {
+      EXPECT_TRUE(pump_until([&] { return prompts_of(c.prompt) > prompts_before; }));
     }
     EXPECT_EQ(account_state(*frame_), before);
     EXPECT_TRUE(cache_files() == files);
