@@ -265,6 +265,7 @@ void CMainFrame::AppendEvents(const uint8_t* body, int32_t length, const EventKi
   if (!buffer) buffer = std::make_unique<vexo::shell::EventBuffer>(kind.record_bytes);
   PostNotice(kind.begin_text);
   const vexo::shell::EventPacket result = vexo::shell::AppendEventPacket(packet, *buffer);
+  if (result == vexo::shell::EventPacket::refused) write_log(u"%s answer of %d bytes refused", kind.name, length);
   int32_t step = result == vexo::shell::EventPacket::refused ? -1 : 0;
   if (result == vexo::shell::EventPacket::last) {
     step = kind.write(*buffer, nullptr);

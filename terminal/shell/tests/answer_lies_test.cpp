@@ -1,6 +1,7 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
-// each account command, and a code-list reload, lie (a body cut short, an overstated length, an
-// error code with the records behind it): each lie is refused with a line in the daily log (the
+// each account command, of the order-return subscription, of the heartbeat and of the code-list,
+// seed and dividend reloads lie (a body cut short, an overstated length or count, an error code
+// with the records behind it, a broken stream): each lie is refused with a line in the daily log (the
 // error code with its prompt too), the cache files keep every byte (compared directly here), the
 // account records keep the values they had before the lie, and afterwards the frame still
 // applies the server's true answers and handles input. The tray exit then ends the message loop
@@ -96,6 +97,20 @@ class LyingAnswers : public ShellHome {
       if (entry.is_regular_file()) files[entry.path().string()] = vexo::testing::read_file(entry.path().string());
     }
     return files;
+  }
+
+  // The cache files whose bytes differ from `before`, or that came or went.
+  std::vector<std::string> changed_files(const std::map<std::string, std::string>& before) {
+    const std::map<std::string, std::string> now = cache_files();
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : now) {
+      const auto it = before.find(name);
+      if (it == before.end() || it->second != bytes) changed.push_back(name);
+    }
+    for (const auto& [name, bytes] : before) {
+      if (now.count(name) == 0) changed.push_back(name);
+    }
+    return changed;
   }
 
   // The daily log so far (UTF-16LE files of the log folder), as UTF-8.
@@ -208,6 +223,16 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
          const uint8_t zero[4] = {};
          ask(0x10003, zero, sizeof(zero));
        }, "heartbeat answer of", nullptr},
+      // Market 0's code list, the seeds and the dividends reloaded after the server raised the
+      // market's and the seeds' versions (the dividends come whole: this home has none yet).
+      {"0x2000a zlib", [&] {
+         EXPECT_EQ(server.control("lie 0x20001 garbage"), "ok lie 0");
+         EXPECT_EQ(server.control("lie 0x2000e length"), "ok lie 0");
+         EXPECT_EQ(server.control("version seed 99999999"), "ok version 0");
+         EXPECT_EQ(server.control("bump 0"), "ok bump 1");
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "seed answer of", nullptr},
       // A code list reloaded after the server raised the market's version.
       {"0x20001 count", [&] {
          EXPECT_EQ(server.control("bump 2"), "ok bump 1");
@@ -223,13 +248,16 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
     c.trigger();
     const size_t seen = occurrences(log_before, c.log_line);
     ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
-    EXPECT_NE(log_text().find(c.prompt != nullptr ? "refused: status 7" : "dropped", log_before.size()),
-              std::string::npos);
+    const std::string new_lines = log_text().substr(log_before.size());
     if (c.prompt != nullptr) {
+      EXPECT_NE(new_lines.find("refused: status 7"), std::string::npos) << new_lines;
       EXPECT_TRUE(pump_until([&] { return prompts_of(c.prompt) > prompts_before; }));
+    } else {
+      EXPECT_TRUE(new_lines.find("dropped") != std::string::npos || new_lines.find("refused") != std::string::npos)
+          << new_lines;
     }
     EXPECT_EQ(account_state(*frame_), before);
-    EXPECT_TRUE(cache_files() == files);
+    EXPECT_EQ(changed_files(files), std::vector<std::string>{});
   }
 
   // The true answers still come through: a day's returns change the positions.
