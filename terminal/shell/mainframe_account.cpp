@@ -73,6 +73,11 @@ bool read_records(const uint8_t* body, int32_t length, size_t offset, int32_t by
 }  // namespace
 
 void CMainFrame::OnAccountAnswer(uint32_t command, const uint8_t* body, int32_t length) {
+  // Every answer but the notice opens with its status: a refusal is logged before it is handled.
+  if (command != kCmdAccountNotice) {
+    const int32_t status = status_of(body, length);
+    if (status != 0) write_log(u"account answer 0x%x of %d bytes refused: status %d", command, length, status);
+  }
   switch (command) {
     case kCmdAccountInfo: OnAccountInfoAnswer(body, length); break;
     case kCmdMoney: OnMoneyAnswer(body, length); break;

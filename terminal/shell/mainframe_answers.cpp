@@ -265,6 +265,7 @@ void CMainFrame::AppendEvents(const uint8_t* body, int32_t length, const EventKi
   if (!buffer) buffer = std::make_unique<vexo::shell::EventBuffer>(kind.record_bytes);
   PostNotice(kind.begin_text);
   const vexo::shell::EventPacket result = vexo::shell::AppendEventPacket(packet, *buffer);
+  if (result == vexo::shell::EventPacket::refused) write_log(u"%s answer of %d bytes refused", kind.name, length);
   int32_t step = result == vexo::shell::EventPacket::refused ? -1 : 0;
   if (result == vexo::shell::EventPacket::last) {
     step = kind.write(*buffer, nullptr);
@@ -375,6 +376,13 @@ void CMainFrame::OnOrderReturnSubscribeAnswer(const uint8_t* body, int32_t lengt
   }
   if (status != 0) {
     PostNotice(u"委托回报订阅失败！");
+    return;
+  }
+  // Each subscribed key follows as its text (13 bytes) and its int32 version: an answer that
+  // announces more keys than it holds, or a negative count, is not taken as a success.
+  constexpr int64_t kItemsAt = 12, kItemBytes = 17;
+  if (subscribed < 0 || cancelled < 0 || kItemsAt + int64_t{subscribed} * kItemBytes > length) {
+    write_log(u"order-return subscription answer of %d bytes dropped: %d keys announced", length, subscribed);
     return;
   }
   if (subscribed > 0) {

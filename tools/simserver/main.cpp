@@ -15,6 +15,7 @@
 // (sim_cache_handlers.h); --packet-records sets the records per seed or dividend packet.
 // --packages names the folder of upgrade packages and --chunk-size the bytes per download answer
 // (sim_upgrade_handlers.h). "version ...", "lie ..." and "export ..." on standard input steer the
+// account answers (sim_answer_lies.h),
 // cache and upgrade answers (sim_cache_handlers.h). --history-from and --last-trade-date bound the generated bar
 // history (sim_bar_handlers.h). --codes names the code list the live feed learns list positions
 // from and --feed-rate the records per second it pushes per subscribed code (sim_live_handlers.h;
@@ -42,6 +43,7 @@
 #include "tools/simserver/sim_trade_handlers.h"
 #include "tools/simserver/sim_bar_handlers.h"
 #include "tools/simserver/sim_cache_handlers.h"
+#include "tools/simserver/sim_answer_lies.h"
 #include "tools/simserver/sim_control.h"
 #include "tools/simserver/sim_detail_handlers.h"
 #include "tools/simserver/sim_password_handlers.h"
@@ -207,6 +209,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<sim::CacheState> cache = sim::add_cache_handlers(server, std::move(cache_options));
   sim::add_upgrade_handlers(server, std::move(upgrade_options));
   std::shared_ptr<sim::PasswordState> passwords = sim::add_password_handlers(server);
+  sim::add_answer_lies(server);
   if (!server.listen(static_cast<uint16_t>(port))) {
     sim::log_line("cannot listen on 127.0.0.1:" + port_text);
     return 1;

@@ -200,6 +200,12 @@ void SimServer::dispatch(Session& session, const Request& request) {
 
 void SimServer::reply(Session& session, uint32_t command, const std::string& body, uint32_t reply_hwnd) {
   if (silent_) return;
+  if (answer_bend_ && !lies_.empty()) {  // a bend only ever acts on a pending lie
+    std::string bent = body;
+    answer_bend_(command, bent);
+    send_frame(session, encode_frame(command, bent, reply_hwnd, BodyForm::shorter));
+    return;
+  }
   send_frame(session, encode_frame(command, body, reply_hwnd, BodyForm::shorter));
 }
 

@@ -103,6 +103,9 @@ class SimServer {
   // kinds); take_lie returns the kind and forgets it ("" when none). Serving thread only.
   void set_lie(uint32_t command, const std::string& kind) { lies_[command] = kind; }
   std::string take_lie(uint32_t command);
+  // Runs `bend` on the body of every answer before it is sent (sim_answer_lies.h uses it to make
+  // answers whose handlers know no lies of their own lie). Before run(); serving thread.
+  void set_answer_bend(std::function<void(uint32_t command, std::string& body)> bend) { answer_bend_ = std::move(bend); }
 
   // --- Control (any thread but the serving one, while run() serves; each returns the number
   // of connections it touched) ---------------------------------------------------------------
@@ -158,6 +161,7 @@ class SimServer {
   };
   std::map<uint32_t, Route> handlers_;
   std::map<uint32_t, std::string> lies_;  // serving thread
+  std::function<void(uint32_t, std::string&)> answer_bend_;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};  // pipe that wakes the serving thread for control work
   uint16_t port_ = 0;

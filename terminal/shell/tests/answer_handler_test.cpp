@@ -96,10 +96,11 @@ TEST_F(AnswerHandler, OrderReturnSubscriptionAnswer) {
   deliver(kCmdOrderReturnSubscribe, Body(12 + 26).put<int32_t>(0, 0).put<int32_t>(4, 1).put<int32_t>(8, 0).put<int32_t>(25, 42).bytes());
   EXPECT_EQ(frame->m_orderReturnBase, 42);
   deliver(kCmdOrderReturnSubscribe, Body(12).put<int32_t>(0, 3).bytes());
-  deliver(kCmdOrderReturnSubscribe, Body(12).put<int32_t>(0, 0).put<int32_t>(4, 1).bytes());  // no item to read
+  // One key announced but none held: dropped, no notice of success.
+  deliver(kCmdOrderReturnSubscribe, Body(12).put<int32_t>(0, 0).put<int32_t>(4, 1).bytes());
   EXPECT_EQ(frame->m_orderReturnBase, 42);
   const auto texts = notices();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], "委托回报订阅成功，订阅数量:[1]，取消数量:[0]");
   EXPECT_EQ(texts[1], "委托回报订阅失败！");
 }

@@ -1,0 +1,287 @@
+// A session of the main frame against tools/simserver in which the server makes one answer of
+// each account command, of the order-return subscription, of the heartbeat and of the code-list,
+// seed and dividend reloads lie (a body cut short, an overstated length or count, an error code
+// with the records behind it, a broken stream): each lie is refused with a line in the daily log (the
+// error code with its prompt too), the cache files keep every byte (compared directly here), the
+// account records keep the values they had before the lie, and afterwards the frame still
+// applies the server's true answers and handles input. The tray exit then ends the message loop
+// with code 0, the link and the workers stopped (no teardown line about a thread still running).
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "data/datacache/datacache_globals.h"
+#include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/socket_worker.h"
+#include "link/socketcomm/subscribe_queues.h"
+#include "link/socketcomm/vexo_socket.h"
+#include "platform/framework/app.h"
+#include "platform/testing/testing.h"
+#include "shared/account_records.h"
+#include "terminal/shell/mainframe.h"
+#include "terminal/shell/tests/shell_fixture.h"
+#include "testing/wait_until.h"
+
+namespace shell_test {
+namespace {
+
+template <class T>
+std::string bytes_of(const T& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof(T));
+}
+
+// The account records and figures a lie must leave as they were; of the total assets the part
+// apart from the market value, which follows the live quotes.
+struct AccountState {
+  std::string account, agent, product, money, history_orders;
+  std::vector<std::string> positions;
+  int32_t order_return_base;
+  double cash, frozen_base, total_without_market_value, available;
+  bool operator==(const AccountState&) const = default;
+};
+
+void PrintTo(const AccountState& s, std::ostream* out) {
+  const auto hex = [](const std::string& bytes) {
+    std::string text;
+    for (unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+    return text;
+  };
+  *out << "account " << hex(s.account) << "\nagent " << hex(s.agent) << "\nproduct " << hex(s.product) << "\nmoney "
+       << hex(s.money) << "\nhistory orders " << hex(s.history_orders) << "\norder-return base " << s.order_return_base << "\npositions " << testing::PrintToString(s.positions) << "\ncash " << s.cash << " frozen "
+       << s.frozen_base << " total less market value " << s.total_without_market_value << " available " << s.available;
+}
+
+AccountState account_state(const CMainFrame& frame) {
+  AccountState s{bytes_of(frame.m_accountInfo),
+                 bytes_of(frame.m_agentInfo),
+                 bytes_of(frame.m_productInfo),
+                 std::string(frame.m_moneyRecord.begin(), frame.m_moneyRecord.end()),
+                 std::string(reinterpret_cast<const char*>(frame.m_historyOrders.data()),
+                             frame.m_historyOrders.size() * sizeof(tagQueryOrderRecord)),
+                 {},
+                 frame.m_orderReturnBase,
+                 frame.m_cash,
+                 frame.m_frozenBase,
+                 frame.m_totalAssets - frame.m_marketValue,
+                 frame.m_availableFunds};
+  for (const tagPositionRecord& p : frame.m_positions) {
+    s.positions.push_back(std::string(vexo::text_field(p.code)) + " " + std::to_string(p.quantity) + " " +
+                          std::to_string(p.frozen) + " " + std::to_string(p.total_cost));
+  }
+  return s;
+}
+
+class LyingAnswers : public ShellHome {
+ protected:
+  void TearDown() override {
+    vexoSocketExit();
+    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    vexoMainFrameSocketComm(nullptr);
+    _mainFrameWnd = nullptr;
+    vexo::testing::run_until_idle();
+    ShellHome::TearDown();
+  }
+  template <class Done>
+  bool pump_until(Done&& done) {
+    return vexo::testing::wait_until([&] {
+      vexo::testing::run_until_idle();
+      return done();
+    });
+  }
+
+  // Every file under the cache folder with its bytes.
+  std::map<std::string, std::string> cache_files() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_ + "cache")) {
+      if (entry.is_regular_file()) files[entry.path().string()] = vexo::testing::read_file(entry.path().string());
+    }
+    return files;
+  }
+
+  // The cache files whose bytes differ from `before`, or that came or went.
+  std::vector<std::string> changed_files(const std::map<std::string, std::string>& before) {
+    const std::map<std::string, std::string> now = cache_files();
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : now) {
+      const auto it = before.find(name);
+      if (it == before.end() || it->second != bytes) changed.push_back(name);
+    }
+    for (const auto& [name, bytes] : before) {
+      if (now.count(name) == 0) changed.push_back(name);
+    }
+    return changed;
+  }
+
+  // The daily log so far (UTF-16LE files of the log folder), as UTF-8.
+  std::string log_text() {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(home_ + "log")) {
+      const std::string bytes = vexo::testing::read_file(entry.path().string());
+      std::u16string wide(bytes.size() / 2, u'\0');
+      std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+      text += vexo::u16_to_utf8(wide).value_or("");
+    }
+    return text;
+  }
+  static size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  size_t prompts_of(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& t : prompts_.texts()) n += t == text ? 1 : 0;
+    return n;
+  }
+
+  void ask(uint32_t command, const void* body, uint32_t length) { vexoSocketRequest(hwnd_, command, body, length, 0); }
+  void ask_account(uint32_t command) {
+    tagAccountRequest request{};
+    std::memcpy(request.agent_code, _logonAnswer->trade_id_prefix, sizeof(request.agent_code) - 1);
+    vexo::set_text_field(request.user_name, "test");
+    ask(command, &request, sizeof(request));
+  }
+
+  // The history query of every order of the account.
+  void ask_history_orders() {
+    std::string body(25, '\0');
+    std::memcpy(body.data(), "A001", 4);
+    const int32_t kind = 0, from = 0, to = 99999999;
+    std::memcpy(body.data() + 13, &kind, 4);
+    std::memcpy(body.data() + 17, &from, 4);
+    std::memcpy(body.data() + 21, &to, 4);
+    ask(0x3000031, body.data(), static_cast<uint32_t>(body.size()));
+  }
+  // The order returns subscribed again on the link (the subscription pump sends 0x10000063).
+  static void renew_order_returns() {
+    tagSubscribeOrderItem again{};
+    again.operation = SUBSCRIBE_OP_RENEW_ALL;
+    vexo_subscribeOrderReturn(again);
+  }
+
+  HWND hwnd_ = nullptr;
+  CMainFrame* frame_ = nullptr;
+};
+
+const tagPositionRecord* held(const CMainFrame& frame, const char* code) {
+  for (const tagPositionRecord& p : frame.m_positions) {
+    if (vexo::text_field(p.code) == code) return &p;
+  }
+  return nullptr;
+}
+
+TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
+  SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
+  ASSERT_NE(server.port(), 0);
+  point_at(server.port());
+  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
+  lstrcpynW(__user_name__, u"test", MAX_PATH);
+  frame_ = new CMainFrame();
+  ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
+  hwnd_ = frame_->GetSafeHwnd();
+  _mainFrame = frame_;
+  _mainFrameWnd = hwnd_;
+  vexoMainFrameSocketComm(hwnd_);
+  ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
+  ASSERT_TRUE(frame_->StartWorkers());
+  frame_->RequestAccountRecords();
+  frame_->SubscribeOrderReturns();
+  ASSERT_TRUE(pump_until([&] {
+    return held(*frame_, "600028") != nullptr && frame_->m_productInfo.product_code[0] != 0 &&
+           frame_->m_agentInfo.agent_code[0] != 0 && frame_->m_orderReturnBase != 0;
+  })) << testing::PrintToString(prompts_.texts());
+  ask_history_orders();
+  ASSERT_TRUE(pump_until([&] { return frame_->m_historyOrders.size() == 2; }));
+  const AccountState before = account_state(*frame_);
+  const std::map<std::string, std::string> files = cache_files();
+  ASSERT_FALSE(files.empty());
+
+  struct Case {
+    const char* lie;                   // the control line's command and kind
+    std::function<void()> trigger;     // sends the request whose answer lies
+    const char* log_line;              // the refusal's log line
+    const char* prompt;                // and its prompt (nullptr: none)
+  };
+  const Case cases[] = {
+      {"0x10000051 cut", [&] { ask_account(0x10000051); }, "account answer 0x10000051 of", nullptr},
+      {"0x10000051 code", [&] { ask_account(0x10000051); }, "account answer 0x10000051 of", "获取账户信息失败！"},
+      {"0x10000054 cut", [&] { ask(0x10000054, frame_->m_agentInfo.agent_code, 13); }, "account answer 0x10000054 of", nullptr},
+      {"0x10000054 code", [&] { ask(0x10000054, frame_->m_agentInfo.agent_code, 13); }, "account answer 0x10000054 of", "获取代理商信息失败！"},
+      {"0x10000053 cut", [&] { ask(0x10000053, frame_->m_accountInfo.product_code, 13); }, "account answer 0x10000053 of", nullptr},
+      {"0x10000053 code", [&] { ask(0x10000053, frame_->m_accountInfo.product_code, 13); }, "account answer 0x10000053 of", "获取产品信息失败！"},
+      {"0x10000052 cut", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", nullptr},
+      {"0x10000052 count", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", nullptr},
+      {"0x10000052 code", [&] { ask_account(0x10000052); }, "account answer 0x10000052 of", "获取昨日清算信息失败！"},
+      {"0x3000039 cut", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
+      {"0x3000039 count", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
+      {"0x3000031 cut", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
+      {"0x3000031 count", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
+      {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
+      {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
+      {"0x10003 short", [&] {
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "heartbeat answer of", nullptr},
+      // Market 0's code list, the seeds and the dividends reloaded after the server raised the
+      // market's and the seeds' versions (the dividends come whole: this home has none yet).
+      {"0x2000a zlib", [&] {
+         EXPECT_EQ(server.control("lie 0x20001 garbage"), "ok lie 0");
+         EXPECT_EQ(server.control("lie 0x2000e length"), "ok lie 0");
+         EXPECT_EQ(server.control("version seed 99999999"), "ok version 0");
+         EXPECT_EQ(server.control("bump 0"), "ok bump 1");
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "seed answer of", nullptr},
+      // A code list reloaded after the server raised the market's version.
+      {"0x20001 count", [&] {
+         EXPECT_EQ(server.control("bump 2"), "ok bump 1");
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "code-list answer of", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lie);
+    const std::string log_before = log_text();
+    const size_t prompts_before = c.prompt != nullptr ? prompts_of(c.prompt) : 0;
+    ASSERT_EQ(server.control(std::string("lie ") + c.lie), "ok lie 0");
+    c.trigger();
+    const size_t seen = occurrences(log_before, c.log_line);
+    ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
+    const std::string new_lines = log_text().substr(log_before.size());
+    if (c.prompt != nullptr) {
+      EXPECT_NE(new_lines.find("refused: status 7"), std::string::npos) << new_lines;
+      EXPECT_TRUE(pump_until([&] { return prompts_of(c.prompt) > prompts_before; }));
+    } else {
+      EXPECT_TRUE(new_lines.find("dropped") != std::string::npos || new_lines.find("refused") != std::string::npos)
+          << new_lines;
+    }
+    EXPECT_EQ(account_state(*frame_), before);
+    EXPECT_EQ(changed_files(files), std::vector<std::string>{});
+  }
+
+  // The true answers still come through: a day's returns change the positions.
+  EXPECT_EQ(server.control("returns 3"), "ok returns 1");  // buy 1,000 of 600004 at 10.00, filled
+  ASSERT_TRUE(pump_until([&] { return held(*frame_, "600004") != nullptr; }));
+  EXPECT_EQ(+held(*frame_, "600004")->quantity, 1000);
+  // And input: a key resets the idle minutes.
+  frame_->m_idleMinutes = 9;
+  MSG key{hwnd_, WM_KEYDOWN, 'A', 0, 0, {}};
+  frame_->PreTranslateMessage(&key);
+  EXPECT_EQ(frame_->m_idleMinutes, 0);
+
+  // The tray exit as the program's message loop runs it with the frame as its main window: the
+  // window goes, the frame deletes itself and stops the link and the workers, and the loop ends
+  // with the exit code 0.
+  CWinApp app(u"vexoTrader");
+  app.m_pMainWnd = frame_;
+  frame_->OnTrayExit();
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_FALSE(IsWindow(hwnd_));
+  hwnd_ = nullptr;
+  frame_ = nullptr;
+  EXPECT_EQ(log_text().find("main frame teardown"), std::string::npos) << log_text();
+}
+
+}  // namespace
+}  // namespace shell_test

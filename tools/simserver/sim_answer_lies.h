@@ -1,0 +1,32 @@
+// Lies for the account answers, whose handlers know none of their own: the control line
+// "lie <command> <kind>" (sim_cache_handlers.h) makes the next answer of one of these commands
+// lie in one of the kinds below, bent on its way out (SimServer::set_answer_bend).
+//
+//   cut     the body loses its second half (the status stays): a record runs past the body
+//   count   the byte length of the records the body announces grows by 1,000 (money 0x10000052
+//           and settlement 0x3000039 at 30, history query 0x3000031 at 22, order-return
+//           subscription 0x10000063 its count at 4); other commands send the answer unchanged
+//   code    the status code at 0 turns to 7 (an error) while the records still follow
+//
+// The bytes behind the status (and behind the announced length) are flipped as well, so that
+// records a client applies in spite of the lie differ from the book's.
+//
+// Commands: 0x10000051 account, 0x10000052 money, 0x10000053 product, 0x10000054 agent,
+// 0x3000039 settlement, 0x3000031 history query, 0x10000063 order-return subscription.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/simserver/sim_server.h"
+
+namespace sim {
+
+// Bends `body`, the answer of `command`, in the way `kind` names; false (nothing changed) for a
+// command outside the list or a kind it does not know.
+bool bend_account_answer(uint32_t command, const std::string& kind, std::string& body);
+
+// Installs the bend on the server. Before run().
+void add_answer_lies(SimServer& server);
+
+}  // namespace sim

@@ -1,0 +1,73 @@
+// The account answers' lies: which commands and kinds bend an answer and how, and that a lie a
+// command cannot tell leaves its answer as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tools/simserver/sim_answer_lies.h"
+
+namespace {
+
+int32_t int_at(const std::string& body, size_t at) {
+  int32_t value = 0;
+  std::memcpy(&value, body.data() + at, 4);
+  return value;
+}
+
+// A body of `size` bytes: status 0, 8 at 30 when it reaches, the rest 'r'.
+std::string answer_body(size_t size) {
+  std::string body(size, 'r');
+  if (size >= 4) std::memset(body.data(), 0, 4);
+  if (size >= 34) {
+    const int32_t eight = 8;
+    std::memcpy(body.data() + 30, &eight, 4);
+  }
+  return body;
+}
+
+TEST(AnswerLies, EachKindBendsOnlyTheCommandsItFits) {
+  struct Case {
+    uint32_t command;
+    const char* kind;
+    size_t size;
+    bool bent;
+    size_t size_after;
+    int32_t status_after;
+    int32_t count_after;  // at 30; -1: not looked at
+  };
+  const Case cases[] = {
+      {0x10000051, "cut", 100, true, 50, 0, -1},
+      {0x10000051, "cut", 5, true, 4, 0, -1},
+      {0x10000051, "code", 100, true, 100, 7, -1},
+      {0x10000052, "count", 100, true, 100, 0, 1008},
+      {0x3000039, "count", 100, true, 100, 0, 1008},
+      {0x10000052, "code", 100, true, 100, 7, 8},
+      // No count in the account record; too short to hold its count; a command outside the list;
+      // a kind no command knows; a body without a status.
+      {0x10000051, "count", 100, false, 100, 0, 8},
+      {0x10000052, "count", 30, false, 30, 0, -1},
+      {0x20001, "cut", 100, false, 100, 0, 8},
+      {0x10000051, "shout", 100, false, 100, 0, 8},
+      {0x10000051, "code", 3, false, 3, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.kind + " " + std::to_string(c.size));
+    const std::string before = answer_body(c.size);
+    std::string body = before;
+    EXPECT_EQ(sim::bend_account_answer(c.command, c.kind, body), c.bent);
+    ASSERT_EQ(body.size(), c.size_after);
+    if (!c.bent) {
+      EXPECT_EQ(body, before);
+      continue;
+    }
+    EXPECT_EQ(int_at(body, 0), c.status_after);
+    if (c.count_after >= 0) {
+      EXPECT_EQ(int_at(body, 30), c.count_after);
+    }
+    // The records behind the status and the count no longer read as they did.
+    EXPECT_NE(body.back(), 'r');
+  }
+}
+
+}  // namespace
