@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     }
     for (const sim::CodeEntry& entry : *codes) {
       live_options.codes[{entry.market, entry.code}] = entry.position;
-      bar_options.security_types[{entry.market, entry.code}] = entry.type;
+      if (entry.type_listed) bar_options.security_types[{entry.market, entry.code}] = entry.type;
     }
     cache_options.codes = std::move(*codes);
   }

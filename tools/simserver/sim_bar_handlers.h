@@ -24,8 +24,8 @@ struct BarOptions {
   int32_t history_from = 20231201;     // the first day the server has data for
   int32_t daily_part_bars = 100;       // daily answers go in parts of at most this many bars
   // Security type of each listed (market, code): minute and daily bars are packed in the form of
-  // the type, which the client reads from its own code list. A code not listed is packed as a
-  // fund (type 1).
+  // the type, which the client reads from its own code list. A code listed without its type, or
+  // not at all, is packed as a fund (type 1).
   std::map<std::pair<int32_t, std::string>, int32_t> security_types;
 };
 
