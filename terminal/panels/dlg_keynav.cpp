@@ -106,7 +106,13 @@ void CDlgKeynav::CreatePopup() {
   POINT corner{edit.left, edit.bottom};
   ClientToScreen(m_target->GetHwnd(), &corner);
   const int width = edit.right - edit.left;
-  SetWindowPos(m_hWnd, nullptr, corner.x - 110, corner.y - 267, width + 110, 236, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Above the edit; an edit too near the screen's top (a search box in a title bar) gets the
+  // wizard below it instead, where it can be seen.
+  RECT screen{};
+  ::GetWindowRect(GetDesktopWindow(), &screen);
+  int top = corner.y - 267;
+  if (top < screen.top) top = corner.y;
+  SetWindowPos(m_hWnd, nullptr, corner.x - 110, top, width + 110, 236, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   m_exitFlag = 0;
   RunPopupLoop();
 }

@@ -178,7 +178,10 @@ int main(int argc, char** argv) {
       sim::log_line(error);
       return 1;
     }
-    for (const sim::CodeEntry& entry : *codes) live_options.codes[{entry.market, entry.code}] = entry.position;
+    for (const sim::CodeEntry& entry : *codes) {
+      live_options.codes[{entry.market, entry.code}] = entry.position;
+      if (entry.type_listed) bar_options.security_types[{entry.market, entry.code}] = entry.type;
+    }
     cache_options.codes = std::move(*codes);
   }
   cache_options.last_trade_date = bar_options.last_trade_date;

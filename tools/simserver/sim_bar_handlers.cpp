@@ -162,11 +162,12 @@ void answer_minutes(const BarOptions& options, SimServer& server, Session& sessi
   const int32_t first_slot = req.first_slot;
   ans.first_slot = first_slot < 0 ? 0 : first_slot;
   std::string items;
+  const int32_t type = packing_type(o, req.market, code);
   if (req.market <= 1 && has_data(o, date)) {
     for (int32_t slot = ans.first_slot; slot < kMinuteSlots && slot <= last_slot; ++slot) {
       const tagMinuteDataBase bar = generated_minute(code, date, slot);
       char item[ZIP_MINUTE_ITEM_MAX];
-      const int n = zip_minutedata(req.market, 0, 1, slot, &bar, item);
+      const int n = zip_minutedata(req.market, 0, type, slot, &bar, item);
       if (n > 0) items.append(item, static_cast<size_t>(n));
     }
   }
@@ -188,12 +189,13 @@ void answer_daily(const BarOptions& options, SimServer& server, Session& session
       if (has_data(o, d)) bars.push_back(generated_daily(code, d));
     }
   }
+  const int32_t type = packing_type(o, req.market, code);
   const size_t per = o.daily_part_bars > 0 ? static_cast<size_t>(o.daily_part_bars) : bars.size() + 1;
   size_t at = 0;
   do {
     const size_t n = std::min(per, bars.size() - at);
     std::string items(n * ZIP_HISDATA_RECORD_MAX + 1, '\0');
-    items.resize(static_cast<size_t>(zip_hisdata(1, bars.data() + at, static_cast<int>(n), items.data())));
+    items.resize(static_cast<size_t>(zip_hisdata(type, bars.data() + at, static_cast<int>(n), items.data())));
     tagAnsHistorydata ans{};
     ans.market = req.market;
     std::memcpy(ans.code, req.code, sizeof ans.code);
@@ -239,6 +241,11 @@ int32_t generated_close(const std::string& code, int32_t date, int32_t slot) {
 }
 
 }  // namespace
+
+int32_t packing_type(const BarOptions& options, int32_t market, const std::string& code) {
+  const auto listed = options.security_types.find({market, code});
+  return listed != options.security_types.end() ? listed->second : 1;
+}
 
 tagMinuteDataBase generated_minute(const std::string& code, int32_t date, int32_t slot) {
   tagMinuteDataBase bar{};

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "shared/market_records.h"
 #include "tools/simserver/sim_server.h"
@@ -21,7 +23,14 @@ struct BarOptions {
   int32_t last_trade_date = 0;  // the date of 0 in requests and the end of history; 0: today
   int32_t history_from = 20231201;     // the first day the server has data for
   int32_t daily_part_bars = 100;       // daily answers go in parts of at most this many bars
+  // Security type of each listed (market, code): minute and daily bars are packed in the form of
+  // the type, which the client reads from its own code list. A code listed without its type, or
+  // not at all, is packed as a fund (type 1).
+  std::map<std::pair<int32_t, std::string>, int32_t> security_types;
 };
+
+// The security type whose packing the bars of (market, code) get.
+int32_t packing_type(const BarOptions& options, int32_t market, const std::string& code);
 
 inline constexpr int32_t kTicksPerDay = 20;
 

@@ -68,6 +68,7 @@ std::optional<CodeEntry> parse_line(const std::string& line) {
   const std::optional<std::string> gbk = convert("GBK", "UTF-8", w[3]);
   if (!parse_int(w[2], 0, 11, type) || !gbk || gbk->size() > 20 || w[4].size() > 20) return std::nullopt;
   entry.type = static_cast<int32_t>(type);
+  entry.type_listed = true;
   entry.name = *gbk;
   entry.spelling = w[4];
   return entry;

@@ -31,6 +31,7 @@ struct CodeEntry {
   int32_t market = 0;
   std::string code;
   int32_t type = 0;
+  bool type_listed = false;  // the line named the type (a line of market and code only does not)
   std::string name;      // GBK
   std::string spelling;  // ASCII
   uint32_t position = 0;

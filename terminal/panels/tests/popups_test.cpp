@@ -318,4 +318,33 @@ TEST_F(Keynav, AClickIntoTheEditKeepsItOpenAClickElsewhereClosesIt) {
   EXPECT_TRUE(chosen().empty());
 }
 
+// The wizard stands above its edit, 110 pixels wider and reaching further left; an edit whose
+// bottom is less than the wizard's 267 pixels below the screen's top gets it below instead.
+TEST_F(Keynav, StandsAboveItsEditOrBelowItWhenAboveWouldLeaveTheScreen) {
+  struct Case {
+    int ownerTop;
+    bool below;
+  };
+  for (const Case c : {Case{300, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.ownerTop);
+    ASSERT_TRUE(SetWindowPos(owner_, nullptr, 200, c.ownerTop, 300, 160, SWP_NOACTIVATE | SWP_NOSIZE));
+    RECT edit{};
+    target_->GetRect(&edit);
+    POINT corner{edit.left, edit.bottom};
+    ClientToScreen(owner_, &corner);
+    RECT shown{};
+    run({[&] {
+      GetWindowRect(wizard_.m_hWnd, &shown);
+      key(0x1B);
+    }});
+    EXPECT_EQ(shown.left, corner.x - 110);
+    EXPECT_EQ(shown.right - shown.left, edit.right - edit.left + 110);
+    EXPECT_EQ(shown.bottom - shown.top, 236);
+    EXPECT_GE(shown.top, 0) << "on the screen";
+    EXPECT_EQ(shown.top, c.below ? corner.y : corner.y - 267);
+    EXPECT_FALSE(IsWindow(wizard_.m_hWnd));
+    wizard_.SetTargetPlugin(target_);
+  }
+}
+
 }  // namespace

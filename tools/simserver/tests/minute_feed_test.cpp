@@ -169,4 +169,85 @@ TEST_F(MinuteFeedServer, TodayEndsAtTheNewestTicksMinuteWhileTheFeedRuns) {
   ASSERT_EQ(sim::set_feed_rate(served_.server(), *feed_, 0), 1);
 }
 
+// Bars are packed in the form of the code's security type, as the client reads them with the
+// type from its own code list: an index's minute bars carry no average, a stock's daily bars
+// carry no fund fields. A code the list does not name keeps the fund's form.
+class ListedBarsServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::BarOptions bars;
+    bars.last_trade_date = kDate;
+    bars.history_from = 20231225;
+    bars.security_types = {{{0, "000001"}, 3}, {{0, "600000"}, 0}, {{0, "510050"}, 1}};
+    sim::add_bar_handlers(served_.server(), bars);
+    ASSERT_TRUE(served_.start());
+    ASSERT_TRUE(client_.log_on(served_.port()));
+  }
+
+  std::optional<sim::Frame> answer(uint32_t command, const std::string& body) {
+    client_.send_frame(command, body, 0x77);
+    for (;;) {
+      auto frame = client_.next_frame();
+      if (!frame || frame->command == command) return frame;
+    }
+  }
+
+  sim::InProcessServer served_;
+  sim::FrameClient client_;
+};
+
+TEST_F(ListedBarsServer, MinuteAndDailyBarsDecodeWithTheListedSecurityType) {
+  struct Case {
+    const char* code;
+    int type;
+  };
+  for (const Case c : {Case{"000001", 3}, Case{"600000", 0}, Case{"510050", 1}, Case{"600999", 1}}) {
+    SCOPED_TRACE(c.code);
+    tagReqMinuteData minutes{};
+    vexo::set_text_field(minutes.code, c.code);
+    minutes.date = kDate;
+    auto frame = answer(cmd_minutedata, std::string(reinterpret_cast<const char*>(&minutes), sizeof minutes));
+    ASSERT_TRUE(frame);
+    const char* at = frame->body.data() + sizeof(tagAnsMinuteData);
+    const char* end = frame->body.data() + frame->body.size();
+    int32_t slot = 0;
+    for (; at < end; ++slot) {
+      tagMinuteDataBase bar{};
+      int carried = -1;
+      const int used = unzip_minutedata(0, c.type, &bar, kDate, &carried, at, end);
+      ASSERT_GT(used, 0) << "slot " << slot;
+      at += used;
+      const tagMinuteDataBase want = sim::generated_minute(c.code, kDate, slot);
+      ASSERT_EQ(carried, slot);
+      ASSERT_EQ(+bar.close, +want.close) << "slot " << slot;
+      ASSERT_EQ(+bar.volume, +want.volume) << "slot " << slot;
+      ASSERT_EQ(+bar.amount, +want.amount) << "slot " << slot;
+      ASSERT_EQ(+bar.average, c.type == 3 ? 0 : +want.average) << "slot " << slot;
+    }
+    EXPECT_EQ(slot, 253);
+
+    tagReqHistorydata daily{};
+    vexo::set_text_field(daily.code, c.code);
+    frame = answer(cmd_historydata, std::string(reinterpret_cast<const char*>(&daily), sizeof daily));
+    ASSERT_TRUE(frame);
+    tagAnsHistorydata head{};
+    ASSERT_TRUE(vexo::read_record(frame->body.data(), frame->body.data() + frame->body.size(), head));
+    ASSERT_EQ(head.count, 10) << "the weekdays from 2023-12-25 to 2024-01-05";
+    std::vector<tagHistoryData> decoded(static_cast<size_t>(head.count));
+    const char* packed = frame->body.data() + sizeof head;
+    int consumed = 0;
+    EXPECT_EQ(unzip_hisdata(c.type, decoded.data(), head.count, packed, packed + head.length, &consumed), head.count);
+    EXPECT_EQ(consumed, static_cast<int>(head.length)) << "every packed byte is read";
+    for (const tagHistoryData& bar : decoded) {
+      const tagHistoryData want = sim::generated_daily(c.code, static_cast<int32_t>(bar.date));
+      ASSERT_EQ(+bar.close, +want.close) << bar.date;
+      ASSERT_EQ(+bar.low, +want.low) << bar.date;
+      ASSERT_EQ(+bar.volume, +want.volume) << bar.date;
+      ASSERT_EQ(+bar.status, 0) << bar.date;
+    }
+    EXPECT_EQ(decoded.front().date, 20231225u);
+    EXPECT_EQ(decoded.back().date, static_cast<uint32_t>(kDate));
+  }
+}
+
 }  // namespace
