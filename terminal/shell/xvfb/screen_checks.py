@@ -12,6 +12,9 @@
   screen_checks.py cross SHOT X TOP BOTTOM
       A chart's cross cursor shows near column X: a column within 6 pixels of it is one line
       colour over nine tenths of the rows TOP to BOTTOM.
+  screen_checks.py candles SHOT LEFT TOP RIGHT BOTTOM UP DOWN
+      The rectangle holds candles of both kinds: pixels of the colour UP and of the colour DOWN
+      (RRGGBB) each in at least 20 of its columns.
 """
 import sys
 from collections import defaultdict
@@ -96,6 +99,17 @@ def check_cross(shot_path, x, top, bottom):
     return 1
 
 
+def check_candles(shot_path, box, up, down):
+    pane = crop(Image.open(shot_path).convert("RGB"), box)
+    width, height = pane.size
+    found = {}
+    for name, hex_colour in (("up", up), ("down", down)):
+        colour = tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+        found[name] = sum(1 for i in range(width) if any(pane.getpixel((i, j)) == colour for j in range(height)))
+    print("columns with the up colour: %d, with the down colour: %d" % (found["up"], found["down"]))
+    return 0 if found["up"] >= 20 and found["down"] >= 20 else 1
+
+
 def main(argv):
     if len(argv) == 6 and argv[1] == "icon":
         return check_icon(argv[2], argv[3], int(argv[4]), int(argv[5]))
@@ -103,6 +117,8 @@ def main(argv):
         return check_line(argv[2], tuple(int(v) for v in argv[3:7]))
     if len(argv) == 6 and argv[1] == "cross":
         return check_cross(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
+    if len(argv) == 9 and argv[1] == "candles":
+        return check_candles(argv[2], tuple(int(v) for v in argv[3:7]), argv[7], argv[8])
     print(__doc__)
     return 2
 

@@ -369,8 +369,8 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   EXPECT_EQ(minute.exit_code, 0) << minute.out << " (see " << minute_shot << ")";
 
   // A click into the chart shows its cross cursor; Enter then hands the instrument to the
-  // K-line chart, which asks for the daily history. The daily chart's candles are not checked:
-  // it draws the history as one bar for now.
+  // K-line chart, which asks for the daily history and draws its candles in the chart's up and
+  // down colours (uwpEnv's candle pens: red 0x3232FF and cyan 0xC7C046 as COLORREFs).
   ASSERT_TRUE(click(frame, kChartX, kChartY));
   vexo::testing::RunResult cross;
   ASSERT_TRUE(vexo::testing::wait_until([&] {
@@ -386,12 +386,14 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   }
   ASSERT_TRUE(xdotool({"key", "Return"}));
   EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x20021); })) << server.log();
-  // The K-line chart takes the minute chart's place: the minute pane's price line goes.
+  // The K-line chart takes the minute chart's place with the day's candles, up and down.
   const std::string kline_shot = shots + "kline_600000_xvfb.png";
+  vexo::testing::RunResult candles;
   EXPECT_TRUE(vexo::testing::wait_until([&] {
-    return screenshot(frame, kline_shot) && !all_black(kline_shot) &&
-           screen_check({"line", kline_shot, "124", "112", "943", "360"}).exit_code != 0;
-  })) << "see " << kline_shot;
+    if (!screenshot(frame, kline_shot) || all_black(kline_shot)) return false;
+    candles = screen_check({"candles", kline_shot, "70", "130", "940", "340", "FF3232", "46C0C7"});
+    return candles.exit_code == 0;
+  })) << candles.out << " (see " << kline_shot << ")";
 
   // The query page: "历史委托" chosen in the query type's drop list, then the query button.
   ASSERT_TRUE(click(frame, kSearchRadioX, kSearchRadioY));
