@@ -20,7 +20,7 @@
 #include "platform/testing/testing.h"
 #include "shared/account_records.h"
 #include "terminal/shell/mainframe.h"
-#include "terminal/shell/tests/shell_fixture.h"
+#include "terminal/shell/tests/linked_frame_fixture.h"
 #include "testing/wait_until.h"
 
 namespace shell_test {
@@ -72,23 +72,8 @@ AccountState account_state(const CMainFrame& frame) {
   return s;
 }
 
-class LyingAnswers : public ShellHome {
+class LyingAnswers : public LinkedFrameHome {
  protected:
-  void TearDown() override {
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrameWnd = nullptr;
-    vexo::testing::run_until_idle();
-    ShellHome::TearDown();
-  }
-  template <class Done>
-  bool pump_until(Done&& done) {
-    return vexo::testing::wait_until([&] {
-      vexo::testing::run_until_idle();
-      return done();
-    });
-  }
 
   // Every file under the cache folder with its bytes.
   std::map<std::string, std::string> cache_files() {
@@ -160,7 +145,6 @@ class LyingAnswers : public ShellHome {
     vexo_subscribeOrderReturn(again);
   }
 
-  HWND hwnd_ = nullptr;
   CMainFrame* frame_ = nullptr;
 };
 

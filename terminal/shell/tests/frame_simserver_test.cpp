@@ -11,29 +11,14 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/testing/testing.h"
 #include "terminal/shell/mainframe.h"
-#include "terminal/shell/tests/shell_fixture.h"
+#include "terminal/shell/tests/linked_frame_fixture.h"
 #include "testing/wait_until.h"
 
 namespace shell_test {
 namespace {
 
-class FrameOnSimServer : public ShellHome {
+class FrameOnSimServer : public LinkedFrameHome {
  protected:
-  void TearDown() override {
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrameWnd = nullptr;
-    vexo::testing::run_until_idle();
-    ShellHome::TearDown();
-  }
-  template <class Done>
-  bool pump_until(Done&& done) {
-    return vexo::testing::wait_until([&] {
-      vexo::testing::run_until_idle();
-      return done();
-    });
-  }
   void heartbeat() {
     const uint8_t zero[4] = {};
     vexoSocketRequest(hwnd_, 0x10003, zero, sizeof(zero), 0);
@@ -62,7 +47,6 @@ class FrameOnSimServer : public ShellHome {
     vexoMainFrameSocketComm(hwnd_);
   }
 
-  HWND hwnd_ = nullptr;
   CMainFrame* frame_ = nullptr;
   std::mutex lock_;
   std::vector<std::pair<uint32_t, std::string>> requests_;
