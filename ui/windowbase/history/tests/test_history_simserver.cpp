@@ -409,7 +409,9 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastBarsThePandasResampleOfTheTic
         !_dataQuote->getMktSnapshotFromCache(item, tick)) {
       return;
     }
-    newest = (tick.time - (9 * 3600 + 30 * 60) * 10) / 30 + 1;
+    // The newest tick so far: a notice handled late (its slot read after the feed moved on, or
+    // another instrument's) never takes it back, or the ticks Python reads would stop short.
+    newest = std::max(newest, (tick.time - (9 * 3600 + 30 * 60) * 10) / 30 + 1);
     if (msg.hwnd == daily->m_hWnd) {
       // Today's daily bar is the quote store's snapshot as the chart handled the notice.
       tagMARKETDATABase last{};
