@@ -148,13 +148,6 @@ class LyingAnswers : public LinkedFrameHome {
   CMainFrame* frame_ = nullptr;
 };
 
-const tagPositionRecord* held(const CMainFrame& frame, const char* code) {
-  for (const tagPositionRecord& p : frame.m_positions) {
-    if (vexo::text_field(p.code) == code) return &p;
-  }
-  return nullptr;
-}
-
 TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
   ASSERT_NE(server.port(), 0);
@@ -172,7 +165,7 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   frame_->RequestAccountRecords();
   frame_->SubscribeOrderReturns();
   ASSERT_TRUE(pump_until([&] {
-    return held(*frame_, "600028") != nullptr && frame_->m_productInfo.product_code[0] != 0 &&
+    return position_of(*frame_, "600028") != nullptr && frame_->m_productInfo.product_code[0] != 0 &&
            frame_->m_agentInfo.agent_code[0] != 0 && frame_->m_orderReturnBase != 0;
   })) << testing::PrintToString(prompts_.texts());
   ask_history_orders();
@@ -246,8 +239,8 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
 
   // The true answers still come through: a day's returns change the positions.
   EXPECT_EQ(server.control("returns 3"), "ok returns 1");  // buy 1,000 of 600004 at 10.00, filled
-  ASSERT_TRUE(pump_until([&] { return held(*frame_, "600004") != nullptr; }));
-  EXPECT_EQ(+held(*frame_, "600004")->quantity, 1000);
+  ASSERT_TRUE(pump_until([&] { return position_of(*frame_, "600004") != nullptr; }));
+  EXPECT_EQ(+position_of(*frame_, "600004")->quantity, 1000);
   // And input: a key resets the idle minutes.
   frame_->m_idleMinutes = 9;
   MSG key{hwnd_, WM_KEYDOWN, 'A', 0, 0, {}};

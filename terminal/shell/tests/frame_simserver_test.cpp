@@ -113,13 +113,6 @@ DayFigures figures_of(const CMainFrame& frame) {
   return f;
 }
 
-const tagPositionRecord* position_of(const CMainFrame& frame, const char* code) {
-  for (const tagPositionRecord& p : frame.m_positions) {
-    if (vexo::text_field(p.code) == code) return &p;
-  }
-  return nullptr;
-}
-
 TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveAReplay) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
   ASSERT_NE(server.port(), 0);

@@ -5,11 +5,21 @@
 #include "link/socketcomm/socket_worker.h"
 #include "platform/testing/testing.h"
 #include "platform/user/user.h"
+#include "shared/record_io.h"
+#include "terminal/shell/mainframe.h"
 #include "terminal/shell/terminal_globals.h"
 #include "terminal/shell/tests/shell_fixture.h"
 #include "testing/wait_until.h"
 
 namespace shell_test {
+
+// The frame's position record of `code`, or null.
+inline const tagPositionRecord* position_of(const CMainFrame& frame, const char* code) {
+  for (const tagPositionRecord& p : frame.m_positions) {
+    if (vexo::text_field(p.code) == code) return &p;
+  }
+  return nullptr;
+}
 
 class LinkedFrameHome : public ShellHome {
  protected:
