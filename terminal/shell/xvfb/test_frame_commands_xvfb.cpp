@@ -1,0 +1,130 @@
+// A command of the real vexoTrader's main frame that the first log-on session does not send,
+// sent here as a user would, on the shared Xvfb server against simserver: the minute bars of past
+// days (0x20030, 54 bytes) after the K-line chart's right-button menu switched its period to one
+// minute.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terminal/shell/xvfb/terminal_xvfb_fixture.h"
+
+namespace frame_commands_xvfb {
+
+using terminal_xvfb::first_line;
+using terminal_xvfb::xdotool;
+using vexo::testing::read_file;
+using vexo::testing::run;
+
+// A point inside the chart area; the rows of the chart's right-button menu are 27 pixels high
+// from 1 pixel below its top, its first row the period sub-menu "分析周期". The sub-menu's rows:
+// five daily periods, a separator of 5 pixels, then "1分钟".
+constexpr int kChartX = 500, kChartY = 300;
+constexpr int kMenuItemHeight = 27;
+constexpr int kOneMinuteRowY = 1 + 5 * kMenuItemHeight + 5 + kMenuItemHeight / 2;
+
+class FrameCommandsXvfb : public terminal_xvfb::TerminalXvfb {
+ protected:
+  // Whether a request of `command` with a body of `length` bytes is in the request log.
+  bool requested(uint32_t command, int length) {
+    char line[32];
+    std::snprintf(line, sizeof line, "0x%x %d\n", command, length);
+    return ("\n" + terminal_xvfb::logged_commands(requests_)).find(std::string("\n") + line) != std::string::npos;
+  }
+
+  // The program's untitled windows (its menus) shown now, with their screen rectangles.
+  struct Placed {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::vector<Placed> menus() {
+    std::vector<Placed> found;
+    const std::string ids = run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "vexoTrader"}).out;
+    for (size_t at = 0; at < ids.size();) {
+      const size_t end = std::min(ids.find('\n', at), ids.size());
+      const std::string id = ids.substr(at, end - at);
+      at = end + 1;
+      if (id.empty() || run({"/usr/bin/xdotool", "getwindowname", id}).out != "\n") continue;
+      Placed placed{id};
+      const std::string shell = run({"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}).out;
+      if (std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &placed.x, &placed.y, &placed.width,
+                      &placed.height) == 4) {
+        found.push_back(placed);
+      }
+    }
+    return found;
+  }
+
+  // Cuts the chart pane (left of the detail panel, above the order section; no clock in it) out
+  // of a screenshot of the frame, as raw pixels.
+  static bool chart_pane(const std::string& shot, const std::string& pane) {
+    return run({"/usr/bin/convert", shot, "-crop", "880x380+64+110", "+repage", "rgb:" + pane}).exit_code == 0;
+  }
+
+  std::string requests_;
+};
+
+TEST_F(FrameCommandsXvfb, TheKLineChartsMinutePeriodAsksForMinuteBars) {
+  requests_ = dir_.file("requests.txt");
+  const std::string demo = vexo::testing::source_dir() + "/tools/simserver/demo/";
+  shell_test::SimServer server(
+      {"--book", demo + "book.txt", "--server-version", "270", "--request-log", requests_});
+  ASSERT_NE(server.port(), 0);
+  const std::string window = start_on(server.port());
+  ASSERT_FALSE(window.empty()) << "the login dialog shows and has the keyboard";
+  ASSERT_TRUE(type_demo_log_on());
+  std::string frame;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    frame = first_line(run({"/usr/bin/xdotool", "search", "--name", "^Solvik"}).out);
+    return !frame.empty() && frame != window;
+  })) << "the main frame shows";
+  // Yesterday's settlement follows the account answers: the frame's start-up requests are out.
+  ASSERT_TRUE(vexo::testing::wait_until(
+      [&] { return ("\n" + terminal_xvfb::logged_commands(requests_)).find("\n0x3000039 ") != std::string::npos; }))
+      << read_file(requests_);
+
+  // The K-line chart: a click into the minute chart, Enter. Without a window manager the
+  // desktop's keyboard may rest with no window; the frame takes it as a window manager would
+  // give it on that click.
+  ASSERT_TRUE(click(frame, kChartX, kChartY));
+  if (focused() != frame) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", frame}));
+  }
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return requested(0x20021, 27); })) << read_file(requests_);
+
+  // The daily candles drawn: the chart pane as it stands before the switch.
+  const std::string daily = dir_.file("daily.rgb"), minute = dir_.file("minute.rgb");
+  std::string before;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot_drawn(frame, "kline_daily_xvfb.png") || !chart_pane(shots_ + "kline_daily_xvfb.png", daily)) {
+      return false;
+    }
+    const std::string now = read_file(daily);
+    const bool steady = now == before;
+    before = now;
+    return steady;
+  })) << "the daily chart settles";
+
+  // Its right-button menu: "分析周期" opens on hovering, then "1分钟".
+  ASSERT_TRUE(click(frame, kChartX, kChartY, "3"));
+  std::vector<Placed> shown;
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return (shown = menus()).size() == 1; })) << "the chart's menu opens";
+  const Placed top = shown[0];
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(top.x + top.width / 2),
+                       std::to_string(top.y + 1 + kMenuItemHeight / 2)}));
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return (shown = menus()).size() == 2; })) << "the period menu opens";
+  const Placed sub = shown[0].id == top.id ? shown[1] : shown[0];
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(sub.x + sub.width / 2), std::to_string(sub.y + kOneMinuteRowY),
+                       "click", "1"}));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return requested(0x20030, 54); })) << read_file(requests_);
+  // The chart redraws with the minute bars.
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    return screenshot_drawn(frame, "kline_one_minute_xvfb.png") &&
+           chart_pane(shots_ + "kline_one_minute_xvfb.png", minute) && read_file(minute) != read_file(daily);
+  })) << "see " << shots_ << "kline_one_minute_xvfb.png";
+  run({"/bin/cp", requests_, shots_ + "requests_frame_commands_xvfb.txt"});  // kept beside the screenshots
+}
+
+}  // namespace frame_commands_xvfb
