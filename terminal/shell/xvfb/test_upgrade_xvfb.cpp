@@ -21,8 +21,10 @@ using vexo::testing::read_file;
 using vexo::testing::run;
 using vexo::testing::write_file;
 
-// The stub updater: its argument count and arguments, one a line, in a file beside it.
-constexpr char kStubUpdater[] = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/updater_ran\"\n";
+// The stub updater: its argument count, its working folder and its arguments, one a line, in a
+// file beside it.
+constexpr char kStubUpdater[] =
+    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd -P)\" \"$@\" > \"$(dirname \"$0\")/updater_ran\"\n";
 // The OK button's centre in the question box "system_prompt_dlg" (300 x 160) of eskin.
 constexpr int kPromptOkX = 60 + 40, kPromptOkY = 118 + 15;
 
@@ -78,10 +80,12 @@ TEST_F(UpgradeXvfb, TheConfirmedUpgradeFetchesCheckedFilesAndStartsTheUpdater) {
   ASSERT_TRUE(screenshot_drawn(question, "upgrade_question_xvfb.png"));
   ASSERT_TRUE(click(question, kPromptOkX, kPromptOkY));
 
-  // The updater runs without arguments, after the terminal wrote the new version for it.
+  // The updater runs in the home folder without arguments, after the terminal wrote the new
+  // version for it.
   ASSERT_TRUE(vexo::testing::wait_until([&] { return !read_file(folder_ + "updater_ran").empty(); }))
       << "the updater was started";
-  EXPECT_EQ(read_file(folder_ + "updater_ran"), "0\n");
+  const std::string home = run({"/usr/bin/realpath", folder_}).out;
+  EXPECT_EQ(read_file(folder_ + "updater_ran"), "0\n" + home);
   EXPECT_EQ(read_file(folder_ + "update/tmp"), "271");
   EXPECT_EQ(program_->wait(), 0) << "the terminal ends, handing over to the updater";
   EXPECT_TRUE(run({"/usr/bin/xdotool", "search", "--name", "^Solvik"}).out.empty()) << "its windows are gone";
