@@ -109,13 +109,23 @@ TEST_F(FrameCommandsXvfb, TheKLineChartsMinutePeriodAsksForMinuteBars) {
 
   // Its right-button menu: "分析周期" opens on hovering, then "1分钟".
   ASSERT_TRUE(click(frame, kChartX, kChartY, "3"));
-  std::vector<Placed> shown;
-  ASSERT_TRUE(vexo::testing::wait_until([&] { return (shown = menus()).size() == 1; })) << "the chart's menu opens";
-  const Placed top = shown[0];
+  // The menu opens at the pointer (the frame fills the screen from 0, 0), the sub-menu to its
+  // right; other untitled windows (a tooltip) are not taken for them.
+  Placed top, sub;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    for (const Placed& menu : menus()) {
+      if (menu.x == kChartX && menu.y == kChartY) top = menu;
+    }
+    return !top.id.empty();
+  })) << "the chart's menu opens";
   ASSERT_TRUE(xdotool({"mousemove", std::to_string(top.x + top.width / 2),
                        std::to_string(top.y + 1 + kMenuItemHeight / 2)}));
-  ASSERT_TRUE(vexo::testing::wait_until([&] { return (shown = menus()).size() == 2; })) << "the period menu opens";
-  const Placed sub = shown[0].id == top.id ? shown[1] : shown[0];
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    for (const Placed& menu : menus()) {
+      if (menu.id != top.id && menu.x >= top.x + top.width - 2 && menu.height > kOneMinuteRowY) sub = menu;
+    }
+    return !sub.id.empty();
+  })) << "the period menu opens";
   ASSERT_TRUE(xdotool({"mousemove", std::to_string(sub.x + sub.width / 2), std::to_string(sub.y + kOneMinuteRowY),
                        "click", "1"}));
   EXPECT_TRUE(vexo::testing::wait_until([&] { return requested(0x20030, 54); })) << read_file(requests_);
