@@ -1,7 +1,8 @@
-// A command of the real vexoTrader's main frame that the first log-on session does not send,
-// sent here as a user would, on the shared Xvfb server against simserver: the minute bars of past
-// days (0x20030, 54 bytes) after the K-line chart's right-button menu switched its period to one
-// minute.
+// Commands of the real vexoTrader's main frame that the first log-on session does not send, on
+// the shared Xvfb server against simserver: the minute bars of past days (0x20030, 54 bytes)
+// after the K-line chart's right-button menu switched its period to one minute; then, after
+// simserver dropped the link, the re-log-on, the heartbeat (0x10003) the link sends at once
+// after it and the tick series request (0x20031, 224 bytes) of the resubscription.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ class FrameCommandsXvfb : public terminal_xvfb::TerminalXvfb {
   std::string requests_;
 };
 
-TEST_F(FrameCommandsXvfb, TheKLineChartsMinutePeriodAsksForMinuteBars) {
+TEST_F(FrameCommandsXvfb, MinutePeriodAndReconnectRequestsReachTheServer) {
   requests_ = dir_.file("requests.txt");
   const std::string demo = vexo::testing::source_dir() + "/tools/simserver/demo/";
   shell_test::SimServer server(
@@ -134,6 +135,19 @@ TEST_F(FrameCommandsXvfb, TheKLineChartsMinutePeriodAsksForMinuteBars) {
     return screenshot_drawn(frame, "kline_one_minute_xvfb.png") &&
            chart_pane(shots_ + "kline_one_minute_xvfb.png", minute) && read_file(minute) != read_file(daily);
   })) << "see " << shots_ << "kline_one_minute_xvfb.png";
+  // A lost link: simserver drops the connection and the link logs on again by itself (the
+  // reconnect question and the success notice stay open). After the re-log-on the link sends
+  // the heartbeat at once, not at the wall clock's next minute, and the tick pump asks for
+  // today's series of the instruments its windows show.
+  const size_t before_drop = terminal_xvfb::logged_commands(requests_).size();
+  ASSERT_EQ(server.control("drop"), "ok drop 1");
+  std::string after_drop;
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    after_drop = terminal_xvfb::logged_commands(requests_).substr(before_drop);
+    const size_t logon = after_drop.find("0x10001 113\n");
+    return logon != std::string::npos && after_drop.find("0x10003 4\n", logon) != std::string::npos &&
+           after_drop.find("0x20031 224\n", logon) != std::string::npos;
+  })) << after_drop;
   run({"/bin/cp", requests_, shots_ + "requests_frame_commands_xvfb.txt"});  // kept beside the screenshots
 }
 
