@@ -2,8 +2,12 @@
 // the shared Xvfb server against simserver: the minute bars of past days (0x20030, 54 bytes)
 // after the K-line chart's right-button menu switched its period to one minute; then, after
 // simserver dropped the link, the re-log-on, the heartbeat (0x10003) the link sends at once
-// after it and the tick series request (0x20031, 224 bytes) of the resubscription.
+// after it, the code list, seeds and dividends (0x20001, 0x2000a, 0x2000e) of a market whose
+// version the heartbeat answer raised, and the tick series request (0x20031, 224 bytes) of the
+// resubscription.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,18 +139,23 @@ TEST_F(FrameCommandsXvfb, MinutePeriodAndReconnectRequestsReachTheServer) {
     return screenshot_drawn(frame, "kline_one_minute_xvfb.png") &&
            chart_pane(shots_ + "kline_one_minute_xvfb.png", minute) && read_file(minute) != read_file(daily);
   })) << "see " << shots_ << "kline_one_minute_xvfb.png";
-  // A lost link: simserver drops the connection and the link logs on again by itself (the
-  // reconnect question and the success notice stay open). After the re-log-on the link sends
-  // the heartbeat at once, not at the wall clock's next minute, and the tick pump asks for
-  // today's series of the instruments its windows show.
+  // A lost link: simserver raises market 1's code-list version and drops the connection; the
+  // link logs on again by itself (the reconnect question and the success notice stay open).
+  // After the re-log-on the link sends the heartbeat at once, not at the wall clock's next
+  // minute; its answer's new version of market 1 has the frame ask for that market's code list
+  // and reload the seeds and dividends, and the tick pump asks for today's series of the
+  // instrument the chart shows (000001 of market 0, whose version stayed).
   const size_t before_drop = terminal_xvfb::logged_commands(requests_).size();
+  ASSERT_EQ(server.control("bump 1"), "ok bump 1");
   ASSERT_EQ(server.control("drop"), "ok drop 1");
+  const char* const after_logon[] = {"0x10003 4\n", "0x20001 5\n", "0x2000a 4\n", "0x2000e 4\n", "0x20031 224\n"};
   std::string after_drop;
   EXPECT_TRUE(vexo::testing::wait_until([&] {
     after_drop = terminal_xvfb::logged_commands(requests_).substr(before_drop);
     const size_t logon = after_drop.find("0x10001 113\n");
-    return logon != std::string::npos && after_drop.find("0x10003 4\n", logon) != std::string::npos &&
-           after_drop.find("0x20031 224\n", logon) != std::string::npos;
+    return logon != std::string::npos && std::all_of(std::begin(after_logon), std::end(after_logon), [&](const char* sent) {
+             return after_drop.find(sent, logon) != std::string::npos;
+           });
   })) << after_drop;
   run({"/bin/cp", requests_, shots_ + "requests_frame_commands_xvfb.txt"});  // kept beside the screenshots
 }
