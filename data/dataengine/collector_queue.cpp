@@ -146,6 +146,7 @@ struct SchedulerRun {
   vexo::SharedHandle ready;     // manual reset: set while no request is outstanding
   vexo::SharedHandle clearing;  // manual reset: set while a clear runs
   vexo::SharedHandle work;      // auto reset: something was queued, released or cleared
+  uint64_t clears_before = 0;   // clears that had ended when the scheduler was started
 
   bool complete() const { return stop && ready && clearing && work; }
 };
@@ -292,7 +293,9 @@ DWORD scheduler_thread(LPVOID parameter) {
   delete static_cast<std::shared_ptr<SchedulerRun>*>(parameter);
   const HANDLE stop = run->stop.get();
   const HANDLE wake[] = {stop, run->work.get()};
-  uint64_t paused_after = clears_ended();  // clears before this start need no pause
+  // Clears that ended before the start need no pause; those after it do, even when they end
+  // before this thread first runs.
+  uint64_t paused_after = run->clears_before;
   while (!signalled(stop)) {
     const bool digested = process_one(_recv_messege_queue_, false, *run);
     if (signalled(stop)) break;  // a thread that was left running takes no more work
@@ -332,6 +335,7 @@ int32_t vexoDataCollecterInit() {
   run->clearing = vexo::share_handle(CreateEventW(nullptr, TRUE, s.clearing > 0, nullptr));
   run->work = vexo::share_handle(CreateEventW(nullptr, FALSE, TRUE, nullptr));
   if (!run->complete()) return 0;
+  run->clears_before = s.clears_ended;
   s.outstanding = nullptr;
   auto* parameter = new std::shared_ptr<SchedulerRun>(run);
   s.thread = CreateThread(nullptr, 0, scheduler_thread, parameter, 0, nullptr);
