@@ -146,6 +146,7 @@ struct SchedulerRun {
   vexo::SharedHandle ready;     // manual reset: set while no request is outstanding
   vexo::SharedHandle clearing;  // manual reset: set while a clear runs
   vexo::SharedHandle work;      // auto reset: something was queued, released or cleared
+  uint64_t clears_before = 0;   // clears that had ended when the scheduler was started
 
   bool complete() const { return stop && ready && clearing && work; }
 };
@@ -171,6 +172,7 @@ struct Scheduler {
   vexoDataCollecter* outstanding = nullptr;  // collector whose request is outstanding
   DWORD outstanding_since = 0;               // GetTickCount when it was sent
   int clearing = 0;                          // clears running
+  uint64_t clears_ended = 0;                 // times the clearing count went back to 0
 };
 
 Scheduler& scheduler() {
@@ -201,10 +203,20 @@ void end_clearing() {
   Scheduler& s = scheduler();
   {
     vexo::CriticalSectionLock guard(s.state_lock);
-    if (--s.clearing != 0 || !s.run) return;
+    if (--s.clearing != 0) return;
+    // Counted even without a scheduler: the pause follows the clear whenever the scheduler
+    // looks next, not only when it happened to see the clearing event set.
+    ++s.clears_ended;
+    if (!s.run) return;
     ResetEvent(s.run->clearing.get());
   }
   wake();
+}
+
+uint64_t clears_ended() {
+  Scheduler& s = scheduler();
+  vexo::CriticalSectionLock guard(s.state_lock);
+  return s.clears_ended;
 }
 
 // Gives the outstanding request up when it matches `collecter` (null: whatever it is).
@@ -273,27 +285,30 @@ bool start_pending_collector() {
 // The scheduler: one reply digested per pass (also while a clear runs); while no clear runs and
 // no request is outstanding, one request sent per pass, or else the next pending collector
 // started. It waits only when nothing is left to do, for the work event that every queueing,
-// release and end of a clear sets; a request is sent no sooner than 100 ms after a clear ended.
+// release and end of a clear sets; a request is sent no sooner than kCollectorClearPauseMs after
+// a clear ended. The clears are counted, so a clear that began and ended while the scheduler
+// slept is followed by the pause as well.
 DWORD scheduler_thread(LPVOID parameter) {
   const std::shared_ptr<SchedulerRun> run = std::move(*static_cast<std::shared_ptr<SchedulerRun>*>(parameter));
   delete static_cast<std::shared_ptr<SchedulerRun>*>(parameter);
   const HANDLE stop = run->stop.get();
   const HANDLE wake[] = {stop, run->work.get()};
-  constexpr DWORD kAfterClearMs = 100;
-  bool cleared = false;
+  // Clears that ended before the start need no pause; those after it do, even when they end
+  // before this thread first runs.
+  uint64_t paused_after = run->clears_before;
   while (!signalled(stop)) {
     const bool digested = process_one(_recv_messege_queue_, false, *run);
     if (signalled(stop)) break;  // a thread that was left running takes no more work
     if (signalled(run->clearing.get())) {
-      cleared = true;
       if (!digested) WaitForMultipleObjects(2, wake, FALSE, INFINITE);
       continue;
     }
-    if (cleared) {
-      cleared = false;
+    const uint64_t ended = clears_ended();
+    if (ended != paused_after) {
+      paused_after = ended;
       // Ends early when a new clear begins (or on the stop).
       const HANDLE pause[] = {stop, run->clearing.get()};
-      WaitForMultipleObjects(2, pause, FALSE, kAfterClearMs);
+      WaitForMultipleObjects(2, pause, FALSE, kCollectorClearPauseMs);
       continue;
     }
     const DWORD give_up_in = give_up_late_request(*run);
@@ -320,6 +335,7 @@ int32_t vexoDataCollecterInit() {
   run->clearing = vexo::share_handle(CreateEventW(nullptr, TRUE, s.clearing > 0, nullptr));
   run->work = vexo::share_handle(CreateEventW(nullptr, FALSE, TRUE, nullptr));
   if (!run->complete()) return 0;
+  run->clears_before = s.clears_ended;
   s.outstanding = nullptr;
   auto* parameter = new std::shared_ptr<SchedulerRun>(run);
   s.thread = CreateThread(nullptr, 0, scheduler_thread, parameter, 0, nullptr);

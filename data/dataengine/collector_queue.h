@@ -32,6 +32,10 @@ class vexoDataCollecter;
 inline constexpr DWORD kCollectorRequestTimeoutMs = 30000;
 // How long vexoDataCollecterExit waits for the scheduler thread to end.
 inline constexpr DWORD kCollectorExitWaitMs = 3000;
+// After every clear (vexoClearCollecterByHandler, vexoHandleNetException) the scheduler sends no
+// request and starts no collector for this long, measured on the platform clock from the clear's
+// end, whether or not it was awake while the clear ran.
+inline constexpr DWORD kCollectorClearPauseMs = 100;
 
 // A queued message for a collector. A message that is deleted without having been processed
 // frees what it carries (the request body or the reply buffer).

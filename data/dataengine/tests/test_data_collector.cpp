@@ -388,6 +388,41 @@ TEST_F(DataCollector, ClearWaitsForTheOutstandingReplyAndDropsTheRest) {
   DestroyWindow(w);
 }
 
+TEST_F(DataCollector, TheRequestAfterAClearWaitsThePauseEvenWhenTheSchedulerSleptThroughTheClear) {
+  // The pre-handler's steps: a collector's clear, then the next step's collector. Nothing is
+  // outstanding, so the clear is over before the idle scheduler looks at it; the next request
+  // still goes out only once the pause has passed on the platform clock.
+  vexo::testing::ScopedVirtualClock clock;
+  RecordingSender sender;
+  HWND w = make_window();
+  vexoDataCollecter* first = vexoDataCollecter::GetInstance(DATA_COL_DAILY, w);
+  ASSERT_EQ(vexoClearCollecterByHandler(w), 1);
+  delete first;
+  vexoDataCollecter* next = vexoDataCollecter::GetInstance(DATA_COL_DAILY, w);
+  next->AddStock(u"SH600000");
+  next->RequestAllStockData();
+  ASSERT_EQ(next->m_nResult & 2, 2) << "the step needs a request";
+  const uint64_t cleared_at = clock.tick_ms();
+  std::vector<SentRequest> sent;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    std::vector<SentRequest> more = RecordingSender::take();
+    sent.insert(sent.end(), more.begin(), more.end());
+    return !sent.empty() || vexo::timed_waits_due_at(cleared_at + kCollectorClearPauseMs) > 0;
+  }));
+  EXPECT_TRUE(sent.empty()) << "a request went out at the end of the clear, without the pause";
+  if (sent.empty()) {
+    clock.advance(kCollectorClearPauseMs);
+    sent = wait_for_requests(1);
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].window, w);
+  push_empty_daily_answer(next, "600000");
+  ASSERT_TRUE(pump_until([&] { return count_notices(w, 1) == 1; }));
+  EXPECT_EQ(vexoClearCollecterByHandler(w), 1);
+  delete next;
+  DestroyWindow(w);
+}
+
 TEST_F(DataCollector, ExitEndsTheSchedulerWhileARequestIsOutstanding) {
   RecordingSender sender;
   HWND w = make_window();

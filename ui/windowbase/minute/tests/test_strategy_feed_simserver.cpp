@@ -20,6 +20,8 @@
 #include "data/dataengine/collector_queue.h"
 #include "data/dataengine/tests/live_support.h"
 #include "link/socketcomm/subscribe_queues.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/wait_probe.h"
 #include "platform/window/window.h"
 #include "shared/messages.h"
 #include "testing/linked_feed.h"
@@ -34,16 +36,25 @@ namespace {
 constexpr UINT kPumpMessage = WM_USER + 77;
 
 // A window that keeps the live-feed stand-in pumping inside any message loop of the thread (the
-// chart's PreData among them): each of its messages pumps once and posts the next.
+// chart's PreData among them): each of its messages pumps once and posts the next. It also lets
+// the collectors' pause after each history step's clear pass on the test's virtual clock, once
+// the scheduler waits it: nothing else moves that clock while PreData runs.
 struct PumpWindow {
   static vexo::testing::LiveFeedPump*& pump() {
     static vexo::testing::LiveFeedPump* p = nullptr;
     return p;
   }
+  static vexo::VirtualClock*& clock() {
+    static vexo::VirtualClock* c = nullptr;
+    return c;
+  }
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (msg == kPumpMessage) {
       if (pump() != nullptr) {
         pump()->pump();
+        if (clock() != nullptr && vexo::timed_waits_due_at(clock()->tick_ms() + kCollectorClearPauseMs) > 0) {
+          clock()->advance(kCollectorClearPauseMs);
+        }
         PostMessageW(hwnd, kPumpMessage, 0, 0);
       }
       return 0;
@@ -93,11 +104,13 @@ class FeedSimserver : public strategy_test::StrategyTest {
     pump_window_ = PumpWindow::make();
     ASSERT_NE(pump_window_, nullptr);
     PumpWindow::pump() = link_.pump.get();
+    PumpWindow::clock() = &clock_;
     PostMessageW(pump_window_, kPumpMessage, 0, 0);
   }
 
   void TearDown() override {
     PumpWindow::pump() = nullptr;
+    PumpWindow::clock() = nullptr;
     if (pump_window_) DestroyWindow(pump_window_);
     embedder_.reset();
     link_.close();
@@ -124,7 +137,7 @@ class FeedSimserver : public strategy_test::StrategyTest {
     back.store(true);
     watchdog.join();
     MSG msg;
-    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "PreData did not return by itself";
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "PreData did not return by itself\n" << logged();
   }
 
   vexo::testing::LinkedFeed link_;
