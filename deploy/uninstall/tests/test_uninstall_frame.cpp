@@ -240,6 +240,23 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
   return tree;
 }
 
+// The entries that differ between two trees, one per line, each with what it held before.
+std::string TreeChanges(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  std::string changes;
+  for (const auto& [name, what] : after) {
+    auto old = before.find(name);
+    if (old == before.end()) {
+      changes += "added " + name + "\n";
+    } else if (old->second != what) {
+      changes += "changed " + name + "\n";
+    }
+  }
+  for (const auto& [name, what] : before) {
+    if (after.count(name) == 0) changes += "removed " + name + "\n";
+  }
+  return changes;
+}
+
 // The real program started from its shortcut ("--uninstall") or without an argument opens on
 // its first page and waits for the user: the installation, the user's data, the records and the
 // shortcuts stay as they were while it runs and after it is ended.
@@ -251,6 +268,12 @@ TEST_F(Uninstaller, TheProgramStartedWithOrWithoutItsShortcutArgumentChangesNoth
   const char* old_runtime = getenv("XDG_RUNTIME_DIR");
   const std::string saved_runtime = old_runtime ? old_runtime : "";
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  // A user who cannot write the system's font cache gets fontconfig's cache in ~/.cache: that is
+  // the font library's doing, not the program's, so it goes to a folder outside the home.
+  vexo::testing::TempDir cache;
+  const char* old_cache = getenv("XDG_CACHE_HOME");
+  const std::string saved_cache = old_cache ? old_cache : "";
+  setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
   const std::map<std::string, std::string> before = Tree(home_.path());
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--uninstall"}, std::vector<std::string>{}}) {
     const std::string shown = arguments.empty() ? "no argument" : arguments.front();
@@ -261,7 +284,7 @@ TEST_F(Uninstaller, TheProgramStartedWithOrWithoutItsShortcutArgumentChangesNoth
       ASSERT_TRUE(program.running()) << shown;
       EXPECT_TRUE(vexo::testing::wait_until([] { return FindWindowW(u"installWnd", nullptr) != nullptr; })) << shown;
     }  // ends the program
-    EXPECT_TRUE(Tree(home_.path()) == before) << shown;
+    EXPECT_EQ(TreeChanges(before, Tree(home_.path())), "") << shown;
   }
   EXPECT_TRUE(fs::exists(DesktopEntry()));
   EXPECT_TRUE(KeyExists(kProductKey));
@@ -270,6 +293,11 @@ TEST_F(Uninstaller, TheProgramStartedWithOrWithoutItsShortcutArgumentChangesNoth
     setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
   } else {
     unsetenv("XDG_RUNTIME_DIR");
+  }
+  if (old_cache) {
+    setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
+  } else {
+    unsetenv("XDG_CACHE_HOME");
   }
 }
 
