@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/command_codes.h"
+
 namespace sim {
 namespace {
 
@@ -60,6 +62,23 @@ bool bend_account_answer(uint32_t command, const std::string& kind, std::string&
     return false;
   }
   scramble(body, records_at);
+  return true;
+}
+
+bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& body) {
+  if ((command != cmd_trade_order && command != cmd_trade_cancel && command != cmd_trade_cancelall) ||
+      body.size() < 4) {
+    return false;
+  }
+  if (kind == "cut") {
+    body.resize(body.size() / 2);
+  } else if (kind == "code") {
+    const int32_t error = 7;
+    std::memcpy(body.data(), &error, 4);
+  } else {
+    return false;
+  }
+  scramble(body, 4);
   return true;
 }
 

@@ -13,6 +13,12 @@
 //
 // Commands: 0x10000051 account, 0x10000052 money, 0x10000053 product, 0x10000054 agent,
 // 0x3000039 settlement, 0x3000031 history query, 0x10000063 order-return subscription.
+//
+// The trade answers (order 0x10000061, cancel 0x10000062, cancel-all 0x10000065) lie through
+// their handlers (sim_trade_handlers.h), which send the bent answer of an accepted request and
+// then keep nothing and push no return. Their kinds: cut (the order answer's 38 bytes down to 19,
+// the status of a cancel down to 2 bytes) and code (status 7, the local order reference behind it
+// flipped); count does not fit their layout.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,10 @@ namespace sim {
 // Bends `body`, the answer of `command`, in the way `kind` names; false (nothing changed) for a
 // command outside the list or a kind it does not know.
 bool bend_account_answer(uint32_t command, const std::string& kind, std::string& body);
+
+// Bends `body`, the true answer of the trade command `command`, in the way `kind` names; false
+// (nothing changed) for another command or a kind that does not fit.
+bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& body);
 
 // Installs the bend on the server. Before run().
 void add_answer_lies(SimServer& server);

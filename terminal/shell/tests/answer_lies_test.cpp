@@ -1,9 +1,9 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
-// each account command, of the order-return subscription, of the heartbeat and of the code-list,
-// seed and dividend reloads lie (a body cut short, an overstated length or count, an error code
+// each account command, of the order, cancel and cancel-all requests, of the order-return
+// subscription, of the heartbeat and of the code-list, seed and dividend reloads lie (a body cut short, an overstated length or count, an error code
 // with the records behind it, a broken stream): each lie is refused with a line in the daily log (the
 // error code with its prompt too), the cache files keep every byte (compared directly here), the
-// account records keep the values they had before the lie, and afterwards the frame still
+// account and order records keep the values they had before the lie, and afterwards the frame still
 // applies the server's true answers and handles input. The tray exit then ends the message loop
 // with code 0, the link and the workers stopped (no teardown line about a thread still running).
 #include <filesystem>
@@ -34,7 +34,7 @@ std::string bytes_of(const T& record) {
 // The account records and figures a lie must leave as they were; of the total assets the part
 // apart from the market value, which follows the live quotes.
 struct AccountState {
-  std::string account, agent, product, money, history_orders;
+  std::string account, agent, product, money, history_orders, today_orders;
   std::vector<std::string> positions;
   int32_t order_return_base;
   double cash, frozen_base, total_without_market_value, available;
@@ -48,7 +48,8 @@ void PrintTo(const AccountState& s, std::ostream* out) {
     return text;
   };
   *out << "account " << hex(s.account) << "\nagent " << hex(s.agent) << "\nproduct " << hex(s.product) << "\nmoney "
-       << hex(s.money) << "\nhistory orders " << hex(s.history_orders) << "\norder-return base " << s.order_return_base << "\npositions " << testing::PrintToString(s.positions) << "\ncash " << s.cash << " frozen "
+       << hex(s.money) << "\nhistory orders " << hex(s.history_orders)
+       << "\ntoday's orders " << hex(s.today_orders) << "\norder-return base " << s.order_return_base << "\npositions " << testing::PrintToString(s.positions) << "\ncash " << s.cash << " frozen "
        << s.frozen_base << " total less market value " << s.total_without_market_value << " available " << s.available;
 }
 
@@ -59,6 +60,8 @@ AccountState account_state(const CMainFrame& frame) {
                  std::string(frame.m_moneyRecord.begin(), frame.m_moneyRecord.end()),
                  std::string(reinterpret_cast<const char*>(frame.m_historyOrders.data()),
                              frame.m_historyOrders.size() * sizeof(tagQueryOrderRecord)),
+                 std::string(reinterpret_cast<const char*>(frame.m_todayOrders.data()),
+                             frame.m_todayOrders.size() * sizeof(tagOrderRecord)),
                  {},
                  frame.m_orderReturnBase,
                  frame.m_cash,
@@ -145,6 +148,22 @@ class LyingAnswers : public LinkedFrameHome {
     vexo_subscribeOrderReturn(again);
   }
 
+  static OrderTicket buy(const char* code, int32_t price, int32_t quantity) {
+    OrderTicket t{};
+    vexo::set_text_field(t.code, code);
+    t.side = t.kind = 1;
+    t.price = t.reference = price;
+    t.quantity = quantity;
+    return t;
+  }
+  // Today's order with the server order id `id`, or null.
+  const tagOrderRecord* order_of(int32_t id) const {
+    for (const tagOrderRecord& o : frame_->m_todayOrders) {
+      if (o.server_id == id) return &o;
+    }
+    return nullptr;
+  }
+
   CMainFrame* frame_ = nullptr;
 };
 
@@ -170,7 +189,10 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   })) << testing::PrintToString(prompts_.texts());
   ask_history_orders();
   ASSERT_TRUE(pump_until([&] { return frame_->m_historyOrders.size() == 2; }));
-  const AccountState before = account_state(*frame_);
+  // An order the server keeps open (its first server order id), for the cancels to name.
+  ASSERT_EQ(frame_->SendOrder(buy("600000", 10000, 200)), 1);
+  ASSERT_TRUE(pump_until([&] { return order_of(5001) != nullptr && order_of(5001)->status == 3; }));
+  const tagOrderRecord open = *order_of(5001);
   const std::map<std::string, std::string> files = cache_files();
   ASSERT_FALSE(files.empty());
 
@@ -194,6 +216,14 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
       {"0x3000039 count", [&] { ask_account(0x3000039); }, "account answer 0x3000039 of", nullptr},
       {"0x3000031 cut", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
       {"0x3000031 count", [&] { ask_history_orders(); }, "account answer 0x3000031 of", nullptr},
+      // The order is kept locally as not reported when it is sent; the answer changes no record
+      // (the code's local order reference is flipped: it names none of today's orders).
+      {"0x10000061 cut", [&] { EXPECT_EQ(frame_->SendOrder(buy("600000", 10000, 200)), 1); }, "account answer 0x10000061 of", nullptr},
+      {"0x10000061 code", [&] { EXPECT_EQ(frame_->SendOrder(buy("600000", 10000, 300)), 1); }, "account answer 0x10000061 of", "您的账号权限不够，请联系客服！"},
+      {"0x10000062 cut", [&] { EXPECT_EQ(frame_->SendCancelOrder(open), 1); }, "account answer 0x10000062 of", nullptr},
+      {"0x10000062 code", [&] { EXPECT_EQ(frame_->SendCancelOrder(open), 1); }, "account answer 0x10000062 of", "您的账号权限不够，请联系客服！"},
+      {"0x10000065 cut", [&] { EXPECT_EQ(frame_->SendCancelAll({open}), 1); }, "account answer 0x10000065 of", nullptr},
+      {"0x10000065 code", [&] { EXPECT_EQ(frame_->SendCancelAll({open}), 1); }, "account answer 0x10000065 of", "您的账号权限不够，请联系客服！"},
       {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10003 short", [&] {
@@ -223,6 +253,7 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
     const size_t prompts_before = c.prompt != nullptr ? prompts_of(c.prompt) : 0;
     ASSERT_EQ(server.control(std::string("lie ") + c.lie), "ok lie 0");
     c.trigger();
+    const AccountState before = account_state(*frame_);  // the answer is read only while pumping
     const size_t seen = occurrences(log_before, c.log_line);
     ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
     const std::string new_lines = log_text().substr(log_before.size());
@@ -237,10 +268,14 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
     EXPECT_EQ(changed_files(files), std::vector<std::string>{});
   }
 
-  // The true answers still come through: a day's returns change the positions.
-  EXPECT_EQ(server.control("returns 3"), "ok returns 1");  // buy 1,000 of 600004 at 10.00, filled
-  ASSERT_TRUE(pump_until([&] { return position_of(*frame_, "600004") != nullptr; }));
-  EXPECT_EQ(+position_of(*frame_, "600004")->quantity, 1000);
+  // The true answers still come through: half of the order filled adds to the position (the
+  // server's trade desk numbers its returns above the scripted day's: none of those can follow),
+  // the cancel cancels the rest.
+  const int32_t held = position_of(*frame_, "600000")->quantity;
+  EXPECT_EQ(server.control("fill 5001 100 10.00"), "ok fill");
+  ASSERT_TRUE(pump_until([&] { return position_of(*frame_, "600000")->quantity == held + 100; }));
+  ASSERT_EQ(frame_->SendCancelOrder(*order_of(5001)), 1);
+  ASSERT_TRUE(pump_until([&] { return order_of(5001)->status == 6; }));
   // And input: a key resets the idle minutes.
   frame_->m_idleMinutes = 9;
   MSG key{hwnd_, WM_KEYDOWN, 'A', 0, 0, {}};

@@ -70,4 +70,43 @@ TEST(AnswerLies, EachKindBendsOnlyTheCommandsItFits) {
   }
 }
 
+TEST(AnswerLies, TradeAnswersAreCutOrGetAnErrorCode) {
+  struct Case {
+    uint32_t command;
+    const char* kind;
+    size_t size;
+    bool bent;
+    size_t size_after;
+    int32_t status_after;  // -1: no status left
+  };
+  const Case cases[] = {
+      {0x10000061, "cut", 38, true, 19, 0},
+      {0x10000061, "code", 38, true, 38, 7},
+      {0x10000062, "cut", 4, true, 2, -1},
+      {0x10000065, "code", 4, true, 4, 7},
+      // No count in a trade answer; an account command; a body without a status.
+      {0x10000061, "count", 38, false, 38, 0},
+      {0x10000051, "cut", 100, false, 100, 0},
+      {0x10000062, "code", 3, false, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.kind + " " + std::to_string(c.size));
+    const std::string before = answer_body(c.size);
+    std::string body = before;
+    EXPECT_EQ(sim::bend_trade_answer(c.command, c.kind, body), c.bent);
+    ASSERT_EQ(body.size(), c.size_after);
+    if (!c.bent) {
+      EXPECT_EQ(body, before);
+      continue;
+    }
+    if (c.status_after >= 0) {
+      EXPECT_EQ(int_at(body, 0), c.status_after);
+    }
+    // The local order reference behind the status no longer reads as it did.
+    if (body.size() > 4) {
+      EXPECT_NE(body.substr(4), before.substr(4, body.size() - 4));
+    }
+  }
+}
+
 }  // namespace
