@@ -101,17 +101,6 @@ class LyingAnswers : public LinkedFrameHome {
     return changed;
   }
 
-  // The daily log so far (UTF-16LE files of the log folder), as UTF-8.
-  std::string log_text() {
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(home_ + "log")) {
-      const std::string bytes = vexo::testing::read_file(entry.path().string());
-      std::u16string wide(bytes.size() / 2, u'\0');
-      std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
-      text += vexo::u16_to_utf8(wide).value_or("");
-    }
-    return text;
-  }
   static size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -249,14 +238,14 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lie);
-    const std::string log_before = log_text();
+    const std::string log_before = daily_log();
     const size_t prompts_before = c.prompt != nullptr ? prompts_of(c.prompt) : 0;
     ASSERT_EQ(server.control(std::string("lie ") + c.lie), "ok lie 0");
     c.trigger();
     const AccountState before = account_state(*frame_);  // the answer is read only while pumping
     const size_t seen = occurrences(log_before, c.log_line);
-    ASSERT_TRUE(pump_until([&] { return occurrences(log_text(), c.log_line) > seen; })) << log_text();
-    const std::string new_lines = log_text().substr(log_before.size());
+    ASSERT_TRUE(pump_until([&] { return occurrences(daily_log(), c.log_line) > seen; })) << daily_log();
+    const std::string new_lines = daily_log().substr(log_before.size());
     if (c.prompt != nullptr) {
       EXPECT_NE(new_lines.find("refused: status 7"), std::string::npos) << new_lines;
       EXPECT_TRUE(pump_until([&] { return prompts_of(c.prompt) > prompts_before; }));
@@ -292,7 +281,7 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   EXPECT_FALSE(IsWindow(hwnd_));
   hwnd_ = nullptr;
   frame_ = nullptr;
-  EXPECT_EQ(log_text().find("main frame teardown"), std::string::npos) << log_text();
+  EXPECT_EQ(daily_log().find("main frame teardown"), std::string::npos) << daily_log();
 }
 
 }  // namespace
