@@ -82,12 +82,26 @@ bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& b
   return true;
 }
 
+bool bend_daily_answer(const std::string& kind, std::string& body) {
+  constexpr size_t kDailyHead = 36;  // market, code, dates, more, count (28), packed length (32)
+  if (body.size() < kDailyHead) return false;
+  if (kind == "cut") {
+    body.resize(kDailyHead + (body.size() - kDailyHead) / 2);
+  } else if (kind == "count") {
+    add_to_int32(body, 28, 1000);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void add_answer_lies(SimServer& server) {
   server.set_answer_bend([&server](uint32_t command, std::string& body) {
-    if (bent_command(command) == nullptr) return;
+    const bool daily = command == cmd_historydata;
+    if (bent_command(command) == nullptr && !daily) return;
     const std::string kind = server.take_lie(command);
     if (kind.empty()) return;
-    if (bend_account_answer(command, kind, body)) {
+    if (daily ? bend_daily_answer(kind, body) : bend_account_answer(command, kind, body)) {
       log_line("answer " + hex_command(command) + " lying (" + kind + ")");
     } else {
       log_line("answer " + hex_command(command) + ": no lie \"" + kind + "\" for it, sent as it is");

@@ -1,6 +1,6 @@
-// Lies for the account answers, whose handlers know none of their own: the control line
-// "lie <command> <kind>" (sim_cache_handlers.h) makes the next answer of one of these commands
-// lie in one of the kinds below, bent on its way out (SimServer::set_answer_bend).
+// Lies for the account, trade and daily-bars answers, whose handlers know none of their own:
+// the control line "lie <command> <kind>" (sim_cache_handlers.h) makes the next answer of one of
+// these commands lie in one of the kinds below, bent on its way out (SimServer::set_answer_bend).
 //
 //   cut     the body loses its second half (the status stays): a record runs past the body
 //   count   the byte length of the records the body announces grows by 1,000 (money 0x10000052
@@ -10,6 +10,8 @@
 //
 // The bytes behind the status (and behind the announced length) are flipped as well, so that
 // records a client applies in spite of the lie differ from the book's.
+//
+// The daily bars of one instrument (0x20021) lie in kinds of their own (bend_daily_answer).
 //
 // Commands: 0x10000051 account, 0x10000052 money, 0x10000053 product, 0x10000054 agent,
 // 0x3000039 settlement, 0x3000031 history query, 0x10000063 order-return subscription.
@@ -35,6 +37,12 @@ bool bend_account_answer(uint32_t command, const std::string& kind, std::string&
 // Bends `body`, the true answer of the trade command `command`, in the way `kind` names; false
 // (nothing changed) for another command or a kind that does not fit.
 bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& body);
+
+// Bends `body`, one part of a daily-bars answer (0x20021: a 36-byte head, its bar count at 28 and
+// the packed bars' byte length at 32, then the packed bars): "cut" drops the second half of the
+// packed bars (their length still announces them all), "count" announces 1,000 bars more than
+// the packed bars hold. False (nothing changed) for another kind or a body shorter than the head.
+bool bend_daily_answer(const std::string& kind, std::string& body);
 
 // Installs the bend on the server. Before run().
 void add_answer_lies(SimServer& server);

@@ -1,17 +1,20 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
-// each account command, of the order, cancel and cancel-all requests, of the order-return
-// subscription, of the heartbeat and of the code-list, seed and dividend reloads lie (a body cut short, an overstated length or count, an error code
-// with the records behind it, a broken stream): each lie is refused with a line in the daily log (the
-// error code with its prompt too), the cache files keep every byte (compared directly here), the
-// account and order records keep the values they had before the lie, and afterwards the frame still
-// applies the server's true answers and handles input. The tray exit then ends the message loop
-// with code 0, the link and the workers stopped (no teardown line about a thread still running).
+// each account command, of the order, cancel and cancel-all requests, of the daily bars, of the
+// order-return subscription, of the heartbeat and of the code-list, seed and dividend reloads lie
+// (a body cut short, an overstated length or count, an error code with the records behind it, a
+// broken stream): each lie is refused with a line in the daily log (the error code with its
+// prompt too), the cache files and the daily bars' file keep every byte (compared directly here),
+// the account and order records keep the values they had before the lie, and afterwards the
+// frame still applies the server's true answers and handles input. The tray exit then ends the
+// message loop with code 0, the link and the workers stopped (no teardown line about a thread
+// still running).
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 
 #include "data/datacache/datacache_globals.h"
+#include "data/dataengine/bar_request_records.h"
 #include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -78,11 +81,14 @@ AccountState account_state(const CMainFrame& frame) {
 class LyingAnswers : public LinkedFrameHome {
  protected:
 
-  // Every file under the cache folder with its bytes.
+  // Every file under the cache folder and the daily bars' data folder with its bytes.
   std::map<std::string, std::string> cache_files() {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_ + "cache")) {
-      if (entry.is_regular_file()) files[entry.path().string()] = vexo::testing::read_file(entry.path().string());
+    for (const char* folder : {"cache", "data"}) {
+      if (!std::filesystem::exists(home_ + folder)) continue;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home_ + folder)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = vexo::testing::read_file(entry.path().string());
+      }
     }
     return files;
   }
@@ -130,6 +136,16 @@ class LyingAnswers : public LinkedFrameHome {
     std::memcpy(body.data() + 21, &to, 4);
     ask(0x3000031, body.data(), static_cast<uint32_t>(body.size()));
   }
+  // The daily bars of 600000 from `begin` to `end`, answered to the frame, which stores them.
+  void ask_daily(int32_t begin, int32_t end) {
+    tagReqHistorydata request{};
+    vexo::set_text_field(request.code, "600000");
+    request.begin_date = begin;
+    request.end_date = end;
+    ask(kCmdHistoryData, &request, sizeof(request));
+  }
+  std::string daily_file() { return vexo::testing::read_file(home_ + "data/SH600000/daily/SH600000.quote"); }
+
   // The order returns subscribed again on the link (the subscription pump sends 0x10000063).
   static void renew_order_returns() {
     tagSubscribeOrderItem again{};
@@ -182,6 +198,10 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   ASSERT_EQ(frame_->SendOrder(buy("600000", 10000, 200)), 1);
   ASSERT_TRUE(pump_until([&] { return order_of(5001) != nullptr && order_of(5001)->status == 3; }));
   const tagOrderRecord open = *order_of(5001);
+  // The daily file of 600000 with the first half of December 2023: a lying answer for the whole
+  // month that were stored would add the second half.
+  ask_daily(20231201, 20231215);
+  ASSERT_TRUE(pump_until([&] { return !daily_file().empty(); }));
   const std::map<std::string, std::string> files = cache_files();
   ASSERT_FALSE(files.empty());
 
@@ -213,14 +233,23 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
       {"0x10000062 code", [&] { EXPECT_EQ(frame_->SendCancelOrder(open), 1); }, "account answer 0x10000062 of", "您的账号权限不够，请联系客服！"},
       {"0x10000065 cut", [&] { EXPECT_EQ(frame_->SendCancelAll({open}), 1); }, "account answer 0x10000065 of", nullptr},
       {"0x10000065 code", [&] { EXPECT_EQ(frame_->SendCancelAll({open}), 1); }, "account answer 0x10000065 of", "您的账号权限不够，请联系客服！"},
+      {"0x20021 cut", [&] { ask_daily(0, 20231231); }, "daily answer of", nullptr},
+      {"0x20021 count", [&] { ask_daily(0, 20231231); }, "daily answer of", nullptr},
       {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10003 short", [&] {
          const uint8_t zero[4] = {};
          ask(0x10003, zero, sizeof(zero));
        }, "heartbeat answer of", nullptr},
+      // A code list reloaded after the server raised the market's version.
+      {"0x20001 count", [&] {
+         EXPECT_EQ(server.control("bump 2"), "ok bump 1");
+         const uint8_t zero[4] = {};
+         ask(0x10003, zero, sizeof(zero));
+       }, "code-list answer of", nullptr},
       // Market 0's code list, the seeds and the dividends reloaded after the server raised the
-      // market's and the seeds' versions (the dividends come whole: this home has none yet).
+      // market's and the seeds' versions (the dividends come whole: this home has none yet). The
+      // market stays without a list until the next heartbeat asks again (after the table).
       {"0x2000a zlib", [&] {
          EXPECT_EQ(server.control("lie 0x20001 garbage"), "ok lie 0");
          EXPECT_EQ(server.control("lie 0x2000e length"), "ok lie 0");
@@ -229,12 +258,6 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
          const uint8_t zero[4] = {};
          ask(0x10003, zero, sizeof(zero));
        }, "seed answer of", nullptr},
-      // A code list reloaded after the server raised the market's version.
-      {"0x20001 count", [&] {
-         EXPECT_EQ(server.control("bump 2"), "ok bump 1");
-         const uint8_t zero[4] = {};
-         ask(0x10003, zero, sizeof(zero));
-       }, "code-list answer of", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lie);
@@ -265,6 +288,17 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   ASSERT_TRUE(pump_until([&] { return position_of(*frame_, "600000")->quantity == held + 100; }));
   ASSERT_EQ(frame_->SendCancelOrder(*order_of(5001)), 1);
   ASSERT_TRUE(pump_until([&] { return order_of(5001)->status == 6; }));
+  // The market whose code-list reload lied stays empty until the next heartbeat asks for it
+  // again; then the daily bars of its instrument are stored.
+  const uint8_t zero[4] = {};
+  ask(0x10003, zero, sizeof(zero));
+  ASSERT_TRUE(pump_until([&] {
+    tagStockBaseIndex instrument{};
+    return _dataQuote->GetIndexAnsi(0, "600000", instrument) == 1;
+  }));
+  const size_t daily_bytes = daily_file().size();
+  ask_daily(0, 20231231);
+  ASSERT_TRUE(pump_until([&] { return daily_file().size() > daily_bytes; })) << daily_log();
   // And input: a key resets the idle minutes.
   frame_->m_idleMinutes = 9;
   MSG key{hwnd_, WM_KEYDOWN, 'A', 0, 0, {}};

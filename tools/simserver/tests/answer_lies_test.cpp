@@ -109,4 +109,34 @@ TEST(AnswerLies, TradeAnswersAreCutOrGetAnErrorCode) {
   }
 }
 
+TEST(AnswerLies, DailyBarsAreCutOrOvercounted) {
+  std::string head(36, '\0');
+  const int32_t count = 21, packed = 40;
+  std::memcpy(head.data() + 28, &count, 4);
+  std::memcpy(head.data() + 32, &packed, 4);
+  const std::string answer = head + std::string(40, 'b');
+  struct Case {
+    const char* kind;
+    size_t size;
+    bool bent;
+    size_t size_after;
+    int32_t count_after;
+  } cases[] = {
+      {"cut", answer.size(), true, 56, 21},
+      {"count", answer.size(), true, 76, 1021},
+      {"code", answer.size(), false, 76, 21},  // no status in a daily answer
+      {"cut", 30, false, 30, -1},              // shorter than the head
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.size));
+    std::string body = answer.substr(0, c.size);
+    EXPECT_EQ(sim::bend_daily_answer(c.kind, body), c.bent);
+    ASSERT_EQ(body.size(), c.size_after);
+    if (c.count_after >= 0) {
+      EXPECT_EQ(int_at(body, 28), c.count_after);
+      EXPECT_EQ(int_at(body, 32), packed);  // the packed length still announces them all
+    }
+  }
+}
+
 }  // namespace
