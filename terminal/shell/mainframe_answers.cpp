@@ -114,7 +114,17 @@ LRESULT CMainFrame::OnSocketAnswer(WPARAM command_param, LPARAM body_param) {
       case kCmdMarketSerial: OnMarketSerialAnswer(bytes, length); break;
       case kCmdKickOut: OnKickOut(bytes, length); break;
       case kCmdOrderReturnSubscribe: OnOrderReturnSubscribeAnswer(bytes, length); break;
-      default: OnAccountAnswer(command, bytes, length); break;
+      case kCmdQuery:
+      case kCmdSettlement:
+      case kCmdAccountNotice:
+      case kCmdAccountInfo:
+      case kCmdMoney:
+      case kCmdProductInfo:
+      case kCmdAgentInfo:
+      case kCmdOrder:
+      case kCmdCancel:
+      case kCmdCancelAll: OnAccountAnswer(command, bytes, length); break;
+      default: break;  // the minute series and any other answer: nothing
     }
   }
   vexoSocketAnswerRelease(body);

@@ -16,6 +16,7 @@
 #include "data/datacache/datacache_globals.h"
 #include "data/dataengine/bar_request_records.h"
 #include "link/socketcomm/request_queue.h"
+#include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
 #include "link/socketcomm/vexo_socket.h"
@@ -299,6 +300,16 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   const size_t daily_bytes = daily_file().size();
   ask_daily(0, 20231231);
   ASSERT_TRUE(pump_until([&] { return daily_file().size() > daily_bytes; })) << daily_log();
+  // Answers the frame has no use for (the minute series, a command it does not know) are
+  // released without a word: no refusal of theirs in the log.
+  const std::string no_use(230, '\x01');
+  for (uint32_t command : {0x20032u, 0x7777u}) {
+    EXPECT_EQ(vexo::deliver_answer(hwnd_, command, no_use.data(), static_cast<uint32_t>(no_use.size()), nullptr),
+              vexo::AnswerFate::posted);
+  }
+  vexo::testing::run_until_idle();
+  EXPECT_EQ(daily_log().find("answer 0x20032"), std::string::npos) << daily_log();
+  EXPECT_EQ(daily_log().find("answer 0x7777"), std::string::npos) << daily_log();
   // And input: a key resets the idle minutes.
   frame_->m_idleMinutes = 9;
   MSG key{hwnd_, WM_KEYDOWN, 'A', 0, 0, {}};
