@@ -26,6 +26,25 @@ const BentCommand* bent_command(uint32_t command) {
   return nullptr;
 }
 
+// Answers of bars or ticks: a head of `head` bytes whose int32 at `count_at` announces what follows.
+struct BarsAnswer {
+  uint32_t command;
+  size_t head;
+  size_t count_at;
+};
+
+constexpr BarsAnswer kBarsAnswers[] = {
+    {cmd_historydata, 36, 28},   // daily bars: the bar count (the packed length at 32)
+    {cmd_marketserial, 722, 718},  // tick series: the byte length of the change records
+};
+
+const BarsAnswer* bars_answer(uint32_t command) {
+  for (const BarsAnswer& a : kBarsAnswers) {
+    if (a.command == command) return &a;
+  }
+  return nullptr;
+}
+
 void add_to_int32(std::string& body, size_t at, int32_t added) {
   int32_t value = 0;
   std::memcpy(&value, body.data() + at, 4);
@@ -82,13 +101,13 @@ bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& b
   return true;
 }
 
-bool bend_daily_answer(const std::string& kind, std::string& body) {
-  constexpr size_t kDailyHead = 36;  // market, code, dates, more, count (28), packed length (32)
-  if (body.size() < kDailyHead) return false;
+bool bend_bars_answer(uint32_t command, const std::string& kind, std::string& body) {
+  const BarsAnswer* a = bars_answer(command);
+  if (a == nullptr || body.size() < a->head) return false;
   if (kind == "cut") {
-    body.resize(kDailyHead + (body.size() - kDailyHead) / 2);
+    body.resize(a->head + (body.size() - a->head) / 2);
   } else if (kind == "count") {
-    add_to_int32(body, 28, 1000);
+    add_to_int32(body, a->count_at, 1000);
   } else {
     return false;
   }
@@ -97,11 +116,11 @@ bool bend_daily_answer(const std::string& kind, std::string& body) {
 
 void add_answer_lies(SimServer& server) {
   server.set_answer_bend([&server](uint32_t command, std::string& body) {
-    const bool daily = command == cmd_historydata;
-    if (bent_command(command) == nullptr && !daily) return;
+    const bool bars = bars_answer(command) != nullptr;
+    if (bent_command(command) == nullptr && !bars) return;
     const std::string kind = server.take_lie(command);
     if (kind.empty()) return;
-    if (daily ? bend_daily_answer(kind, body) : bend_account_answer(command, kind, body)) {
+    if (bars ? bend_bars_answer(command, kind, body) : bend_account_answer(command, kind, body)) {
       log_line("answer " + hex_command(command) + " lying (" + kind + ")");
     } else {
       log_line("answer " + hex_command(command) + ": no lie \"" + kind + "\" for it, sent as it is");

@@ -1,6 +1,6 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
 // each account command, of the order, cancel and cancel-all requests, of the daily bars, of the
-// order-return subscription, of the heartbeat and of the code-list, seed and dividend reloads lie
+// tick series, of the order-return subscription, of the heartbeat and of the code-list, seed and dividend reloads lie
 // (a body cut short, an overstated length or count, an error code with the records behind it, a
 // broken stream): each lie is refused with a line in the daily log (the error code with its
 // prompt too), the cache files and the daily bars' file keep every byte (compared directly here),
@@ -24,6 +24,7 @@
 #include "platform/testing/testing.h"
 #include "shared/account_records.h"
 #include "terminal/shell/mainframe.h"
+#include "terminal/shell/subscription_pump.h"
 #include "terminal/shell/tests/linked_frame_fixture.h"
 #include "testing/wait_until.h"
 
@@ -145,6 +146,13 @@ class LyingAnswers : public LinkedFrameHome {
     request.end_date = end;
     ask(kCmdHistoryData, &request, sizeof(request));
   }
+  // Today's tick series of 600000 from its first tick, for no window.
+  void ask_series() {
+    tagMarketSerialRequest request{};
+    vexo::set_text_field(request.code, "600000");
+    request.version = 1;
+    ask(kCmdMarketSerial, &request, sizeof(request));
+  }
   std::string daily_file() { return vexo::testing::read_file(home_ + "data/SH600000/daily/SH600000.quote"); }
 
   // The order returns subscribed again on the link (the subscription pump sends 0x10000063).
@@ -236,6 +244,8 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
       {"0x10000065 code", [&] { EXPECT_EQ(frame_->SendCancelAll({open}), 1); }, "account answer 0x10000065 of", "您的账号权限不够，请联系客服！"},
       {"0x20021 cut", [&] { ask_daily(0, 20231231); }, "daily answer of", nullptr},
       {"0x20021 count", [&] { ask_daily(0, 20231231); }, "daily answer of", nullptr},
+      {"0x20031 cut", [&] { ask_series(); }, "series answer of", nullptr},
+      {"0x20031 count", [&] { ask_series(); }, "series answer of", nullptr},
       {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10003 short", [&] {

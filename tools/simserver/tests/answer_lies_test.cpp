@@ -109,32 +109,43 @@ TEST(AnswerLies, TradeAnswersAreCutOrGetAnErrorCode) {
   }
 }
 
-TEST(AnswerLies, DailyBarsAreCutOrOvercounted) {
-  std::string head(36, '\0');
-  const int32_t count = 21, packed = 40;
-  std::memcpy(head.data() + 28, &count, 4);
-  std::memcpy(head.data() + 32, &packed, 4);
-  const std::string answer = head + std::string(40, 'b');
+TEST(AnswerLies, DailyBarsAndTickSeriesAreCutOrOvercounted) {
+  // A head whose count (daily bars at 28, series bytes at 718) announces 21 and, for the daily
+  // bars, a packed length of 40 at 32; then 40 bytes.
+  const auto answer = [](size_t head, size_t count_at) {
+    std::string body(head + 40, 'b');
+    std::memset(body.data(), 0, head);
+    const int32_t count = 21, packed = 40;
+    std::memcpy(body.data() + count_at, &count, 4);
+    if (head == 36) std::memcpy(body.data() + 32, &packed, 4);
+    return body;
+  };
   struct Case {
+    uint32_t command;
     const char* kind;
-    size_t size;
+    size_t head, count_at, size;
     bool bent;
     size_t size_after;
-    int32_t count_after;
+    int32_t count_after;  // -1: not looked at
   } cases[] = {
-      {"cut", answer.size(), true, 56, 21},
-      {"count", answer.size(), true, 76, 1021},
-      {"code", answer.size(), false, 76, 21},  // no status in a daily answer
-      {"cut", 30, false, 30, -1},              // shorter than the head
+      {0x20021, "cut", 36, 28, 76, true, 56, 21},
+      {0x20021, "count", 36, 28, 76, true, 76, 1021},
+      {0x20031, "cut", 722, 718, 762, true, 742, 21},
+      {0x20031, "count", 722, 718, 762, true, 762, 1021},
+      {0x20021, "code", 36, 28, 76, false, 76, 21},   // no status in these answers
+      {0x20021, "cut", 36, 28, 30, false, 30, -1},    // shorter than the head
+      {0x20032, "count", 36, 28, 76, false, 76, 21},  // the minute series: no lie
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.size));
-    std::string body = answer.substr(0, c.size);
-    EXPECT_EQ(sim::bend_daily_answer(c.kind, body), c.bent);
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.kind + " " + std::to_string(c.size));
+    std::string body = answer(c.head, c.count_at).substr(0, c.size);
+    EXPECT_EQ(sim::bend_bars_answer(c.command, c.kind, body), c.bent);
     ASSERT_EQ(body.size(), c.size_after);
     if (c.count_after >= 0) {
-      EXPECT_EQ(int_at(body, 28), c.count_after);
-      EXPECT_EQ(int_at(body, 32), packed);  // the packed length still announces them all
+      EXPECT_EQ(int_at(body, c.count_at), c.count_after);
+    }
+    if (c.head == 36 && c.count_after >= 0) {
+      EXPECT_EQ(int_at(body, 32), 40);  // the packed length still announces them all
     }
   }
 }
