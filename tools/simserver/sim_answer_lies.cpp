@@ -26,16 +26,19 @@ const BentCommand* bent_command(uint32_t command) {
   return nullptr;
 }
 
-// Answers of bars or ticks: a head of `head` bytes whose int32 at `count_at` announces what follows.
+// Answers of bars or ticks: a head of `head` bytes whose int32 at `count_at` announces what
+// follows (-1: no count lie).
 struct BarsAnswer {
   uint32_t command;
   size_t head;
-  size_t count_at;
+  int count_at;
 };
 
 constexpr BarsAnswer kBarsAnswers[] = {
-    {cmd_historydata, 36, 28},   // daily bars: the bar count (the packed length at 32)
+    {cmd_historydata, 36, 28},     // daily bars: the bar count (the packed length at 32)
     {cmd_marketserial, 722, 718},  // tick series: the byte length of the change records
+    {cmd_marketsubscribe, 8, -1},  // tick subscription: snapshots (their count and length are
+                                   // believed only up to the body's end)
 };
 
 const BarsAnswer* bars_answer(uint32_t command) {
@@ -106,8 +109,8 @@ bool bend_bars_answer(uint32_t command, const std::string& kind, std::string& bo
   if (a == nullptr || body.size() < a->head) return false;
   if (kind == "cut") {
     body.resize(a->head + (body.size() - a->head) / 2);
-  } else if (kind == "count") {
-    add_to_int32(body, a->count_at, 1000);
+  } else if (kind == "count" && a->count_at >= 0) {
+    add_to_int32(body, static_cast<size_t>(a->count_at), 1000);
   } else {
     return false;
   }

@@ -134,6 +134,8 @@ TEST(AnswerLies, DailyBarsAndTickSeriesAreCutOrOvercounted) {
       {0x20031, "count", 722, 718, 762, true, 762, 1021},
       {0x20021, "code", 36, 28, 76, false, 76, 21},   // no status in these answers
       {0x20021, "cut", 36, 28, 30, false, 30, -1},    // shorter than the head
+      {0x20002, "cut", 8, 4, 48, true, 28, 21},
+      {0x20002, "count", 8, 4, 48, false, 48, 21},    // the walkers believe it up to the body
       {0x20032, "count", 36, 28, 76, false, 76, 21},  // the minute series: no lie
   };
   for (const Case& c : cases) {
