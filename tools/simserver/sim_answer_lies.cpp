@@ -37,8 +37,8 @@ struct BarsAnswer {
 constexpr BarsAnswer kBarsAnswers[] = {
     {cmd_historydata, 36, 28},     // daily bars: the bar count (the packed length at 32)
     {cmd_marketserial, 722, 718},  // tick series: the byte length of the change records
-    {cmd_marketsubscribe, 8, -1},  // tick subscription: snapshots (their count and length are
-                                   // believed only up to the body's end)
+    {cmd_marketsubscribe, 8, -1},  // tick and minute subscriptions: snapshots or minute bars
+    {cmd_minutesubscribe, 8, -1},  // (their count and length are believed only up to the body's end)
 };
 
 const BarsAnswer* bars_answer(uint32_t command) {

@@ -12,8 +12,8 @@
 // The bytes behind the status (and behind the announced length) are flipped as well, so that
 // records a client applies in spite of the lie differ from the book's.
 //
-// The daily bars of one instrument (0x20021), the tick series (0x20031) and the snapshots of a tick
-// subscription (0x20002) lie in kinds of their own (bend_bars_answer).
+// The daily bars of one instrument (0x20021), the tick series (0x20031) and the records of a tick
+// or minute subscription (0x20002, 0x20015) lie in kinds of their own (bend_bars_answer).
 //
 // Commands: 0x10000051 account, 0x10000052 money, 0x10000053 product, 0x10000054 agent,
 // 0x3000039 settlement, 0x3000031 history query, 0x10000063 order-return subscription.
@@ -43,9 +43,10 @@ bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& b
 // Bends `body`, one part of a daily-bars answer (0x20021: a 36-byte head with the bar count at 28
 // and the packed bars' byte length at 32, then the packed bars), of a tick-series answer (0x20031:
 // a 722-byte head with the byte length of the change records at 718, then the records) or of a
-// tick subscription's answer (0x20002: count, byte length, then the snapshots): "cut" drops the
+// tick or minute subscription's answer (0x20002, 0x20015: count, byte length, then the records):
+// "cut" drops the
 // second half of what follows the head (the head still announces it all), "count" announces
-// 1,000 bars (daily) or bytes (series) more than follow; the tick subscription knows no count lie
+// 1,000 bars (daily) or bytes (series) more than follow; the subscriptions know no count lie
 // (its walker believes the words only up to the body's end). False (nothing changed) for another
 // command or kind, or a body shorter than the head.
 bool bend_bars_answer(uint32_t command, const std::string& kind, std::string& body);

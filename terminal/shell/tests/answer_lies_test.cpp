@@ -1,6 +1,6 @@
 // A session of the main frame against tools/simserver in which the server makes one answer of
 // each account command, of the order, cancel and cancel-all requests, of the daily bars, of the
-// tick series and a tick subscription, of the order-return subscription, of the heartbeat and of the code-list, seed and dividend reloads lie
+// tick series, of the tick and minute subscriptions, of the order-return subscription, of the heartbeat and of the code-list, seed and dividend reloads lie
 // (a body cut short, an overstated length or count, an error code with the records behind it, a
 // broken stream): each lie is refused with a line in the daily log (the error code with its
 // prompt too), the cache files and the daily bars' file keep every byte (compared directly here),
@@ -153,20 +153,23 @@ class LyingAnswers : public LinkedFrameHome {
     request.version = 1;
     ask(kCmdMarketSerial, &request, sizeof(request));
   }
-  // The snapshots of three instruments the frame has not subscribed yet (three: the lie's half
-  // ends inside a record).
-  void subscribe_ticks() {
+  // The snapshots (0x20002) or minute bars (0x20015) of three instruments the frame has not
+  // subscribed yet (three: the lie's half ends inside a record). The minute list puts its count
+  // at 1 and leaves out its last byte, as the minute pump sends it.
+  void subscribe(uint32_t command) {
     const char* codes[] = {"600004", "600009", "600016"};
-    std::string body(4 + std::size(codes) * sizeof(tagSubscribeItem), '\0');
+    const size_t first = command == kCmdMinuteSubscribe ? 5 : 4;
+    std::string body(first + std::size(codes) * sizeof(tagSubscribeItem), '\0');
     const int32_t n = static_cast<int32_t>(std::size(codes));
-    std::memcpy(body.data(), &n, 4);
+    std::memcpy(body.data() + first - 4, &n, 4);
     for (int i = 0; i < n; ++i) {
       tagSubscribeItem item{};
       item.operation = SUBSCRIBE_OP_ADD;
       vexo::set_text_field(item.code, codes[i]);
-      std::memcpy(body.data() + 4 + i * sizeof(item), &item, sizeof(item));
+      std::memcpy(body.data() + first + i * sizeof(item), &item, sizeof(item));
     }
-    ask(kCmdMarketSubscribe, body.data(), static_cast<uint32_t>(body.size()));
+    if (command == kCmdMinuteSubscribe) body.pop_back();
+    ask(command, body.data(), static_cast<uint32_t>(body.size()));
   }
   std::string daily_file() { return vexo::testing::read_file(home_ + "data/SH600000/daily/SH600000.quote"); }
 
@@ -261,7 +264,8 @@ TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
       {"0x20021 count", [&] { ask_daily(0, 20231231); }, "daily answer of", nullptr},
       {"0x20031 cut", [&] { ask_series(); }, "series answer of", nullptr},
       {"0x20031 count", [&] { ask_series(); }, "series answer of", nullptr},
-      {"0x20002 cut", [&] { subscribe_ticks(); }, "a record runs past the body", nullptr},
+      {"0x20002 cut", [&] { subscribe(kCmdMarketSubscribe); }, "snapshot answer of", nullptr},
+      {"0x20015 cut", [&] { subscribe(kCmdMinuteSubscribe); }, "minute answer of", nullptr},
       {"0x10000063 cut", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10000063 count", [&] { renew_order_returns(); }, "order-return subscription answer of", nullptr},
       {"0x10003 short", [&] {

@@ -109,7 +109,7 @@ TEST(AnswerLies, TradeAnswersAreCutOrGetAnErrorCode) {
   }
 }
 
-TEST(AnswerLies, DailyBarsAndTickSeriesAreCutOrOvercounted) {
+TEST(AnswerLies, BarsSeriesAndSubscriptionsAreCutOrOvercounted) {
   // A head whose count (daily bars at 28, series bytes at 718) announces 21 and, for the daily
   // bars, a packed length of 40 at 32; then 40 bytes.
   const auto answer = [](size_t head, size_t count_at) {
@@ -136,6 +136,7 @@ TEST(AnswerLies, DailyBarsAndTickSeriesAreCutOrOvercounted) {
       {0x20021, "cut", 36, 28, 30, false, 30, -1},    // shorter than the head
       {0x20002, "cut", 8, 4, 48, true, 28, 21},
       {0x20002, "count", 8, 4, 48, false, 48, 21},    // the walkers believe it up to the body
+      {0x20015, "cut", 8, 4, 48, true, 28, 21},
       {0x20032, "count", 36, 28, 76, false, 76, 21},  // the minute series: no lie
   };
   for (const Case& c : cases) {
