@@ -140,6 +140,11 @@ void CDlgChangePwd::OnAnswer(void* block) {
   vexoSocketAnswerRelease(block);
   if (!m_pending) return;
   m_pending = false;
+  if (length < kChangePwdStatusOffset + 4) {
+    write_log(u"password change answer of %d bytes dropped: too short for its status", length);
+  } else if (status != 0) {
+    write_log(u"password change answer of %d bytes refused: status %d", length, status);
+  }
   if (status != 0) {
     WCHAR text[kServerErrorTextChars] = {};
     GetServerErrorText(static_cast<unsigned>(status), text);

@@ -28,6 +28,7 @@ using vexo::shell::wide_text;
 namespace {
 
 constexpr size_t kStatusBytes = 4;
+constexpr int32_t kOrderAnswerBytes = 38;  // status, local order reference (4), detail number (34)
 
 // Notice kinds of 0x10000035.
 enum NoticeKind : uint8_t {
@@ -73,8 +74,10 @@ bool read_records(const uint8_t* body, int32_t length, size_t offset, int32_t by
 }  // namespace
 
 void CMainFrame::OnAccountAnswer(uint32_t command, const uint8_t* body, int32_t length) {
-  // Every answer but the notice opens with its status: a refusal is logged before it is handled.
+  // Every answer but the notice opens with its status: a refusal is logged before it is handled,
+  // an answer too short to hold its status is dropped.
   if (command != kCmdAccountNotice) {
+    if (length < static_cast<int32_t>(kStatusBytes)) return drop_answer(command, length);
     const int32_t status = status_of(body, length);
     if (status != 0) write_log(u"account answer 0x%x of %d bytes refused: status %d", command, length, status);
   }
@@ -444,8 +447,10 @@ void CMainFrame::OnAccountNotice(const uint8_t* body, int32_t length) {
 }
 
 void CMainFrame::OnOrderAnswer(const uint8_t* body, int32_t length) {
+  // An answer shorter than its three fields is no answer, whatever its status says: taken as an
+  // acceptance it would hide a refusal, as a refusal it could name a reference it does not hold.
   int32_t status = 0, reference = 0, detail = 0;
-  if (!read_at(body, length, 0, status) || !read_at(body, length, 4, reference)) {
+  if (length < kOrderAnswerBytes || !read_at(body, length, 0, status) || !read_at(body, length, 4, reference)) {
     return drop_answer(kCmdOrder, length);
   }
   if (status == 0) return;

@@ -114,7 +114,17 @@ LRESULT CMainFrame::OnSocketAnswer(WPARAM command_param, LPARAM body_param) {
       case kCmdMarketSerial: OnMarketSerialAnswer(bytes, length); break;
       case kCmdKickOut: OnKickOut(bytes, length); break;
       case kCmdOrderReturnSubscribe: OnOrderReturnSubscribeAnswer(bytes, length); break;
-      default: OnAccountAnswer(command, bytes, length); break;
+      case kCmdQuery:
+      case kCmdSettlement:
+      case kCmdAccountNotice:
+      case kCmdAccountInfo:
+      case kCmdMoney:
+      case kCmdProductInfo:
+      case kCmdAgentInfo:
+      case kCmdOrder:
+      case kCmdCancel:
+      case kCmdCancelAll: OnAccountAnswer(command, bytes, length); break;
+      default: break;  // the minute series and any other answer: nothing
     }
   }
   vexoSocketAnswerRelease(body);
@@ -213,6 +223,12 @@ void CMainFrame::OnCodeListAnswer(const uint8_t* body, int32_t length) {
     return;
   }
   UpdateCodeListCache(answer, parsed->kind == 1);
+  // A whole list the store refused (its packed records do not decode) leaves the market as the
+  // heartbeat released it: its version stays unrecorded, so that the next heartbeat asks again.
+  if (parsed->kind == 0 && _dataQuote != nullptr && _dataQuote->GetStockNumByIndex(market) != parsed->count) {
+    write_log(u"code-list answer of market %d not installed: %d codes announced", market, parsed->count);
+    return;
+  }
   if (parsed->kind == 0) {
     queue_market_operation(market, 4);
     PostNotice(vexo::format(u"[%s]初始化结束", market_name(market).c_str()));
@@ -298,6 +314,11 @@ void CMainFrame::OnHistoryAnswer(const uint8_t* body, int32_t length) {
   std::vector<tagHistoryData> bars(static_cast<size_t>(count));
   const char* data = reinterpret_cast<const char*>(body + 36);
   const int decoded = unzip_hisdata(instrument.security_type(), bars.data(), count, data, data + packed, nullptr);
+  // Bars short of the count announced: the answer is not what it says, none of it is stored.
+  if (decoded != count) {
+    write_log(u"daily answer of %d bytes dropped: %d of %d bars unpacked", length, decoded, count);
+    return;
+  }
   const std::u16string wcode = vexo::shell::wide_text(vexo::text_field(instrument.code));
   const std::u16string prefix(vexo::market_prefix(market));
   if (decoded <= 0 || prefix.empty() || !vexo::is_safe_component(wcode)) return;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/command_codes.h"
+
 namespace sim {
 namespace {
 
@@ -20,6 +22,28 @@ constexpr BentCommand kBentCommands[] = {
 const BentCommand* bent_command(uint32_t command) {
   for (const BentCommand& c : kBentCommands) {
     if (c.command == command) return &c;
+  }
+  return nullptr;
+}
+
+// Answers of bars or ticks: a head of `head` bytes whose int32 at `count_at` announces what
+// follows (-1: no count lie).
+struct BarsAnswer {
+  uint32_t command;
+  size_t head;
+  int count_at;
+};
+
+constexpr BarsAnswer kBarsAnswers[] = {
+    {cmd_historydata, 36, 28},     // daily bars: the bar count (the packed length at 32)
+    {cmd_marketserial, 722, 718},  // tick series: the byte length of the change records
+    {cmd_marketsubscribe, 8, -1},  // tick and minute subscriptions: snapshots or minute bars
+    {cmd_minutesubscribe, 8, -1},  // (their count and length are believed only up to the body's end)
+};
+
+const BarsAnswer* bars_answer(uint32_t command) {
+  for (const BarsAnswer& a : kBarsAnswers) {
+    if (a.command == command) return &a;
   }
   return nullptr;
 }
@@ -63,12 +87,43 @@ bool bend_account_answer(uint32_t command, const std::string& kind, std::string&
   return true;
 }
 
+bool bend_trade_answer(uint32_t command, const std::string& kind, std::string& body) {
+  if ((command != cmd_trade_order && command != cmd_trade_cancel && command != cmd_trade_cancelall) ||
+      body.size() < 4) {
+    return false;
+  }
+  if (kind == "cut") {
+    body.resize(body.size() / 2);
+  } else if (kind == "code") {
+    const int32_t error = 7;
+    std::memcpy(body.data(), &error, 4);
+  } else {
+    return false;
+  }
+  scramble(body, 4);
+  return true;
+}
+
+bool bend_bars_answer(uint32_t command, const std::string& kind, std::string& body) {
+  const BarsAnswer* a = bars_answer(command);
+  if (a == nullptr || body.size() < a->head) return false;
+  if (kind == "cut") {
+    body.resize(a->head + (body.size() - a->head) / 2);
+  } else if (kind == "count" && a->count_at >= 0) {
+    add_to_int32(body, static_cast<size_t>(a->count_at), 1000);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void add_answer_lies(SimServer& server) {
   server.set_answer_bend([&server](uint32_t command, std::string& body) {
-    if (bent_command(command) == nullptr) return;
+    const bool bars = bars_answer(command) != nullptr;
+    if (bent_command(command) == nullptr && !bars) return;
     const std::string kind = server.take_lie(command);
     if (kind.empty()) return;
-    if (bend_account_answer(command, kind, body)) {
+    if (bars ? bend_bars_answer(command, kind, body) : bend_account_answer(command, kind, body)) {
       log_line("answer " + hex_command(command) + " lying (" + kind + ")");
     } else {
       log_line("answer " + hex_command(command) + ": no lie \"" + kind + "\" for it, sent as it is");

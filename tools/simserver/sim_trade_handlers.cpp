@@ -14,6 +14,7 @@
 #include "terminal/shell/blowfish.h"
 #include "terminal/shell/cipher_key.h"
 #include "terminal/shell/codec_base64.h"
+#include "tools/simserver/sim_answer_lies.h"
 #include "tools/simserver/sim_link_handlers.h"
 #include "tools/simserver/sim_market_data.h"
 #include "tools/simserver/sim_return_record.h"
@@ -185,6 +186,23 @@ class TradeDesk {
     out << command_text << ' ' << hex(bytes) << ' ' << hex(deciphered) << '\n';
   }
 
+  // A pending lie of the request's command ("lie <command> <kind>", sim_answer_lies.h): the
+  // accepted request's true `answer`, bent, goes out alone; nothing is kept and no return pushed.
+  // False when no lie is pending or its kind does not fit the answer (then answered truly).
+  static bool answered_with_lie(SimServer& server, Session& session, const Request& request, std::string answer) {
+    const std::string kind = server.take_lie(request.command);
+    if (kind.empty()) return false;
+    char command[16];
+    std::snprintf(command, sizeof(command), "0x%x", request.command);
+    if (!bend_trade_answer(request.command, kind, answer)) {
+      log_line(std::string("answer ") + command + ": no lie \"" + kind + "\" for it, answered truly");
+      return false;
+    }
+    log_line(std::string("answer ") + command + " lying (" + kind + "), the request not kept");
+    server.reply(session, request.command, answer, request.reply_hwnd);
+    return true;
+  }
+
   void on_order(SimServer& server, Session& session, const Request& request) {
     const std::optional<tagOrderRequest> r = read_request<tagOrderRequest>(request.body);
     std::string answer(kOrderAnswer, '\0');
@@ -208,6 +226,9 @@ class TradeDesk {
       log_line("order refused: its text or account does not match");
       return answer_with(kCheckFailed, local_ref, 0);
     }
+    std::string accepted(kOrderAnswer, '\0');
+    std::memcpy(accepted.data() + 4, &local_ref, 4);
+    if (answered_with_lie(server, session, request, accepted)) return;
     if (refusal_) {
       const auto [status, detail] = *refusal_;
       refusal_.reset();
@@ -271,6 +292,7 @@ class TradeDesk {
     } else if (plain != text_head(r->head) + "," + std::to_string(value_of(*r)) || !own_account(session, r->head)) {
       status = kCheckFailed;
     }
+    if (status == 0 && answered_with_lie(server, session, request, status_answer(0))) return std::nullopt;
     server.reply(session, request.command, status_answer(status), request.reply_hwnd);
     if (status != 0) return std::nullopt;
     return value_of(*r);

@@ -18,6 +18,9 @@
 // with status 6; of a finished or unknown one kind 4 with status 13, the failure flag and the
 // reason "该委托已成交或已撤销". Cancel-all pushes one such return per id.
 //
+// "lie <command> <kind>" (sim_answer_lies.h) makes the answer of the next accepted request of the
+// command lie; that request is then kept no further.
+//
 // Return versions start at 100001, above the scripted day's (sim_account_book.h).
 //
 // Control lines (standard input of the program):

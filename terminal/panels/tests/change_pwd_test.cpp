@@ -1,6 +1,7 @@
 // The password change against tools/simserver after a real login: the refused inputs prompt and
 // send nothing, the request's bytes as Python reads them, success stores the digest that was sent
-// (the server then takes only the new password), the server's refusal and a short answer.
+// (the server then takes only the new password), the server's refusal and a short answer (each
+// logged).
 #include <gtest/gtest.h>
 
 #include "link/socketcomm/socket_texts.h"
@@ -121,19 +122,23 @@ TEST_F(ChangePassword, RefusalAndShortAnswerKeepTheOldDigest) {
   struct Case {
     const char* control;
     std::u16string shown;
+    const char* logged;  // the refusal's log line
   };
   WCHAR refused[kServerErrorTextChars] = {};
   WCHAR unknown[kServerErrorTextChars] = {};
   GetServerErrorText(12, refused);
   GetServerErrorText(static_cast<unsigned>(-1), unknown);
-  const Case cases[] = {{"pwdrefuse 12", refused}, {"pwdshort", unknown}};
+  const Case cases[] = {{"pwdrefuse 12", refused, "password change answer of 20 bytes refused: status 12"},
+                        {"pwdshort", unknown, "password change answer of 12 bytes dropped"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
+    const size_t logged_before = daily_log().size();
     ASSERT_EQ(server_->control(c.control).rfind("ok", 0), 0u);
     PromptBoxes boxes;
     EXPECT_EQ(run({{"test123", "abcd", "abcd"}}, boxes), IDCANCEL);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"修改失败：" + narrow(c.shown)});
     EXPECT_EQ(LogonDigest(), kDemoDigest);
+    EXPECT_NE(daily_log().find(c.logged, logged_before), std::string::npos) << daily_log();
   }
 }
 

@@ -141,6 +141,13 @@ TEST_F(AccountAnswers, RejectedSellFreesItsSharesAndLeavesTodaysOrders) {
   order.quantity = 400;
   order.local_ref = 93000123;
   frame->m_todayOrders.push_back(order);
+  // Cut short before its detail number, and a cancel answer without a whole status: dropped,
+  // nothing prompted, the order and its frozen shares kept.
+  deliver(kCmdOrder, Body(19).put<int32_t>(0, 95).put<int32_t>(4, 93000123).bytes());
+  deliver(kCmdCancel, std::string(2, '\x07'));
+  EXPECT_EQ(+frame->m_positions[0].frozen, 400);
+  ASSERT_EQ(frame->m_todayOrders.size(), 1u);
+  EXPECT_TRUE(prompts.empty());
   deliver(kCmdOrder, Body(38).put<int32_t>(0, 95).put<int32_t>(4, 93000123).put<int32_t>(34, 17).bytes());
   EXPECT_EQ(+frame->m_positions[0].frozen, 0);
   EXPECT_TRUE(frame->m_todayOrders.empty());

@@ -64,6 +64,14 @@ tagCancelAllRequest cancel_all(int32_t count) {
   return r;
 }
 
+tagCancelOrderRequest cancel(int32_t server_id) {
+  tagCancelOrderRequest r{};
+  vexo::set_text_field(r.head.account_id, "A001");
+  r.server_id = server_id;
+  r.text_length = encipher("SIM102030,A001," + std::to_string(server_id), r.text);
+  return r;
+}
+
 class TradeDesk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +97,13 @@ class TradeDesk : public ::testing::Test {
       if (!frame) return {};
       if (frame->command == static_cast<uint32_t>(cmd_trade_orderreturn_push)) return frame->body;
     }
+  }
+
+  void lie(uint32_t command, const char* kind) {
+    served_.server().call([&] {
+      served_.server().set_lie(command, kind);
+      return 1;
+    });
   }
 
   sim::InProcessServer served_;
@@ -137,6 +152,46 @@ TEST_F(TradeDesk, AcceptedOrderIsReportedAndARefusalByControlAnswersWithItsDetai
   EXPECT_EQ(at<int32_t>(refused.body, 0), 96);
   EXPECT_EQ(at<int32_t>(refused.body, 34), 77);
   EXPECT_EQ(sim::trade_control(served_.server(), *desk_, "fill 5001 200 10"), "error fill: no open order 5001 with that much left");
+  EXPECT_EQ(sim::trade_control(served_.server(), *desk_, "fill 5001 100 10"), "ok fill");
+}
+
+// A lying answer goes out alone: the order it answers is not kept (the next one gets the first
+// server id), the cancel it answers cancels nothing (the order can still be filled).
+TEST_F(TradeDesk, ALyingAnswerIsSentAloneAndItsRequestIsNotKept) {
+  lie(cmd_trade_order, "cut");
+  const sim::Frame cut = ask(cmd_trade_order, bytes_of(order("A001", "A001", 100)));
+  EXPECT_EQ(cut.body.size(), 19u);
+  EXPECT_EQ(at<int32_t>(cut.body, 0), 0);
+  EXPECT_NE(at<int32_t>(cut.body, 4), 93000123);
+  lie(cmd_trade_order, "count");  // fits no trade answer: answered truly
+  const sim::Frame kept = ask(cmd_trade_order, bytes_of(order("A001", "A001", 100)));
+  ASSERT_EQ(kept.body.size(), 38u);
+  EXPECT_EQ(at<int32_t>(kept.body, 0), 0);
+  EXPECT_EQ(at<int32_t>(next_push(), 4 + 49 + 33), 5001);
+
+  tagCancelAllRequest all = cancel_all(1);
+  all.server_ids[0] = 5001;
+  struct Case {
+    uint32_t command;
+    std::string body;
+    const char* kind;
+    size_t size;
+    int32_t status;  // -1: none left
+  } cases[] = {
+      {cmd_trade_cancel, bytes_of(cancel(5001)), "code", 4, 7},
+      {cmd_trade_cancel, bytes_of(cancel(5001)), "cut", 2, -1},
+      {cmd_trade_cancelall, bytes_of(all), "code", 4, 7},
+      {cmd_trade_cancelall, bytes_of(all), "cut", 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.kind);
+    lie(c.command, c.kind);
+    const sim::Frame answer = ask(c.command, c.body);
+    EXPECT_EQ(answer.body.size(), c.size);
+    if (c.status >= 0) {
+      EXPECT_EQ(at<int32_t>(answer.body, 0), c.status);
+    }
+  }
   EXPECT_EQ(sim::trade_control(served_.server(), *desk_, "fill 5001 100 10"), "ok fill");
 }
 
