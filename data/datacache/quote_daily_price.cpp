@@ -192,6 +192,9 @@ void vexoQuoteData::quoteCallback(uint32_t command, char* answer) {
   tagAnsHistorydata head;
   if (command != cmd_historydata_bydate || length < 0 ||
       !vexo::read_record(answer, answer + length, head)) {
+    if (command == cmd_historydata_bydate) {
+      write_log(u"quoteCallback: a daily-bar answer of %d bytes is shorter than its head", length);
+    }
     vexoSocketAnswerRelease(block);
     return;
   }
@@ -219,6 +222,9 @@ void vexoQuoteData::quoteCallback(uint32_t command, char* answer) {
     if (append_new_bars(market, *daily, bars) < 0) {
       write_log(u"quoteCallback: the daily file %s could not be written", daily->path.c_str());
     }
+  } else if (daily && packed > static_cast<uint32_t>(length) - sizeof head) {
+    write_log(u"quoteCallback: the daily bars of %S claim %u packed bytes, the answer holds %d",
+              code.c_str(), packed, static_cast<int>(length - static_cast<int32_t>(sizeof head)));
   }
   if (awaited && head.more == 0) SetEvent(store.daily_price_event);
   vexoSocketAnswerRelease(block);

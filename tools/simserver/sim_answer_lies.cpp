@@ -36,6 +36,7 @@ struct BarsAnswer {
 
 constexpr BarsAnswer kBarsAnswers[] = {
     {cmd_historydata, 36, 28},     // daily bars: the bar count (the packed length at 32)
+    {cmd_historydata_bydate, 36, 28},  // daily bars by trade date: the same answer
     {cmd_marketserial, 722, 718},  // tick series: the byte length of the change records
     {cmd_marketsubscribe, 8, -1},  // tick and minute subscriptions: snapshots or minute bars
     {cmd_minutesubscribe, 8, -1},  // (their count and length are believed only up to the body's end)

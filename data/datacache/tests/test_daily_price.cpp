@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/tests/datacache_fixture.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
@@ -22,6 +24,7 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "platform/kernel/wait_probe.h"
 #include "platform/testing/testing.h"
+#include "platform/text/text.h"
 #include "platform/testing/waits.h"
 #include "platform/window/window.h"
 #include "shared/command_codes.h"
@@ -210,6 +213,23 @@ TEST_F(DailyPrice, FillsTheFileThenAppendsOnlyNewBarsAndGivesUpAfterThreeSeconds
   beyond.thread.join();
   EXPECT_EQ(beyond.result.load(), 0);
   EXPECT_EQ(bars().size(), all.size());
+}
+
+// An answer whose packed bars claim more bytes than it holds stores nothing and says so in the
+// log; the lookup still ends at once (the answer was the last), without a price.
+TEST_F(DailyPrice, AnAnswerClaimingMorePackedBytesThanItHoldsIsLoggedAndStoresNothing) {
+  set_logdir(vexo::utf8_to_u16(home_.path()).value().c_str(), nullptr);
+  ASSERT_EQ(server_.control("lie 0x20036 cut"), "ok lie 0");
+  int32_t price = -1;
+  EXPECT_FALSE(lookup(20240106, price));
+  EXPECT_TRUE(bars().empty());
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.file("log"))) {
+    log += vexo::testing::read_file(entry.path().string());
+  }
+  const std::u16string line = u"the daily bars of 510050 claim";
+  EXPECT_NE(log.find(std::string(reinterpret_cast<const char*>(line.data()), line.size() * 2)), std::string::npos)
+      << "no log line of the short answer";
 }
 
 }  // namespace
