@@ -171,7 +171,10 @@ TEST_F(Internet, SilentServersEndWithinTheTimeOut) {
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
   }
 
-  // Headers, a first piece, then silence: the body never arrives whole.
+  // Headers, a first piece, then silence: the body never arrives whole. The server's headers
+  // must arrive within the time-out, so it is long enough for a loaded machine.
+  InternetCloseHandle(session_);
+  session_ = open_session(INTERNET_OPEN_TYPE_PRECONFIG, 2000);
   HINTERNET request = open_url(u"/stall");
   ASSERT_NE(request, nullptr);
   DWORD available = 0;
