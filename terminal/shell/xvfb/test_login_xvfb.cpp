@@ -58,10 +58,9 @@ constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 // close question "dlg_close_mainfrm_wnd" (330 x 170).
 constexpr int kFrameCloseX = 1264, kFrameCloseY = 18;
 constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
-// The frame's search box "edit_self_choose_stock" and a point inside its chart area.
-constexpr int kSearchBoxX = 470 + 90, kSearchBoxY = 6 + 12;
+// A point inside the frame's chart area, and the keyboard wizard below the search box
+// "edit_self_choose_stock" (470, 6, 180 x 24), reaching 110 pixels further left.
 constexpr int kChartX = 500, kChartY = 300;
-// The keyboard wizard below the search box (470, 6, 180 x 24), reaching 110 pixels further left.
 constexpr int kWizardLeft = 470 - 110, kWizardTop = 6 + 24, kWizardWidth = 180 + 110, kWizardHeight = 236;
 // The left bar's query radio, and on the query page the query type's drop list and the query
 // button.
@@ -370,9 +369,10 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
       screen_check({"icon", frame_shot, folder_ + "eskin/img/net_status_ok.png", "10", "779"});
   EXPECT_EQ(icon.exit_code, 0) << icon.out;
 
-  // "600000" typed into the search box: the keyboard wizard opens below it at the first key and
-  // stays open while the rest are typed, the frame keeping the keyboard.
-  ASSERT_TRUE(click(frame, kSearchBoxX, kSearchBoxY));
+  // "600000" typed after a click into the index's minute chart goes to the search box: the
+  // keyboard wizard opens below it at the first key and stays open while the rest are typed,
+  // the frame keeping the keyboard.
+  ASSERT_TRUE(click(frame, kChartX, kChartY));
   ASSERT_TRUE(xdotool({"type", "--delay", "20", "600000"}));
   std::string wizard;
   EXPECT_TRUE(vexo::testing::wait_until([&] {
