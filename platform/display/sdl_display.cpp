@@ -243,11 +243,15 @@ void SdlDisplay::settle_focus() {
   std::set<HWND> shown;
   shown.swap(shown_unsettled_);
   const HWND active = GetForegroundWindow();
-  auto it = shown_.find(active);
-  if (it == shown_.end() || !it->second.visible || !it->second.window) return;
-  SDL_Window* const want = it->second.window;
+  SDL_Window* want = nullptr;  // the active window's, when it shows
+  SDL_Window* any = nullptr;   // any shown one, for the X connection
+  for (const auto& [hwnd, s] : shown_) {
+    if (!s.visible || !s.window) continue;
+    any = s.window;
+    if (hwnd == active) want = s.window;
+  }
   DesktopFocus focus;
-  if (!desktop_focus(want, &focus) || focus.window == x_window_of(want)) return;
+  if (any == nullptr || !desktop_focus(any, &focus) || (want && focus.window == x_window_of(want))) return;
   HWND holder = nullptr;
   for (const auto& [hwnd, s] : shown_) {
     if (s.visible && s.window && x_window_of(s.window) == focus.window) holder = hwnd;
@@ -256,7 +260,12 @@ void SdlDisplay::settle_focus() {
   // that the desktop gave the keyboard, or another program's window, keeps it: its focus event
   // activates ours, or the user chose the other program.
   const bool mend = holder != nullptr ? shown.count(holder) != 0 : focus.on_no_window;
-  if (mend && give_desktop_focus(want)) focused_ = active;
+  if (!mend) return;
+  if (want != nullptr) {
+    if (give_desktop_focus(want)) focused_ = active;
+  } else if (holder != nullptr && release_desktop_focus(any)) {
+    focused_ = nullptr;  // no window was active: the keyboard rests on none again
+  }
 }
 
 SdlDisplay::Shown& SdlDisplay::place(const TopLevelView& v) {

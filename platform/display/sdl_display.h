@@ -52,6 +52,9 @@ bool desktop_focus(SDL_Window* any, DesktopFocus* out);
 // Gives the desktop's keyboard to a shown SDL window on X11 without raising it, and waits until
 // the X server has done it. False when it is not a shown X11 window.
 bool give_desktop_focus(SDL_Window* window);
+// Leaves the desktop's keyboard to no window (the X server's default, PointerRoot), over the X
+// connection of `any`, and waits until the X server has done it.
+bool release_desktop_focus(SDL_Window* any);
 
 class SdlDisplay : public Backend {
  public:

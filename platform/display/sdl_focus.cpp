@@ -43,4 +43,13 @@ bool give_desktop_focus(SDL_Window* window) {
   return true;
 }
 
+bool release_desktop_focus(SDL_Window* any) {
+  SDL_SysWMinfo info;
+  if (!x11_info(any, &info)) return false;
+  Display* display = info.info.x11.display;
+  XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  return true;
+}
+
 }  // namespace vexo::display

@@ -186,6 +186,16 @@ TEST_F(SdlInput, AWindowShownWithoutActivationLeavesTheKeyboardAndTheActivationW
     DestroyWindow(p);
     vexo::xvfb::settle();
   }
+  // With no window active, the popup does not become the active one either.
+  SetActiveWindow(nullptr);
+  ASSERT_EQ(GetForegroundWindow(), nullptr);
+  HWND p = window(u"vexo shown na", WS_POPUP, RECT{150, 300, 350, 400}, RGB(200, 120, 60), WS_EX_TOOLWINDOW);
+  vexo::xvfb::clear_log();
+  ShowWindow(p, SW_SHOWNA);
+  vexo::xvfb::settle();
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), nullptr);
+  EXPECT_EQ(logged(activation_or_key), std::vector<Logged>{});
 }
 
 // A popup that had the desktop's keyboard, closed: the keyboard goes back to the window then
