@@ -8,6 +8,11 @@
 // within its region, and there it shows the composed screen (its pixels laid over the windows
 // below it and the desktop colour), since the X server's windows carry no alpha of their own.
 //
+// Keyboard: the desktop's keyboard follows the window manager's activation. A window shown
+// without activation does not keep it, though SDL gives it to every window it shows when no
+// window manager runs, and a keyboard left on no window when its window went goes to the active
+// window (settle_focus).
+//
 // Threads: SDL is used only on the thread that made the display (the UI thread; it also pumps
 // the events, see Backend::wait_for_events). The DisplayPort calls from other threads record
 // what changed under the lock and wake the UI thread, which applies it before it next waits; on
