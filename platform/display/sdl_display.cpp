@@ -142,9 +142,11 @@ void SdlDisplay::wait_for_events(const std::function<bool()>& woken, DWORD timeo
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
     apply_pending();
+    settle_focus();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     apply_pending();
+    settle_focus();
     if (woken()) return;
     Uint64 left = SDL_MAX_SINT32;
     if (timeout_ms != INFINITE) {
@@ -206,9 +208,13 @@ void SdlDisplay::apply_layout(const std::vector<TopLevelView>& layout) {
     if (!IsWindow(it->first)) {
       if (s.window) SDL_DestroyWindow(s.window);
       it = shown_.erase(it);
+      focus_unsettled_ = true;
       continue;
     }
-    if (s.visible && s.window) SDL_HideWindow(s.window);
+    if (s.visible && s.window) {
+      SDL_HideWindow(s.window);
+      focus_unsettled_ = true;
+    }
     s.visible = false;
     ++it;
   }
@@ -228,6 +234,37 @@ void SdlDisplay::sync_focus() {
   if (showing && active != focused_) {
     SDL_SetWindowInputFocus(it->second.window);
     focused_ = active;
+  }
+}
+
+void SdlDisplay::settle_focus() {
+  if (!focus_unsettled_) return;
+  focus_unsettled_ = false;
+  std::set<HWND> shown;
+  shown.swap(shown_unsettled_);
+  const HWND active = GetForegroundWindow();
+  SDL_Window* want = nullptr;  // the active window's, when it shows
+  SDL_Window* any = nullptr;   // any shown one, for the X connection
+  for (const auto& [hwnd, s] : shown_) {
+    if (!s.visible || !s.window) continue;
+    any = s.window;
+    if (hwnd == active) want = s.window;
+  }
+  DesktopFocus focus;
+  if (any == nullptr || !desktop_focus(any, &focus) || (want && focus.window == x_window_of(want))) return;
+  HWND holder = nullptr;
+  for (const auto& [hwnd, s] : shown_) {
+    if (s.visible && s.window && x_window_of(s.window) == focus.window) holder = hwnd;
+  }
+  // A window of ours shown without activation, or no window at all. Another window of ours
+  // that the desktop gave the keyboard, or another program's window, keeps it: its focus event
+  // activates ours, or the user chose the other program.
+  const bool mend = holder != nullptr ? shown.count(holder) != 0 : focus.on_no_window;
+  if (!mend) return;
+  if (want != nullptr) {
+    if (give_desktop_focus(want)) focused_ = active;
+  } else if (holder != nullptr && release_desktop_focus(any)) {
+    focused_ = nullptr;  // no window was active: the keyboard rests on none again
   }
 }
 
@@ -255,6 +292,10 @@ SdlDisplay::Shown& SdlDisplay::place(const TopLevelView& v) {
   if (!s.visible) {
     SDL_ShowWindow(s.window);
     s.visible = true;
+    if (v.shown_without_activation) {
+      focus_unsettled_ = true;
+      shown_unsettled_.insert(v.hwnd);
+    }
     draw(s, RECT{0, 0, w, h});
   } else if (!rect_equal(old.rect, v.rect)) {
     draw(s, RECT{0, 0, w, h});

@@ -8,6 +8,11 @@
 // within its region, and there it shows the composed screen (its pixels laid over the windows
 // below it and the desktop colour), since the X server's windows carry no alpha of their own.
 //
+// Keyboard: the desktop's keyboard follows the window manager's activation. A window shown
+// without activation does not keep it, though SDL gives it to every window it shows when no
+// window manager runs, and a keyboard left on no window when its window went goes to the active
+// window (settle_focus).
+//
 // Threads: SDL is used only on the thread that made the display (the UI thread; it also pumps
 // the events, see Backend::wait_for_events). The DisplayPort calls from other threads record
 // what changed under the lock and wake the UI thread, which applies it before it next waits; on
@@ -21,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,22 @@ VEXO_EXPORT uint64_t desktop_clipboard_reads();
 // Gives an SDL window on X11 the shape of a mask of w x h (1 = shows; empty: the whole window),
 // for drawing and for the pointer. False when the window is not an X11 window.
 bool set_window_shape(SDL_Window* window, const std::vector<uint8_t>& mask, int w, int h);
+
+// The X window of an SDL window, 0 when it is not an X11 window.
+unsigned long x_window_of(SDL_Window* window);
+// Where the desktop's keyboard rests, read over the X connection of `any` (an SDL window of the
+// display). False when that is not an X11 window.
+struct DesktopFocus {
+  unsigned long window = 0;   // the X window, or None or PointerRoot
+  bool on_no_window = false;  // None, PointerRoot or the root window: no window of a program
+};
+bool desktop_focus(SDL_Window* any, DesktopFocus* out);
+// Gives the desktop's keyboard to a shown SDL window on X11 without raising it, and waits until
+// the X server has done it. False when it is not a shown X11 window.
+bool give_desktop_focus(SDL_Window* window);
+// Leaves the desktop's keyboard to no window (the X server's default, PointerRoot), over the X
+// connection of `any`, and waits until the X server has done it.
+bool release_desktop_focus(SDL_Window* any);
 
 class SdlDisplay : public Backend {
  public:
@@ -92,6 +114,11 @@ class SdlDisplay : public Backend {
   void restack(const std::vector<TopLevelView>& layout);
   // Gives the desktop's keyboard to the SDL window of the window the window manager activated.
   void sync_focus();
+  // After windows were shown or hidden: a window shown without activation does not keep the
+  // desktop's keyboard (SDL gives it to each window it shows when no window manager runs), and
+  // a keyboard left on no window (its window hidden) goes to the active window. Runs before the
+  // events are looked at, once the window manager has activated what it shows with activation.
+  void settle_focus();
   void apply_cursor(HCURSOR cursor);
   // Puts text on the desktop's clipboard. UI thread only.
   void apply_clipboard(const std::string& utf8);
@@ -126,6 +153,8 @@ class SdlDisplay : public Backend {
   std::vector<HWND> order_;                  // bottom to top, as last stacked
   HWND focused_ = nullptr;                   // the window whose SDL window has the desktop's focus
   HWND activated_ = nullptr;                 // the window manager's active window when last looked
+  bool focus_unsettled_ = false;             // windows were shown or hidden since settle_focus
+  std::set<HWND> shown_unsettled_;           // the windows shown without activation since settle_focus
   POINT pointer_{-1, -1};
   std::map<int, SDL_Cursor*> system_cursors_;
   SDL_Cursor* colour_cursor_ = nullptr;

@@ -130,6 +130,9 @@ void SdlDisplay::handle(const SDL_Event& e) {
       // handled): activating this window then would undo the newer activation, and the
       // desktop's focus would follow it back. Only the window that has the keyboard now counts.
       if (SDL_GetKeyboardFocus() != SDL_GetWindowFromID(e.window.windowID)) return;
+      // SDL gives a window it shows the keyboard when no window manager runs; a window shown
+      // without activation is not activated by that (settle_focus gives the keyboard back).
+      if (shown_unsettled_.count(hwnd) != 0 && GetForegroundWindow() != hwnd) return;
       focused_ = hwnd;
       if (GetForegroundWindow() != hwnd) input_activate(hwnd);
       return;

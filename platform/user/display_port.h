@@ -36,6 +36,9 @@ struct TopLevelView {
   BYTE alpha = 255;           // constant alpha of a layered window (255 for the others)
   bool has_region = false;    // SetWindowRgn: only the region's pixels show
   std::vector<RECT> region;   // the region's rectangles in window coordinates
+  // Its last show does not activate it (SW_SHOWNA, SW_SHOWNOACTIVATE, SWP_SHOWWINDOW with
+  // SWP_NOACTIVATE): where it appears it must not take the desktop's keyboard.
+  bool shown_without_activation = false;
 };
 
 // A view of a window surface's pixels: 32-bit premultiplied blue, green, red, alpha, rows

@@ -202,6 +202,7 @@ void publish_layout() {
         v.per_pixel_alpha = st->per_pixel_alpha;
         v.alpha = st->alpha;
       }
+      v.shown_without_activation = st->shown_without_activation;
       v.has_region = st->has_region;
       if (st->has_region) v.region = st->region.rects();
       views.push_back(std::move(v));

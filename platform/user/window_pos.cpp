@@ -226,7 +226,7 @@ BOOL place_window(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
     if (sized || frame_changed) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   }
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_SHOWWINDOW) show_window(hwnd, SW_SHOWNA, !(flags & SWP_NOACTIVATE));
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   if (!moved) pos.flags |= SWP_NOMOVE;
   if (!sized) pos.flags |= SWP_NOSIZE;

@@ -11,7 +11,9 @@ constexpr int kMinimizedWidth = 160;
 constexpr int kMinimizedHeight = 28;
 constexpr UINT kStateFlags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
 
-void show(const std::shared_ptr<Window>& w) {
+// `activates`: the show activates the window (the display may then give it the keyboard as it
+// appears; one shown without activation must not take it).
+void show(const std::shared_ptr<Window>& w, bool activates) {
   {
     std::lock_guard<std::mutex> lock(window_mutex());
     if (w->style & WS_VISIBLE) return;
@@ -20,6 +22,7 @@ void show(const std::shared_ptr<Window>& w) {
   {
     std::lock_guard<std::mutex> lock(window_mutex());
     w->style |= WS_VISIBLE;
+    if (WindowState* st = state(*w)) st->shown_without_activation = !activates;
   }
   invalidate_tree(w, true);
   SendMessageW(w->hwnd, WM_NCPAINT, 1, 0);
@@ -130,12 +133,8 @@ void restore(const std::shared_ptr<Window>& w) {
 }
 
 }  // namespace
-}  // namespace vexo::user
 
-extern "C" {
-
-BOOL ShowWindow(HWND hwnd, int cmd) {
-  using namespace vexo::user;
+BOOL show_window(HWND hwnd, int cmd, bool activation_follows) {
   auto w = vexo::find_window(hwnd);
   if (!w || vexo::is_desktop(hwnd) || !state(*w)) return FALSE;
   bool was_visible, minimized;
@@ -153,40 +152,46 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
-      show(w);
+      show(w, true);
       restore(w);
       activate_it = true;
       break;
     case SW_SHOWNOACTIVATE:
-      show(w);
+      show(w, activation_follows);
       if (minimized) restore(w);
       break;
     case SW_SHOWNA:
-      show(w);
+      show(w, activation_follows);
       break;
     case SW_SHOWMAXIMIZED:
-      show(w);
+      show(w, true);
       maximize(w);
       activate_it = true;
       break;
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
-      show(w);
+      show(w, false);
       minimize(w);
       pass_activation_on(hwnd);
       break;
     case SW_SHOWMINIMIZED:
-      show(w);
+      show(w, true);
       minimize(w);
       activate_it = true;
       break;
     default:  // SW_SHOW and anything else
-      show(w);
+      show(w, true);
       activate_it = true;
       break;
   }
   if (activate_it && top_level && !w->dead) activate(hwnd, WA_ACTIVE);
   return was_visible ? TRUE : FALSE;
 }
+
+}  // namespace vexo::user
+
+extern "C" {
+
+BOOL ShowWindow(HWND hwnd, int cmd) { return vexo::user::show_window(hwnd, cmd, false); }
 
 }  // extern "C"

@@ -29,6 +29,7 @@
 #include "terminal/shell/trader_app.h"
 #include "ui/guibase/controls/du_check_box.h"
 #include "ui/guibase/controls/du_combo_box.h"
+#include "ui/guibase/controls/du_edit.h"
 #include "ui/guibase/controls/du_link.h"
 #include "ui/guibase/controls/du_radio.h"
 #include "ui/guibase/core/du_hwnd_obj.h"
@@ -514,7 +515,17 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       SetFocusPlugin(m_hWnd, box);
       if (ElementTextOf(kSearchBox) == kSearchHint) {
         const char16_t first[2] = {static_cast<char16_t>(ch), 0};
-        box->SetText(in_frame ? u"" : first);
+        box->SetText(u"");
+        // Typed in another window, the key goes on there and the box takes its character with
+        // the caret behind it: the keys that follow come after it (its text change opens the
+        // keyboard wizard, whose loop reads them), where SetText would leave the caret before it.
+        if (!in_frame) {
+          if (auto* edit = dynamic_cast<duEdit*>(box)) {
+            edit->ReplaceSel(first, 0);
+          } else {
+            box->SetText(first);
+          }
+        }
       }
       Plugin_Redraw(box, 1);
       break;

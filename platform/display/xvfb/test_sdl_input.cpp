@@ -1,7 +1,8 @@
 // Input through the SDL2 display on a real X server, driven by xdotool: the exact messages a
 // window receives for a click and drag and the wheel, typed text and control characters, the keyboard focus moved to
-// another window and a click that moves it back, a stale focus event left alone, the close box of a captioned window, and a
-// click on the window of a tray icon.
+// another window and a click that moves it back, a stale focus event left alone, a window shown without activation and a
+// closed popup (where the keyboard stays or goes back), the close box of a captioned window, and a click on the window of
+// a tray icon.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -33,8 +34,9 @@ class SdlInput : public ::testing::Test {
     for (HWND w : windows_) DestroyWindow(w);
     vexo::xvfb::settle();
   }
-  HWND window(const std::u16string& title, DWORD style, const RECT& r, COLORREF colour) {
-    HWND w = vexo::xvfb::make_logging_window(title, style, r, colour);
+  HWND window(const std::u16string& title, DWORD style, const RECT& r, COLORREF colour, DWORD ex_style = 0,
+              HWND owner = nullptr) {
+    HWND w = vexo::xvfb::make_logging_window(title, style, r, colour, ex_style, owner);
     windows_.push_back(w);
     return w;
   }
@@ -144,6 +146,104 @@ TEST_F(SdlInput, AFocusEventOvertakenByANewerActivationIsLeftAlone) {
   vexo::xvfb::settle();
   EXPECT_EQ(GetForegroundWindow(), b);
   EXPECT_EQ(SDL_GetKeyboardFocus(), sdl_window_titled("vexo stale b")) << "the desktop's keyboard stays with b";
+}
+
+bool activation_or_key(UINT m) { return m == WM_ACTIVATE || m == WM_KEYDOWN || m == WM_CHAR || m == WM_KEYUP; }
+
+// A popup shown without activation (the keyboard wizard above a search box, a calendar) leaves
+// the active window and the desktop's keyboard as they were: the keys typed go on reaching the
+// active window, and the popup gets no activation. On an X server without a window manager SDL
+// gives every window it shows the keyboard.
+TEST_F(SdlInput, AWindowShownWithoutActivationLeavesTheKeyboardAndTheActivationWhereTheyWere) {
+  struct Way {
+    const char* name;
+    void (*show)(HWND);
+  };
+  const Way ways[] = {
+      {"SW_SHOWNOACTIVATE", [](HWND p) { ShowWindow(p, SW_SHOWNOACTIVATE); }},
+      {"SW_SHOWNA", [](HWND p) { ShowWindow(p, SW_SHOWNA); }},
+      {"SWP_NOACTIVATE | SWP_SHOWWINDOW",
+       [](HWND p) { SetWindowPos(p, nullptr, 150, 300, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW); }},
+  };
+  HWND a = window(u"vexo keeps a", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 250}, RGB(60, 60, 200));
+  vexo::xvfb::settle();
+  ASSERT_TRUE(SetForegroundWindow(a));
+  ASSERT_TRUE(pump_until([&] { return SDL_GetKeyboardFocus() == sdl_window_titled("vexo keeps a"); }));
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    HWND p = window(u"vexo shown na", WS_POPUP, RECT{150, 300, 350, 400}, RGB(200, 120, 60), WS_EX_TOOLWINDOW);
+    vexo::xvfb::clear_log();
+    way.show(p);
+    vexo::xvfb::settle();
+    ASSERT_NE(sdl_window_titled("vexo shown na"), nullptr) << "the popup shows";
+    EXPECT_EQ(GetForegroundWindow(), a);
+    EXPECT_EQ(SDL_GetKeyboardFocus(), sdl_window_titled("vexo keeps a")) << "the desktop's keyboard stays with a";
+    step({"type", "x"}, is(a, WM_KEYUP, 'X'));
+    std::vector<Logged> seen = logged(activation_or_key);
+    for (Logged& m : seen) m.l = 0;
+    const std::vector<Logged> want = {{a, WM_KEYDOWN, 'X', 0}, {a, WM_CHAR, 'x', 0}, {a, WM_KEYUP, 'X', 0}};
+    EXPECT_EQ(seen, want) << "no activation, the keys reach a";
+    DestroyWindow(p);
+    vexo::xvfb::settle();
+  }
+  // With no window active, the popup does not become the active one either.
+  SetActiveWindow(nullptr);
+  ASSERT_EQ(GetForegroundWindow(), nullptr);
+  HWND p = window(u"vexo shown na", WS_POPUP, RECT{150, 300, 350, 400}, RGB(200, 120, 60), WS_EX_TOOLWINDOW);
+  vexo::xvfb::clear_log();
+  ShowWindow(p, SW_SHOWNA);
+  vexo::xvfb::settle();
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), nullptr);
+  EXPECT_EQ(logged(activation_or_key), std::vector<Logged>{});
+}
+
+// A popup that had the desktop's keyboard, closed: the keyboard goes back to the window then
+// active (its owner), not to no window at all, which on an X server without a window manager
+// would leave every key unheard. The popup got the keyboard by its activation, or from the
+// desktop (without activation) just before it closed.
+TEST_F(SdlInput, ClosingAPopupThatHadTheKeyboardGivesItBackToTheActiveWindow) {
+  struct Case {
+    const char* name;
+    bool activated;
+    bool destroyed;
+  };
+  const Case cases[] = {
+      {"activated, hidden", true, false},
+      {"activated, destroyed", true, true},
+      {"keyboard from the desktop, hidden", false, false},
+      {"keyboard from the desktop, destroyed", false, true},
+  };
+  HWND a = window(u"vexo owner a", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 250}, RGB(60, 160, 160));
+  vexo::xvfb::settle();
+  ASSERT_TRUE(SetForegroundWindow(a));
+  ASSERT_TRUE(pump_until([&] { return SDL_GetKeyboardFocus() == sdl_window_titled("vexo owner a"); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND p = window(u"vexo owned p", WS_POPUP, RECT{150, 300, 350, 400}, RGB(160, 60, 160), WS_EX_TOOLWINDOW, a);
+    if (c.activated) {
+      ShowWindow(p, SW_SHOW);
+      ASSERT_TRUE(pump_until([&] { return SDL_GetKeyboardFocus() == sdl_window_titled("vexo owned p"); }));
+      ASSERT_EQ(GetForegroundWindow(), p);
+    } else {
+      ShowWindow(p, SW_SHOWNA);
+      vexo::xvfb::settle();
+      // The desktop moves the keyboard, and the popup closes before the news of it is read.
+      SDL_SetWindowInputFocus(sdl_window_titled("vexo owned p"));
+    }
+    if (c.destroyed) {
+      DestroyWindow(p);
+    } else {
+      ShowWindow(p, SW_HIDE);
+    }
+    vexo::xvfb::settle();
+    EXPECT_EQ(GetForegroundWindow(), a);
+    EXPECT_EQ(SDL_GetKeyboardFocus(), sdl_window_titled("vexo owner a")) << "the desktop's keyboard is a's again";
+    vexo::xvfb::clear_log();
+    step({"type", "y"}, is(a, WM_CHAR, 'y'));
+    DestroyWindow(p);
+    vexo::xvfb::settle();
+  }
 }
 
 TEST_F(SdlInput, CloseBoxClickClosesTheWindow) {

@@ -97,7 +97,7 @@ std::ostream& operator<<(std::ostream& os, const Logged& m) {
   return os << "{hwnd " << m.hwnd << " msg 0x" << std::hex << m.msg << " w 0x" << m.w << " l 0x" << m.l << std::dec << "}";
 }
 
-HWND make_logging_window(const std::u16string& title, DWORD style, const RECT& r, COLORREF colour) {
+HWND make_logging_window(const std::u16string& title, DWORD style, const RECT& r, COLORREF colour, DWORD ex_style, HWND owner) {
   static const bool registered = [] {
     WNDCLASSW wc{};
     wc.lpfnWndProc = logging_proc;
@@ -105,8 +105,8 @@ HWND make_logging_window(const std::u16string& title, DWORD style, const RECT& r
     return RegisterClassW(&wc) != 0;
   }();
   if (!registered) return nullptr;
-  HWND hwnd = CreateWindowExW(0, u"VexoXvfbLog", title.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND hwnd = CreateWindowExW(ex_style, u"VexoXvfbLog", title.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                              owner, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
   return hwnd;
 }

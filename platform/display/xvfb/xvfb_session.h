@@ -48,8 +48,9 @@ std::ostream& operator<<(std::ostream& os, const Logged& m);
 // Windows of the class "VexoXvfbLog": each is painted in the colour given at creation and logs
 // the messages the test is about (pointer buttons and moves in the client area, keys,
 // characters, activation, system commands, close, and messages from WM_USER on). WM_CLOSE is
-// logged and does not destroy the window.
-HWND make_logging_window(const std::u16string& title, DWORD style, const RECT& rect, COLORREF colour);
+// logged and does not destroy the window. A popup may have an owner.
+HWND make_logging_window(const std::u16string& title, DWORD style, const RECT& rect, COLORREF colour, DWORD ex_style = 0,
+                         HWND owner = nullptr);
 // The log since the last clear, only messages whose number `keep` accepts.
 std::vector<Logged> logged(const std::function<bool(UINT)>& keep);
 void clear_log();

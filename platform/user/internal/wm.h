@@ -30,6 +30,7 @@ struct WindowState {
   bool layered_image = false;   // layered: UpdateLayeredWindow gave it a picture
   bool per_pixel_alpha = false; // layered: the last UpdateLayeredWindow had ULW_ALPHA
   BYTE alpha = 255;             // layered: its constant alpha
+  bool shown_without_activation = false;  // top-level: its last show does not activate it
   // Owner thread:
   HBITMAP surface = nullptr;    // top-level windows: the picture of the whole window
   std::vector<HDC> dcs;         // DCs of GetDC, GetWindowDC and BeginPaint not given back yet
@@ -162,6 +163,9 @@ bool restack_top_level(HWND hwnd, HWND insert_after, UINT flags);
 // SetWindowPos; `state_changed` (minimised, maximised, restored) makes WM_WINDOWPOSCHANGED go
 // with WM_SIZE and WM_MOVE even when the rectangle stays.
 BOOL place_window(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags, bool state_changed);
+// ShowWindow; `activation_follows`: the caller activates the window right after a command that
+// does not (SetWindowPos's SWP_SHOWWINDOW without SWP_NOACTIVATE), which the display is told.
+BOOL show_window(HWND hwnd, int cmd, bool activation_follows);
 // The work area of the monitor nearest to the window.
 RECT work_area_of(HWND hwnd);
 // The window's size limits (WM_GETMINMAXINFO with the defaults filled in).

@@ -164,11 +164,16 @@ TEST_F(WindowTest, ListRadiosShowTheirListAndTheOrderControlsOnlyForOrders) {
   }
 }
 
-// Typing a code anywhere but into the order entry goes to the search box.
+// Typing a code anywhere but into the order entry goes to the search box: typed in a list, the
+// first key moves the keyboard there and the rest follow it, in their order.
 TEST_F(WindowTest, TypingInAListGoesToTheSearchBoxButStaysInThePriceSpin) {
-  MSG typed{parts_->views[kListPositions], WM_CHAR, '6', 0, 0, {}};
-  frame->PreTranslateMessage(&typed);
-  EXPECT_EQ(text(u"edit_self_choose_stock"), "6");
+  SetFocus(parts_->views[kListPositions]);
+  ASSERT_EQ(GetFocus(), parts_->views[kListPositions]);
+  for (char16_t c : std::u16string(u"600000")) {
+    MSG typed{GetFocus(), WM_CHAR, c, 0, 0, {}};
+    if (!frame->PreTranslateMessage(&typed)) DispatchMessageW(&typed);
+  }
+  EXPECT_EQ(text(u"edit_self_choose_stock"), "600000");
   EXPECT_EQ(GetFocusPlugin(hwnd), element(u"edit_self_choose_stock"));
 
   element(u"edit_self_choose_stock")->SetText(u"代码/名称/简称");

@@ -15,6 +15,9 @@
   screen_checks.py candles SHOT LEFT TOP RIGHT BOTTOM UP DOWN
       The rectangle holds candles of both kinds: pixels of the colour UP and of the colour DOWN
       (RRGGBB) each in at least 20 of its columns.
+  screen_checks.py lines SHOT LEFT TOP RIGHT BOTTOM COUNT
+      The rectangle holds COUNT lines of text: bands of pixel rows with a pixel other than the
+      row's most common colour, apart from each other by rows of one colour.
 """
 import sys
 from collections import defaultdict
@@ -110,6 +113,21 @@ def check_candles(shot_path, box, up, down):
     return 0 if found["up"] >= 20 and found["down"] >= 20 else 1
 
 
+def check_lines(shot_path, box, count):
+    pane = crop(Image.open(shot_path).convert("RGB"), box)
+    width, height = pane.size
+    bands = []
+    inside = False
+    for j in range(height):
+        row = pane.crop((0, j, width, j + 1))
+        marked = len(row.getcolors(width)) > 1
+        if marked and not inside:
+            bands.append(j)
+        inside = marked
+    print("lines of text starting at rows %s of the rectangle" % bands)
+    return 0 if len(bands) == count else 1
+
+
 def main(argv):
     if len(argv) == 6 and argv[1] == "icon":
         return check_icon(argv[2], argv[3], int(argv[4]), int(argv[5]))
@@ -119,6 +137,8 @@ def main(argv):
         return check_cross(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
     if len(argv) == 9 and argv[1] == "candles":
         return check_candles(argv[2], tuple(int(v) for v in argv[3:7]), argv[7], argv[8])
+    if len(argv) == 8 and argv[1] == "lines":
+        return check_lines(argv[2], tuple(int(v) for v in argv[3:7]), int(argv[7]))
     print(__doc__)
     return 2
 

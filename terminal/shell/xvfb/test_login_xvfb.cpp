@@ -58,9 +58,10 @@ constexpr int kCloseX = 420 - 32 + 14, kCloseY = 4 + 12;
 // close question "dlg_close_mainfrm_wnd" (330 x 170).
 constexpr int kFrameCloseX = 1264, kFrameCloseY = 18;
 constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
-// The frame's search box "edit_self_choose_stock" and a point inside its chart area.
-constexpr int kSearchBoxX = 470 + 90, kSearchBoxY = 6 + 12;
+// A point inside the frame's chart area, and the keyboard wizard below the search box
+// "edit_self_choose_stock" (470, 6, 180 x 24), reaching 110 pixels further left.
 constexpr int kChartX = 500, kChartY = 300;
+constexpr int kWizardLeft = 470 - 110, kWizardTop = 6 + 24, kWizardWidth = 180 + 110, kWizardHeight = 236;
 // The left bar's query radio, and on the query page the query type's drop list and the query
 // button.
 constexpr int kSearchRadioX = 2 + 30, kSearchRadioY = 82 + 6 + 2 * 62 + 28;
@@ -156,6 +157,19 @@ class LoginXvfb : public shell_test::ShellHome {
       const std::string id = ids.substr(at, end - at);
       at = end + 1;
       if (!id.empty() && run({"/usr/bin/xdotool", "getwindowname", id}).out == title + "\n") return id;
+    }
+    return "";
+  }
+
+  // The first shown window of the program that is w x h pixels ("" when none is).
+  std::string shown_window_sized(int w, int h) {
+    const std::string ids = run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "vexoTrader"}).out;
+    const std::string want = "Geometry: " + std::to_string(w) + "x" + std::to_string(h) + "\n";
+    for (size_t at = 0; at < ids.size();) {
+      const size_t end = std::min(ids.find('\n', at), ids.size());
+      const std::string id = ids.substr(at, end - at);
+      at = end + 1;
+      if (!id.empty() && run({"/usr/bin/xdotool", "getwindowgeometry", id}).out.find(want) != std::string::npos) return id;
     }
     return "";
   }
@@ -355,9 +369,29 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
       screen_check({"icon", frame_shot, folder_ + "eskin/img/net_status_ok.png", "10", "779"});
   EXPECT_EQ(icon.exit_code, 0) << icon.out;
 
-  // "600000" and Enter in the search box show its minute chart.
-  ASSERT_TRUE(click(frame, kSearchBoxX, kSearchBoxY));
+  // "600000" typed after a click into the index's minute chart goes to the search box: the
+  // keyboard wizard opens below it at the first key and stays open while the rest are typed,
+  // the frame keeping the keyboard.
+  ASSERT_TRUE(click(frame, kChartX, kChartY));
   ASSERT_TRUE(xdotool({"type", "--delay", "20", "600000"}));
+  std::string wizard;
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    wizard = shown_window_sized(kWizardWidth, kWizardHeight);
+    return !wizard.empty();
+  })) << "the keyboard wizard shows";
+  // It lists the one match of the whole code (a lost first key would list the many codes
+  // holding "00000", a lost later one 600004 and 600009 too).
+  const std::string wizard_shot = shots + "keynav_600000_xvfb.png";
+  vexo::testing::RunResult rows;
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot("root", wizard_shot)) return false;
+    rows = screen_check({"lines", wizard_shot, std::to_string(kWizardLeft + 2), std::to_string(kWizardTop + 1),
+                         std::to_string(kWizardLeft + kWizardWidth - 3), std::to_string(kWizardTop + kWizardHeight - 3), "1"});
+    return rows.exit_code == 0;
+  })) << rows.out << " (see " << wizard_shot << ")";
+  EXPECT_NE(shown_window_sized(kWizardWidth, kWizardHeight), "") << "the wizard stays open";
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return focused() == frame; })) << "the frame keeps the keyboard";
+  // Enter picks the wizard's first row and shows its minute chart.
   ASSERT_TRUE(xdotool({"key", "Return"}));
   const std::string minute_shot = shots + "minute_600000_xvfb.png";
   vexo::testing::RunResult minute;
@@ -378,12 +412,9 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
     cross = screen_check({"cross", minute_shot, std::to_string(kChartX), "113", "359"});
     return cross.exit_code == 0;
   })) << cross.out << " (see " << minute_shot << ")";
-  // No window manager runs on the Xvfb server: after the search the desktop's keyboard may rest
-  // with no window, and a click does not move it. The frame takes it as a window manager would
-  // give it on that click.
-  if (focused() != frame) {
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", frame}));
-  }
+  // The wizard closed with the pick; the frame kept the keyboard.
+  EXPECT_EQ(shown_window_sized(kWizardWidth, kWizardHeight), "") << "the wizard is gone";
+  EXPECT_EQ(focused(), frame) << "the frame has the keyboard after the search";
   ASSERT_TRUE(xdotool({"key", "Return"}));
   EXPECT_TRUE(vexo::testing::wait_until([&] { return server.requested(0x20021); })) << server.log();
   // The K-line chart takes the minute chart's place with the day's candles, up and down.
