@@ -318,6 +318,8 @@ class CMainFrame : public CFrameWnd {
   std::vector<tagStockBaseIndex> TestInstruments() const;
 
   // --- Records (Part of the frame's state, read by the panels on the same thread) --------------
+  // The order-test thread reads the product code, account id and agent code of these two while
+  // it sends: the frame's thread replaces them under the test's trade lock (OrderTestGuard).
   tagProductInfo m_productInfo{};
   tagAgentInfo m_agentInfo{};
   tagAccountInfo m_accountInfo{};

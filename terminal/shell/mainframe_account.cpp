@@ -17,6 +17,7 @@
 #include "terminal/shell/frame_bytes.h"
 #include "terminal/shell/logon_answer.h"
 #include "terminal/shell/mainframe.h"
+#include "terminal/shell/order_test.h"
 #include "terminal/shell/prompt.h"
 #include "terminal/shell/terminal_globals.h"
 
@@ -132,7 +133,10 @@ void CMainFrame::OnAccountInfoAnswer(const uint8_t* body, int32_t length) {
   }
   tagAccountInfo info;
   if (!read_at(body, length, kStatusBytes, info)) return drop_answer(kCmdAccountInfo, length);
-  m_accountInfo = info;
+  {
+    OrderTestGuard guard(m_test);  // the order-test thread makes its orders from the record
+    m_accountInfo = info;
+  }
   ShowGreetingAndPhone();
   ApplyAccountInfo();
   m_hedgingProfitLoss = static_cast<uint32_t>(info.risk_a + info.risk_c);
@@ -239,7 +243,10 @@ void CMainFrame::OnProductAnswer(const uint8_t* body, int32_t length) {
   }
   tagProductInfo product;
   if (!read_at(body, length, kStatusBytes, product)) return drop_answer(kCmdProductInfo, length);
-  m_productInfo = product;
+  {
+    OrderTestGuard guard(m_test);  // the order-test thread makes its orders from the record
+    m_productInfo = product;
+  }
   ParseCodeRules(vexo::text_field(m_productInfo.code_rules));
 }
 
@@ -330,6 +337,7 @@ void CMainFrame::OnAccountNotice(const uint8_t* body, int32_t length) {
       tagProductInfo product;
       if (!need(tag, 0) || !need(product, 1)) return;
       if (tag == 2 && vexo::text_field(product.product_code) == vexo::text_field(m_accountInfo.product_code)) {
+        OrderTestGuard guard(m_test);
         m_productInfo = product;
         ParseCodeRules(vexo::text_field(m_productInfo.code_rules));
       }
@@ -338,21 +346,24 @@ void CMainFrame::OnAccountNotice(const uint8_t* body, int32_t length) {
     case kNoticeAccount: {
       tagAccountInfo info;
       if (!need(info, 15)) return;
-      tagAccountInfo& a = m_accountInfo;
-      std::memcpy(a.holder_name, info.holder_name, sizeof(a.holder_name));
-      std::memcpy(a.stock_limit, info.stock_limit, sizeof(a.stock_limit));
-      std::memcpy(a.total_limit, info.total_limit, sizeof(a.total_limit));
-      a.commission_sh = info.commission_sh;
-      a.commission_sz = info.commission_sz;
-      a.end_date = info.end_date;
-      a.warn_line = info.warn_line;
-      a.loss_line = info.loss_line;
-      a.risk_kind = info.risk_kind;
-      a.flag290 = info.flag290;
-      a.warn_check = info.warn_check;
-      std::memcpy(a.note, info.note, sizeof(a.note));
-      std::memcpy(a.service_phone, info.service_phone, sizeof(a.service_phone));
-      std::memcpy(a.restrictions, info.restrictions, sizeof(a.restrictions));
+      {
+        OrderTestGuard guard(m_test);  // the order-test thread makes its orders from the record
+        tagAccountInfo& a = m_accountInfo;
+        std::memcpy(a.holder_name, info.holder_name, sizeof(a.holder_name));
+        std::memcpy(a.stock_limit, info.stock_limit, sizeof(a.stock_limit));
+        std::memcpy(a.total_limit, info.total_limit, sizeof(a.total_limit));
+        a.commission_sh = info.commission_sh;
+        a.commission_sz = info.commission_sz;
+        a.end_date = info.end_date;
+        a.warn_line = info.warn_line;
+        a.loss_line = info.loss_line;
+        a.risk_kind = info.risk_kind;
+        a.flag290 = info.flag290;
+        a.warn_check = info.warn_check;
+        std::memcpy(a.note, info.note, sizeof(a.note));
+        std::memcpy(a.service_phone, info.service_phone, sizeof(a.service_phone));
+        std::memcpy(a.restrictions, info.restrictions, sizeof(a.restrictions));
+      }
       ApplyAccountInfo();
       ShowGreetingAndPhone();
       UpdateTopPanel();

@@ -408,6 +408,10 @@ void CMainFrame::SetOrderSectionPage(int32_t page) {
     }
   }
   for (const char16_t* name : {kChartArea, kOrderSection, kListArea}) RelayoutElement(name);
+  // The list views were attached above where their elements stood on the page before: they go
+  // where the new layout puts them (else the chart view would keep the query page's place and
+  // cover the order section).
+  PlaceHostedWindows();
   for (const char16_t* name : {kOrderSection, kSearchArea, kChartArea, kListArea}) RedrawElement(name);
 }
 

@@ -2,8 +2,8 @@
 // 500 ms (CMainFrame::StartOrderTest) shares it with the frame. The thread holds its lease
 // (vexo::ThreadLease) while it sends and lets go of it while it waits; a stop that gives up on
 // the thread abandons the lease, so the thread never touches the frame again. `trade_lock` is
-// held by the thread around each order and by the frame's thread while it replaces the kept
-// log-on answer, which the order reads.
+// held by the thread around each order and by the frame's thread while it replaces what the order
+// reads: the kept log-on answer and the frame's account and product records.
 //
 // Threads: the frame's thread starts and stops; the test thread sends.
 #pragma once

@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
       live_options.codes[{entry.market, entry.code}] = entry.position;
       if (entry.type_listed) bar_options.security_types[{entry.market, entry.code}] = entry.type;
     }
+    live_options.security_types = bar_options.security_types;
     cache_options.codes = std::move(*codes);
   }
   cache_options.last_trade_date = bar_options.last_trade_date;

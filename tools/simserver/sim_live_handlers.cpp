@@ -229,8 +229,10 @@ class LiveFeed {
   std::string minute_record(const Key& key, uint32_t position, int32_t pushed) const {
     const int32_t slot = 252 + pushed;
     const tagMinuteDataBase bar = generated_minute(key.second, date(), slot);
+    const auto listed = options_.security_types.find(key);
+    const int32_t type = listed != options_.security_types.end() ? listed->second : 1;
     char item[ZIP_MINUTE_ITEM_MAX];
-    const int n = zip_minutedata(key.first, static_cast<int>(position), 1, slot, &bar, item);
+    const int n = zip_minutedata(key.first, static_cast<int>(position), type, slot, &bar, item);
     return n > 0 ? std::string(item, static_cast<size_t>(n)) : std::string();
   }
 

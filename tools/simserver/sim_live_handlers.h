@@ -21,7 +21,8 @@
 //   0x20002 answer  the full snapshot (zip_snapshot_client) of the code's newest tick
 //   0x20003 push    the change from the code's previous tick (zip_stock_change below; decode
 //                   with unzip_snapshot_incre2, absolute = the word's bit 3, here 0)
-//   0x20015 answer, 0x20016 push  the minute bar (zip_minutedata, minute index = slot)
+//   0x20015 answer, 0x20016 push  the minute bar (zip_minutedata, minute index = slot), packed
+//                   in the form of the code's listed security type (LiveOptions::security_types)
 // Only codes a list just added get an answer record; only SH and SZ (markets 0 and 1) codes of
 // the code list file are answered and pushed (others: a log line).
 //
@@ -71,6 +72,9 @@ struct LiveOptions {
   int32_t last_trade_date = 0;  // the day the feed continues; 0: today
   int32_t feed_rate = 0;        // records per second per code and kind; 0: no pushes
   CodePositions codes;
+  // Security type of each (market, code) listed with one: minute bars are packed in the form of
+  // the type, which the client reads from its own code list; others are packed as a fund (1).
+  std::map<std::pair<int32_t, std::string>, int32_t> security_types;
 };
 
 class LiveFeed;

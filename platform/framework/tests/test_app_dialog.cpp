@@ -90,6 +90,44 @@ TEST_F(FrameworkApp, AFailedStartSkipsTheLoop) {
   }
 }
 
+// A 16 x 16 icon file of one colour (32-bit BGRA rows bottom up, an all-opaque mask).
+std::string one_colour_icon(uint32_t bgra) {
+  std::string file;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const uint32_t image_bytes = 40 + 16 * 16 * 4 + 16 * 4;
+  put(0, 2), put(1, 2), put(1, 2);                                  // directory: an icon of one entry
+  put(16, 1), put(16, 1), put(0, 1), put(0, 1), put(1, 2), put(32, 2), put(image_bytes, 4), put(22, 4);
+  put(40, 4), put(16, 4), put(32, 4), put(1, 2), put(32, 2), put(0, 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4),
+      put(0, 4);                                                    // header: twice the height for the mask
+  for (int i = 0; i < 16 * 16; ++i) put(bgra, 4);
+  for (int i = 0; i < 16; ++i) put(0, 4);
+  return file;
+}
+
+// The frame's class shows the program's icon of the frame's resource id, at 32 x 32.
+TEST_F(FrameworkApp, TheFrameShowsTheProgramsIconOfItsResourceId) {
+  constexpr UINT kId = 4128;  // an id of this test's own: test programs share the resource folder
+  ResourceFile icon(std::to_string(kId) + ".ico", one_colour_icon(0xFF2040C0));
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(kId, WS_OVERLAPPEDWINDOW));
+  const HWND window = frame->GetSafeHwnd();
+  const auto shown = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+  ASSERT_NE(shown, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(shown, &info));
+  BITMAP picture{};
+  ASSERT_NE(GetObjectW(info.hbmColor, sizeof picture, &picture), 0);
+  EXPECT_EQ(picture.bmWidth, 32);
+  EXPECT_EQ(picture.bmHeight, 32);
+  ASSERT_NE(picture.bmBits, nullptr);
+  EXPECT_EQ(static_cast<const uint32_t*>(picture.bmBits)[0] & 0xFFFFFF, 0x2040C0u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyWindow(window);  // the frame deletes itself
+}
+
 // A copy of a text prompt under its own id: each test that writes a template file uses its own,
 // as test programs run side by side share the resource folder.
 std::string text_prompt(int id) {

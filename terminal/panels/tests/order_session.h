@@ -1,6 +1,7 @@
 // A main frame logged on to tools/simserver in the shell's test home: the login, the frame's
 // window, the server link, the worker threads and the account records and order returns of the
-// demo book; torn down in the frame's order. The headless and the Xvfb order sessions share it.
+// demo book; torn down in the frame's order (the shell's linked-frame fixture). The headless and
+// the Xvfb order sessions share it.
 #pragma once
 
 #include <string>
@@ -10,34 +11,22 @@
 #include "link/socketcomm/vexo_socket.h"
 #include "terminal/shell/mainframe.h"
 #include "terminal/shell/panel_hooks.h"
-#include "terminal/shell/tests/shell_fixture.h"
+#include "terminal/shell/tests/linked_frame_fixture.h"
 #include "testing/wait_until.h"
 
 namespace order_test {
 
-class OrderSession : public shell_test::ShellHome {
+class OrderSession : public shell_test::LinkedFrameHome {
  protected:
   void SetUp() override {
-    ShellHome::SetUp();
+    LinkedFrameHome::SetUp();
     SetPanelHooks(PanelHooks{});
   }
+  // The order section and the workers go first; then the link, the window and what they queued.
   void TearDown() override {
     if (frame_ != nullptr && IsWindow(hwnd_)) frame_->m_orderElements = nullptr;
     if (frame_ != nullptr) frame_->StopWorkers();
-    vexoSocketExit();
-    if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-    vexoMainFrameSocketComm(nullptr);
-    _mainFrame = nullptr;
-    _mainFrameWnd = nullptr;
-    vexo::testing::run_until_idle();
-    ShellHome::TearDown();
-  }
-  template <class Done>
-  bool pump_until(Done&& done) {
-    return vexo::testing::wait_until([&] {
-      vexo::testing::run_until_idle();
-      return done();
-    });
+    LinkedFrameHome::TearDown();
   }
 
   // Logs on to `server`, makes `frame` (its window deletes it) with the window `style` and size,
@@ -63,7 +52,6 @@ class OrderSession : public shell_test::ShellHome {
     })) << testing::PrintToString(prompts_.texts());
   }
 
-  HWND hwnd_ = nullptr;
   CMainFrame* frame_ = nullptr;
 };
 

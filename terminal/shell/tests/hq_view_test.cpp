@@ -2,6 +2,8 @@
 // history timer, and the module factory.
 #include <gtest/gtest.h>
 
+#include "link/socketcomm/request_queue.h"
+#include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "terminal/shell/tests/window_fixture.h"
 #include "ui/windowbase/history/history_chart.h"
@@ -68,6 +70,46 @@ TEST_F(WindowTest, SwitchingToTheHistoryChartStartsItsTimerAgain) {
   EXPECT_FALSE(view->m_timerRunning);
   SendMessageW(view->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&chosen), 2);
   EXPECT_TRUE(view->m_timerRunning);
+}
+
+class ViewClockTest : public WindowTest {
+  bool VirtualTime() override { return true; }
+};
+
+// The daily history requests queued for the link since the last call (the rest is dropped).
+int daily_requests_queued() {
+  int daily = 0;
+  while (vexo::RequestNode* node = vexo::request_pop_front()) {
+    if (node->command == cmd_historydata) ++daily;
+    vexo::release_request(node);
+  }
+  return daily;
+}
+
+// The switch to the K-line chart loads the instrument's daily history at once; the view's
+// timer then asks the chart for its deferred load, which must not ask the server again. Back to
+// the minute chart and over again (the show type's redisplay, kind 0, included) the same.
+TEST_F(ViewClockTest, TheSwitchToTheHistoryChartAsksForTheDailyHistoryOnce) {
+  CVexoHQView* view = frame->HQView();
+  ASSERT_NE(view, nullptr);
+  auto* history = dynamic_cast<vexoHistoryChart*>(vexoModuleWnd::FromHandle(view->m_hHistoryChart));
+  ASSERT_NE(history, nullptr);
+  history->m_minuteMode = 0;
+  daily_requests_queued();
+  tagStockBaseIndex chosen = instrument(0, "600000", 1, 1000);
+  struct Step {
+    const char* code;
+    LPARAM kind;
+    int daily;  // daily requests the step queues
+  };
+  for (const Step& step : {Step{"600000", 2, 1}, Step{"600000", 1, 0}, Step{"000001", 2, 1}, Step{"000001", 0, 1}}) {
+    chosen = instrument(0, step.code, step.code[0] == '6' ? 1 : 0, 1000);
+    PostMessageW(view->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&chosen), step.kind);
+    // Past the hundred ticks after which the view stops asking.
+    for (int i = 0; i < 120; ++i) vexo::testing::advance_and_run(clock_->clock(), 30);
+    EXPECT_FALSE(view->m_timerRunning) << step.code << " " << step.kind;
+    EXPECT_EQ(daily_requests_queued(), step.daily) << step.code << " " << step.kind;
+  }
 }
 
 TEST(ModuleClasses, TheFactoryMakesTheChartsByNameWhateverTheCase) {

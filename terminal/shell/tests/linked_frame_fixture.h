@@ -27,6 +27,7 @@ class LinkedFrameHome : public ShellHome {
     vexoSocketExit();
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     vexoMainFrameSocketComm(nullptr);
+    _mainFrame = nullptr;  // the window deleted the frame
     _mainFrameWnd = nullptr;
     vexo::testing::run_until_idle();
     ShellHome::TearDown();

@@ -14,6 +14,7 @@
 #include "terminal/shell/tests/window_fixture.h"
 #include "testing/wait_until.h"
 #include "ui/guibase/controls/du_check_box.h"
+#include "ui/guibase/core/du_hwnd_obj.h"
 
 namespace window_test {
 namespace {
@@ -146,6 +147,30 @@ TEST_F(WindowTest, PagesShowTheOrderSectionOrTheSearchArea) {
   // The checked position radio's list sits in the one-view element.
   EXPECT_TRUE(IsWindowVisible(parts_->views[kListPositions]));
   EXPECT_FALSE(IsWindowVisible(parts_->views[kListHistoryOrders]));
+}
+
+// Each page's windows (the chart view, the lists) sit on their elements as the page lays them
+// out, also after a page whose windows were placed on its own layout.
+TEST_F(WindowTest, PagesPlaceTheirWindowsOnTheirElements) {
+  frame->SetChartShowType(2);
+  for (const int32_t page : {3, 1, 3, 2, 3, 1}) {
+    frame->SetOrderSectionPage(page);
+    for (const char16_t* name : {u"hwndobj_layout_right_view_market_chart", u"hwndobj_layout_right_view_one_view_mode"}) {
+      SCOPED_TRACE(utf8(name) + " on page " + std::to_string(page));
+      auto* host = dynamic_cast<duHwndObj*>(element(name));
+      ASSERT_NE(host, nullptr);
+      if (host->GetHwnd() == nullptr || !IsWindowVisible(host->GetHwnd())) continue;
+      RECT window{};
+      GetWindowRect(host->GetHwnd(), &window);
+      POINT corner{window.left, window.top};
+      ScreenToClient(hwnd, &corner);
+      const RECT at = rect(name);
+      EXPECT_EQ(corner.x, at.left);
+      EXPECT_EQ(corner.y, at.top);
+      EXPECT_EQ(window.right - window.left, at.right - at.left);
+      EXPECT_EQ(window.bottom - window.top, at.bottom - at.top);
+    }
+  }
 }
 
 TEST_F(WindowTest, ListRadiosShowTheirListAndTheOrderControlsOnlyForOrders) {

@@ -135,5 +135,39 @@ TEST_F(WindowTest, AStopDuringATestSendRecordsNothingAndTheUsersOwnOrderIsRecord
   EXPECT_TRUE(prompts.empty());
 }
 
+// The account and product answers rewrite the records the thread's orders are made from while it
+// runs: the writes wait for a send in progress (ThreadSanitizer shows any that does not), and the
+// orders after them carry the new account, agent and product.
+TEST_F(WindowTest, TestOrdersCarryTheAccountAndProductTheFrameRewritesWhileTheyRun) {
+  std::u16string error;
+  ASSERT_TRUE(frame->StartOrderTest(error));
+  tagAccountInfo account{};
+  vexo::set_text_field(account.account_id, "A002");
+  vexo::set_text_field(account.agent_code, "AG02");
+  vexo::set_text_field(account.product_code, "P02");
+  auto deliver = [&](uint32_t command, const std::string& body) {
+    ASSERT_EQ(vexo::deliver_answer(hwnd, command, body.data(), static_cast<uint32_t>(body.size()), nullptr),
+              vexo::AnswerFate::posted);
+    vexo::testing::run_until_idle();
+  };
+  deliver(0x10000051, frame_test::Body(4 + sizeof account).put<int32_t>(0, 0).put(4, account).bytes());
+  tagProductInfo product{};
+  vexo::set_text_field(product.product_code, "P02");
+  deliver(0x10000053, frame_test::Body(4 + sizeof product).put<int32_t>(0, 0).put(4, product).bytes());
+  ASSERT_EQ(vexo::text_field(frame->m_productInfo.product_code), "P02");
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    std::lock_guard<std::mutex> lock(trades_lock);
+    for (const Sent& sent : trades) {
+      const tagOrderRequest request = order_of(sent);
+      if (vexo::text_field(request.head.account_id) == "A002" && vexo::text_field(request.head.product_code) == "P02" &&
+          vexo::text_field(request.agent_code) == "AG02") {
+        return true;
+      }
+    }
+    return false;
+  }));
+  frame->StopOrderTest();
+}
+
 }  // namespace
 }  // namespace window_test

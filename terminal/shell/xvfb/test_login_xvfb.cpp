@@ -62,9 +62,10 @@ constexpr int kCloseOkX = 130 + 40, kCloseOkY = 128 + 15;
 // "edit_self_choose_stock" (470, 6, 180 x 24), reaching 110 pixels further left.
 constexpr int kChartX = 500, kChartY = 300;
 constexpr int kWizardLeft = 470 - 110, kWizardTop = 6 + 24, kWizardWidth = 180 + 110, kWizardHeight = 236;
-// The left bar's query radio, and on the query page the query type's drop list and the query
-// button.
+// The left bar's buy and query radios, and on the query page the query type's drop list and
+// the query button.
 constexpr int kSearchRadioX = 2 + 30, kSearchRadioY = 82 + 6 + 2 * 62 + 28;
+constexpr int kBuyRadioX = 2 + 30, kBuyRadioY = 82 + 6 + 28;
 constexpr int kQueryTypeX = 64 + 8 + 60, kQueryTypeY = 82 + 8 + 12;
 constexpr int kQueryButtonX = 64 + 376 + 40, kQueryButtonY = 82 + 8 + 12;
 
@@ -441,6 +442,19 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
         run({"/usr/bin/convert", query_shot, "-format", "%[fx:p{300,300}.intensity]", "info:"});
     return pixel.exit_code == 0 && std::strtod(pixel.out.c_str(), nullptr) > 0.8;
   })) << "see " << query_shot;
+
+  // 买入 brings the order section back, with the chart above it: the section's red buy button
+  // shows where the query list was.
+  ASSERT_TRUE(click(frame, kBuyRadioX, kBuyRadioY));
+  const std::string buy_shot = shots + "buy_after_query_xvfb.png";
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    if (!screenshot(frame, buy_shot)) return false;
+    const vexo::testing::RunResult pixel =
+        run({"/usr/bin/convert", buy_shot, "-format", "%[fx:p{232,715}.r] %[fx:p{232,715}.g]", "info:"});
+    double red = 0, green = 1;
+    return pixel.exit_code == 0 && std::sscanf(pixel.out.c_str(), "%lf %lf", &red, &green) == 2 && red > 0.6 &&
+           green < 0.35;
+  })) << "see " << buy_shot;
 
   // Every command this session's windows send reached the server. Not here: the heartbeat
   // (0x10003, at the wall clock's next minute or at once after a re-log-on), the upgrade's

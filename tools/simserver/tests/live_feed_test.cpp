@@ -169,6 +169,8 @@ class LiveFeedServer : public ::testing::Test {
     sim::LiveOptions live;
     live.last_trade_date = kDate;
     live.codes = {{{0, "600000"}, 0}, {{0, "600001"}, 1}, {{1, "000001"}, 0}, {{6, "rb2405"}, 0}};
+    // 600000 is listed without a type (packed as a fund).
+    live.security_types = {{{0, "600001"}, 0}, {{1, "000001"}, 3}};
     feed_ = sim::add_live_handlers(served_.server(), live);
     ASSERT_TRUE(served_.start());
     server_ = &served_.server();
@@ -388,6 +390,52 @@ TEST_F(LiveFeedServer, MinuteSubscriptionAnswersTheNewestBarAndPushesTheNextSlot
   send_frame(cmd_marketsubscribe, tick_list({item(1, "000001", 1)}), 0);
   ASSERT_TRUE(next_of(cmd_marketsubscribe));
   EXPECT_FALSE(holds(commands_until(cmd_publishmarket, 3), cmd_publishminute)) << "a minute push after the withdrawal";
+}
+
+// The minute answer and pushes pack each bar in the form of the code's listed security type, as
+// the client unpacks them: a stock (0), an index (3, no average) and an untyped code (a fund).
+TEST_F(LiveFeedServer, MinuteAnswersAndPushesArePackedByTheListedSecurityType) {
+  ASSERT_EQ(sim::set_feed_rate(*server_, *feed_, 20), 1);
+  struct Case {
+    uint8_t market;
+    const char* code;
+    uint32_t position;
+    int type;
+  };
+  const Case cases[] = {{0, "600001", 1, 0}, {1, "000001", 0, 3}, {0, "600000", 0, 1}};
+  std::vector<tagSubscribeItem> items;
+  for (const Case& c : cases) items.push_back(item(c.market, c.code, 1));
+  send_frame(cmd_minutesubscribe, minute_list(items), 0);
+  auto check = [&](const std::vector<std::string>& got, int32_t slot) {
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (const std::string& record : got) {
+      tagItemIndex word{};
+      std::memcpy(&word.value, record.data(), 4);
+      const Case* c = nullptr;
+      for (const Case& each : cases) {
+        if (each.market == word.market() && each.position == word.position()) c = &each;
+      }
+      ASSERT_NE(c, nullptr) << "a record of market " << word.market() << " position " << word.position();
+      SCOPED_TRACE(std::string(c->code) + " slot " + std::to_string(slot));
+      tagMinuteDataBase bar;
+      std::memset(&bar, 0, sizeof bar);
+      int index = -1;
+      EXPECT_EQ(unzip_minutedata(c->market, c->type, &bar, kDate, &index, record.data(), record.data() + record.size()),
+                static_cast<int>(record.size()));
+      const tagMinuteDataBase want = sim::generated_minute(c->code, kDate, slot);
+      EXPECT_EQ(index, slot);
+      EXPECT_EQ(+bar.close, +want.close);
+      EXPECT_EQ(+bar.volume, +want.volume);
+      EXPECT_EQ(+bar.amount, +want.amount);
+      EXPECT_EQ(+bar.average, c->type == 3 ? 0 : +want.average);
+    }
+  };
+  auto answer = next_of(cmd_minutesubscribe);
+  ASSERT_TRUE(answer);
+  check(records(answer->body, true), 252);
+  auto push = next_of(cmd_publishminute);
+  ASSERT_TRUE(push);
+  check(records(push->body, false), 253);
 }
 
 TEST_F(LiveFeedServer, MalformedListsAreRefusedWholeAndTheConnectionGoesOn) {

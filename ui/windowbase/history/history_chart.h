@@ -531,6 +531,9 @@ class VEXO_EXPORT vexoHistoryChart : public vexoModuleWnd {
   LRESULT on_market_ready();
   void set_zoom(int32_t level);
   void clear_panes();
+  // The instrument at m_stock was just loaded: the host's deferred load (GetDelayMinuteData) has
+  // nothing left to do for it and must not ask the server a second time.
+  void loaded_at_once();
   // Answer helpers (history_answers.cpp).
   void minute_chain(const tagStockBaseIndex& rec, int32_t date, int32_t merged, bool overlayAnswer,
                     const std::string& setKey);

@@ -52,6 +52,11 @@ void vexoHistoryChart::clear_panes() {
   m_selectedDrawing = -1;
 }
 
+void vexoHistoryChart::loaded_at_once() {
+  *m_delayStock = *m_stock;
+  m_delayDone = 1;
+}
+
 bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (m_hWnd == nullptr || !IsWindowVisible(m_hWnd)) return false;
   if (m_indicatorsRestored == 0) {
@@ -103,6 +108,7 @@ bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT&
       QuerySubscribeHQTick(&record, 1);
       GetHistoryData(&record);
     }
+    loaded_at_once();
   } else if (reason >= 21 && reason <= 23) {
     if (same_instrument(record, *m_stock)) {
       ResetData(0, 1);
@@ -121,6 +127,7 @@ bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT&
       } else {
         GetHistoryData(&record);
       }
+      loaded_at_once();
     } else {
       m_historyState[stock_key(*m_stock)] = 0;
       m_delayDone = 0;
