@@ -1,7 +1,8 @@
 // Commands of the real vexoTrader's main frame that the first log-on session does not send, on
 // the shared Xvfb server against simserver: the minute bars of past days (0x20030, 54 bytes)
-// after the K-line chart's right-button menu switched its period to one minute; then, after
-// simserver dropped the link, the re-log-on, the heartbeat (0x10003) the link sends at once
+// after the K-line chart's right-button menu switched its period to one minute; the change of
+// password (0x10004, 113 bytes) from the title bar's menu; then, after simserver dropped the
+// link, the re-log-on with the new password, the heartbeat (0x10003) the link sends at once
 // after it, the code list, seeds and dividends (0x20001, 0x2000a, 0x2000e) of a market whose
 // version the heartbeat answer raised, and the tick series request (0x20031, 224 bytes) of the
 // resubscription.
@@ -28,6 +29,15 @@ using vexo::testing::run;
 constexpr int kChartX = 500, kChartY = 300;
 constexpr int kMenuItemHeight = 27;
 constexpr int kOneMinuteRowY = 1 + 5 * kMenuItemHeight + 5 + kMenuItemHeight / 2;
+// The main frame's title-bar menu button; its menu's four rows (the first "修改密码") are about
+// 25 pixels high; in "修改密码" the three edits (old, new, new again) and OK; "关闭" of the
+// prompt that follows.
+constexpr int kMenuButtonX = 1174, kMenuButtonY = 18;
+constexpr int kTitleMenuRows = 4, kTitleMenuRowHeight = 25;
+constexpr int kPwdEditX = 220;
+constexpr int kPwdEditY[] = {62, 100, 138};
+constexpr int kPwdOkX = 190, kPwdOkY = 187;
+constexpr int kPromptOkX = 200, kPromptOkY = 133;
 
 class FrameCommandsXvfb : public terminal_xvfb::TerminalXvfb {
  protected:
@@ -70,7 +80,7 @@ class FrameCommandsXvfb : public terminal_xvfb::TerminalXvfb {
   std::string requests_;
 };
 
-TEST_F(FrameCommandsXvfb, MinutePeriodAndReconnectRequestsReachTheServer) {
+TEST_F(FrameCommandsXvfb, MinutePeriodPasswordAndReconnectRequestsReachTheServer) {
   requests_ = dir_.file("requests.txt");
   const std::string demo = vexo::testing::source_dir() + "/tools/simserver/demo/";
   shell_test::SimServer server(
@@ -139,6 +149,44 @@ TEST_F(FrameCommandsXvfb, MinutePeriodAndReconnectRequestsReachTheServer) {
     return screenshot_drawn(frame, "kline_one_minute_xvfb.png") &&
            chart_pane(shots_ + "kline_one_minute_xvfb.png", minute) && read_file(minute) != read_file(daily);
   })) << "see " << shots_ << "kline_one_minute_xvfb.png";
+  // The password change: the title bar's menu button, its first row "修改密码"; in the dialog
+  // the old password (the file the log-on typed), the new one twice, OK. The request goes out,
+  // the prompt "密码修改成功！" shows and, once closed, the dialog closes too (a refusal leaves it
+  // open). The server takes the new digest, so the re-log-on below only succeeds when the
+  // terminal keeps it for later log-ons.
+  ASSERT_TRUE(click(frame, kMenuButtonX, kMenuButtonY));
+  Placed title_menu;
+  ASSERT_TRUE(vexo::testing::wait_until([&] {
+    for (const Placed& menu : menus()) {
+      // Below the button, reaching to its left; not the button's tooltip (one row).
+      if (menu.x < kMenuButtonX && menu.y > kMenuButtonY && menu.height >= kTitleMenuRows * kTitleMenuRowHeight) {
+        title_menu = menu;
+      }
+    }
+    return !title_menu.id.empty();
+  })) << "the title bar's menu opens";
+  ASSERT_TRUE(screenshot_drawn(title_menu.id, "title_menu_xvfb.png"));
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(title_menu.x + title_menu.width / 2),
+                       std::to_string(title_menu.y + kTitleMenuRowHeight / 2), "click", "1"}));
+  const std::string change = wait_titled("修改密码");
+  ASSERT_FALSE(change.empty()) << "the password dialog shows";
+  ASSERT_TRUE(screenshot_drawn(change, "change_pwd_xvfb.png"));
+  const std::string new_password_file = program_dir_.path() + "/new_password.txt";
+  vexo::testing::write_file(new_password_file, "pwd2026");
+  const std::string typed[] = {program_dir_.path() + "/password.txt", new_password_file, new_password_file};
+  for (int row = 0; row < 3; ++row) {
+    ASSERT_TRUE(click(change, kPwdEditX, kPwdEditY[row]));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "--file", typed[row]}));
+  }
+  ASSERT_TRUE(click(change, kPwdOkX, kPwdOkY));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return requested(0x10004, 113); })) << read_file(requests_);
+  const std::string done = wait_titled("系统提示");
+  ASSERT_FALSE(done.empty()) << "the success prompt shows";
+  ASSERT_TRUE(screenshot_drawn(done, "change_pwd_done_xvfb.png"));
+  ASSERT_TRUE(click(done, kPromptOkX, kPromptOkY));
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return titled("系统提示").empty() && titled("修改密码").empty(); }))
+      << "the prompt and, the change being taken, the dialog close";
+
   // A lost link: simserver raises market 1's code-list version and drops the connection; the
   // link logs on again by itself (the reconnect question and the success notice stay open).
   // After the re-log-on the link sends the heartbeat at once, not at the wall clock's next

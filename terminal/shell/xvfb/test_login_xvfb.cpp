@@ -459,10 +459,10 @@ TEST_F(LoginXvfb, TypedLogOnFailsWithAWrongPasswordThenLogsOn) {
   // Every command this session's windows send reached the server. Not here: the heartbeat
   // (0x10003, at the wall clock's next minute or at once after a re-log-on), the upgrade's
   // package list and chunks (0x10005, 0x10002: test_upgrade_xvfb.cpp), orders and cancels
-  // (0x10000061, 0x10000062, 0x10000065), the change of password (0x10004), the requests of the
-  // strategy engine and its collectors, the minute periods of the K-line chart (0x20030), the
-  // dividends of a market reloaded after the heartbeat (0x2000e) and the tick series of a
-  // resubscription (0x20031; those four in test_frame_commands_xvfb.cpp).
+  // (0x10000061, 0x10000062, 0x10000065), the requests of the strategy engine and its
+  // collectors, the change of password (0x10004), the minute periods of the K-line chart
+  // (0x20030), the dividends of a market reloaded after the heartbeat (0x2000e) and the tick
+  // series of a resubscription (0x20031; those five in test_frame_commands_xvfb.cpp).
   // Body lengths where the command has one fixed size, -1 where it varies or is not checked.
   struct Sent {
     uint32_t command;
