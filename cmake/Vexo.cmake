@@ -122,6 +122,17 @@ if(VEXO_WERROR)
 endif()
 add_compile_options(${VEXO_WARNINGS})
 
+# Links with LLVM's lld where the compiler can use it (Debian's lld, scripts/packages.txt): the
+# sanitized test programs and their libraries link in about half the CPU time GNU ld takes.
+option(VEXO_LLD "Link with lld when it is installed" ON)
+if(VEXO_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEXO_HAVE_LLD)
+  if(VEXO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Sources every executable of the build gets (the report exceptions of a sanitizer build).
 set(VEXO_EXECUTABLE_SOURCES "")
 if(VEXO_SANITIZE STREQUAL "address")

@@ -173,7 +173,10 @@ USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
 
 def more_declarators(lines, index):
     """The names of a declaration that defines several (`constexpr int a = 1, b = 2;`), over its
-    continuation lines too: every name before a top-level `=`."""
+    continuation lines too: every unqualified name before a top-level `=`. A declaration whose
+    first declarator has parentheses before its `=` (a pointer to a function) or whose name is
+    qualified (a class's static member defined with its table) defines no more than the one name
+    declared_name reads."""
     statement = lines[index]
     end = index + 1
     while ";" not in statement and end < len(lines) and end < index + 8 and lines[end][:1] in (" ", "\t"):
@@ -189,7 +192,11 @@ def more_declarators(lines, index):
             depth -= 1
         elif depth == 0:
             flat.append(ch)
-    return re.findall(r"([A-Za-z_]\w*)\s*=(?!=)", "".join(flat))
+    text = "".join(flat)
+    first = re.search(r"=(?!=)", text)
+    if first is None or "(" in strip_angles(statement.split("//", 1)[0]).split("=", 1)[0]:
+        return []
+    return re.findall(r"(?<![\w:])([A-Za-z_]\w*)\s*=(?!=)", text)
 
 
 def file_names(path):

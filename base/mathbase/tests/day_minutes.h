@@ -3,12 +3,16 @@
 // write them out, once.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace vexo::mathbase::test {
 
 constexpr int hm(int h, int m) { return h * 60 + m; }
+
+// The label of a minute bar: the last tenth of a second of its minute, in tenths from midnight.
+constexpr int32_t label_of(int minute) { return (minute * 60 + 59) * 10 + 9; }
 
 // The minutes of a market's trading day in slot order; `auction` adds the SH and SZ opening
 // call from 09:15.

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::u16string wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string calc_wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 struct Outcome {
   bool ok;
@@ -29,7 +29,7 @@ struct Outcome {
 
 Outcome calculate(vexoMathExpressionParser& calc, const std::string& text) {
   double result = 0;
-  int32_t r = vexoParserExpressionSimple(&calc, wide(text).c_str(), result);
+  int32_t r = vexoParserExpressionSimple(&calc, calc_wide(text).c_str(), result);
   if (r != 1) {
     EXPECT_TRUE(vexo::is_invalid_value(result)) << text;
   }
@@ -396,7 +396,7 @@ TEST(SharedGrammar, TenThousandExpressionsAgreeWithPython) {
   for (const std::string& text : texts) {
     std::string calcWord, parserWord, plainWord;
     ASSERT_TRUE(lines >> calcWord >> parserWord >> plainWord) << "Python gave too few lines";
-    std::u16string w = wide(text);
+    std::u16string w = calc_wide(text);
     Outcome ours[3];
     ours[0].ok = vexoParserExpressionSimple(&calc, w.c_str(), ours[0].value) == 1;
     ours[1].ok = muParserSimple(&parser, w.c_str(), ours[1].value) == 1;

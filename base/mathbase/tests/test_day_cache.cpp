@@ -17,10 +17,10 @@ using vexo::testing::write_file;
 
 const std::vector<uint8_t> kNoSlots(vexo::daycache::kSlotTableBytes, 0);
 
-std::u16string wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string cache_wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 int32_t store(const std::string& path, int32_t date, const std::string& data) {
-  return vexoCacheDataForPersistent(wide(path).c_str(), date, kNoSlots.data(),
+  return vexoCacheDataForPersistent(cache_wide(path).c_str(), date, kNoSlots.data(),
                                     reinterpret_cast<const uint8_t*>(data.data()),
                                     static_cast<uint32_t>(data.size()));
 }
@@ -33,7 +33,7 @@ struct ReadResult {
 ReadResult load(const std::string& path, int32_t date, uint32_t bufferSize = 4096) {
   std::vector<uint8_t> buffer(bufferSize + 16, 0xEE);
   uint32_t length = 12345;
-  int32_t r = vexoReadDataFromPersistent(wide(path).c_str(), date, buffer.data(), bufferSize, &length);
+  int32_t r = vexoReadDataFromPersistent(cache_wide(path).c_str(), date, buffer.data(), bufferSize, &length);
   for (size_t i = bufferSize; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xEE) << "written past the buffer";
   if (r != 1) {
     EXPECT_EQ(length, 0u);
@@ -221,13 +221,13 @@ TEST(DayCache, OpenFailures) {
   EXPECT_EQ(load(dir.file("absent.cache"), 20140301).result, 0);
   EXPECT_EQ(vexoCacheDataForPersistent(nullptr, 20140301, kNoSlots.data(), nullptr, 0), -1);
   uint32_t length = 0;
-  EXPECT_EQ(vexoReadDataFromPersistent(wide(dir.file("absent.cache")).c_str(), 20140301, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(vexoReadDataFromPersistent(cache_wide(dir.file("absent.cache")).c_str(), 20140301, nullptr, 0, nullptr), 0);
   EXPECT_EQ(vexoReadDataFromPersistent(nullptr, 20140301, nullptr, 0, &length), 0);
 }
 
 TEST(DayCache, WindowsSeparatorsAndNewFileSlotTable) {
   TempDir dir;
-  std::u16string name = wide(dir.path()) + u"\\2016.cache";
+  std::u16string name = cache_wide(dir.path()) + u"\\2016.cache";
   // The caller's slot table is written as it is for a new file.
   std::vector<uint8_t> slots(vexo::daycache::kSlotTableBytes, 0);
   const std::string data = "abc";

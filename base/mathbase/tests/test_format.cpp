@@ -18,7 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr char16_t kFill = 0xAAAA;
 
 // Calls a formatter into a roomy buffer and returns the text.
-std::u16string run(const std::function<WCHAR*(WCHAR*, size_t)>& f) {
+std::u16string format_run(const std::function<WCHAR*(WCHAR*, size_t)>& f) {
   std::vector<WCHAR> buffer(1024, kFill);
   WCHAR* r = f(buffer.data(), buffer.size());
   EXPECT_EQ(r, buffer.data());
@@ -76,7 +76,7 @@ TEST(FormatCount, Table) {
   };
   for (const Case& c : cases) {
     auto f = [&](WCHAR* b, size_t n) { return vexoFormatString2(b, n, c.value); };
-    EXPECT_EQ(run(f), c.text) << c.value;
+    EXPECT_EQ(format_run(f), c.text) << c.value;
     expectBounded(f, c.text);
   }
 }
@@ -108,7 +108,7 @@ TEST(FormatMagnitude, Table) {
   };
   for (const Case& c : cases) {
     auto f = [&](WCHAR* b, size_t n) { return vexoFormatString3(b, n, c.value); };
-    EXPECT_EQ(run(f), c.text) << c.value;
+    EXPECT_EQ(format_run(f), c.text) << c.value;
     expectBounded(f, c.text);
   }
 }
@@ -132,7 +132,7 @@ TEST(FormatMagnitude, ReferenceChoosesTheForm) {
   };
   for (const Case& c : cases) {
     auto f = [&](WCHAR* b, size_t n) { return vexoFormatString4(b, n, c.value, c.reference); };
-    EXPECT_EQ(run(f), c.text) << c.value << " / " << c.reference;
+    EXPECT_EQ(format_run(f), c.text) << c.value << " / " << c.reference;
     expectBounded(f, c.text);
   }
 }
@@ -144,7 +144,7 @@ TEST(FormatPrice, EveryDecimalCount) {
     // Market and security type share the key; only bits 16-18 count.
     instrument.key = vexo::make_stock_key(3, 1, decimals) | (uint64_t{1} << 57);
     auto f = [&](WCHAR* b, size_t n) { return FormatPrice(b, n, 123456, &instrument); };
-    EXPECT_EQ(run(f), texts[decimals]) << int(decimals);
+    EXPECT_EQ(format_run(f), texts[decimals]) << int(decimals);
     expectBounded(f, texts[decimals]);
   }
 }
@@ -152,12 +152,12 @@ TEST(FormatPrice, EveryDecimalCount) {
 TEST(FormatPrice, SignsAndWidePrices) {
   tagStockBaseIndex instrument{};
   instrument.key = vexo::make_stock_key(0, 0, 2);
-  EXPECT_EQ(run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, -123456, &instrument); }), u"-1234.56");
-  EXPECT_EQ(run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, 5, &instrument); }), u"0.05");
+  EXPECT_EQ(format_run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, -123456, &instrument); }), u"-1234.56");
+  EXPECT_EQ(format_run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, 5, &instrument); }), u"0.05");
   instrument.key = vexo::make_stock_key(0, 0, 0);
   // A price beyond 32 bits is printed whole, not wrapped.
-  EXPECT_EQ(run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, 4294967296, &instrument); }), u"4294967296");
-  EXPECT_EQ(run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, INT64_MIN, &instrument); }),
+  EXPECT_EQ(format_run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, 4294967296, &instrument); }), u"4294967296");
+  EXPECT_EQ(format_run([&](WCHAR* b, size_t n) { return FormatPrice(b, n, INT64_MIN, &instrument); }),
             u"-9223372036854775808");
 }
 

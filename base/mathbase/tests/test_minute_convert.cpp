@@ -21,7 +21,7 @@ using vexo::mathbase::MinuteBucketTable;
 
 using vexo::mathbase::test::day_minutes;
 using vexo::mathbase::test::hm;
-constexpr int32_t label_of(int minute) { return (minute * 60 + 59) * 10 + 9; }
+using vexo::mathbase::test::label_of;
 constexpr int32_t hhmm_of(int minute) { return minute / 60 * 100 + minute % 60; }
 
 const int kPeriods[] = {3, 5, 10, 15, 30, 60, 120, 180, 240};

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "base/mathbase/market_session.h"
+#include "base/mathbase/tests/day_minutes.h"
 
 namespace {
 
-constexpr int hm(int h, int m) { return h * 60 + m; }
+using vexo::mathbase::test::hm;
 constexpr int tenths(int h, int m, int s) { return ((h * 60 + m) * 60 + s) * 10; }
 
 TEST(TimeOfDay, ConversionsRoundTrip) {

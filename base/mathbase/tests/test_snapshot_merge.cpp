@@ -14,7 +14,7 @@ namespace {
 
 using vexo::mathbase::test::day_minutes;
 using vexo::mathbase::test::hm;
-constexpr int32_t label_of(int minute) { return (minute * 60 + 59) * 10 + 9; }
+using vexo::mathbase::test::label_of;
 
 constexpr int32_t kPreClose = 1000;
 constexpr int32_t kSnapshotPreSettle = 990;

@@ -18,8 +18,6 @@
 namespace history_test {
 namespace {
 
-using namespace vexo::history;
-
 // "id text" of each item ("*" before a checked one), submenus as "[text: items]", separators "-".
 std::string read_menu(HMENU menu) {
   std::string out;
@@ -43,17 +41,17 @@ std::string read_menu(HMENU menu) {
 }
 
 // The host's window procedure records the requests it is sent.
-std::vector<std::string>& host_log() {
+std::vector<std::string>& menu_host_log() {
   static std::vector<std::string> log;
   return log;
 }
 
-LRESULT CALLBACK recording_host(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_VEXO_FORMULA_PARAM_REQUEST) host_log().push_back("param " + std::to_string(wParam));
-  if (msg == WM_VEXO_INDICATOR_STOPPED) host_log().push_back("stopped " + std::string(reinterpret_cast<const char*>(wParam)));
+LRESULT CALLBACK menu_host_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_VEXO_FORMULA_PARAM_REQUEST) menu_host_log().push_back("param " + std::to_string(wParam));
+  if (msg == WM_VEXO_INDICATOR_STOPPED) menu_host_log().push_back("stopped " + std::string(reinterpret_cast<const char*>(wParam)));
   if (msg == WM_VEXO_PANE_TOOL_DBLCLK) {
     auto* tool = reinterpret_cast<tagDrawGDI*>(wParam);
-    host_log().push_back("style " + std::to_string(tool != nullptr ? static_cast<int>(tool->dwType) : -1));
+    menu_host_log().push_back("style " + std::to_string(tool != nullptr ? static_cast<int>(tool->dwType) : -1));
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -62,8 +60,8 @@ class MenuCommands : public HistoryTest {
  protected:
   void SetUp() override {
     HistoryTest::SetUp();
-    host_log().clear();
-    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_host));
+    menu_host_log().clear();
+    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menu_host_proc));
     chart_ = make(1200, 800);
     show_instrument(chart_, instrument());
     for (int32_t i = 0; i < 300; ++i) {
@@ -267,23 +265,23 @@ TEST_F(MenuCommands, ParameterAndStyleRequestsThenRefreshOrSave) {
   ASSERT_EQ(chart_->m_paramPane, 2);
   LRESULT result = 1;
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0012, 0);
-  EXPECT_EQ(host_log(), (std::vector<std::string>{"param 5"}));  // RSI
+  EXPECT_EQ(menu_host_log(), (std::vector<std::string>{"param 5"}));  // RSI
   // Main pane: rebuilt.
   chart_->m_paramPane = 0;
   EXPECT_TRUE(rebuilt(0xFF0012, 0, &result));
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(host_log().back(), "param 14");  // MA
+  EXPECT_EQ(menu_host_log().back(), "param 14");  // MA
 
   // Drawings: the style request carries the selected drawing; an index outside the list does
   // nothing.
-  host_log().clear();
+  menu_host_log().clear();
   ASSERT_NE(chart_->m_panes[0].m_drawings, nullptr);
   tagDrawGDI line{};
   line.dwType = 2;
   chart_->m_panes[0].m_drawings->AddCopy(line);
   chart_->m_selectedDrawing = 0;
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0908, 0);
-  EXPECT_EQ(host_log(), (std::vector<std::string>{"style 2"}));
+  EXPECT_EQ(menu_host_log(), (std::vector<std::string>{"style 2"}));
   chart_->m_selectedDrawing = 1;
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0908, 0);
   EXPECT_FALSE(rebuilt(0xFF0905));
@@ -292,7 +290,7 @@ TEST_F(MenuCommands, ParameterAndStyleRequestsThenRefreshOrSave) {
   EXPECT_TRUE(rebuilt(0xFF0905));
   EXPECT_EQ(chart_->m_panes[0].m_drawings->GetCount(), 0);
   EXPECT_EQ(chart_->m_selectedDrawing, -1);
-  EXPECT_EQ(host_log().size(), 1u);
+  EXPECT_EQ(menu_host_log().size(), 1u);
 }
 
 TEST_F(MenuCommands, ReloadingTheDrawingListDropsTheSelection) {
@@ -429,7 +427,7 @@ TEST_F(OutsideCommands, ChoosingAnIndicatorInstallsItAndPostsTheShownSeries) {
   }
   EXPECT_EQ(chart_->m_indicators.count("CLIMB"), 0u);
   EXPECT_EQ(records(), static_cast<size_t>(chart_->m_showCount));
-  EXPECT_TRUE(host_log().empty());
+  EXPECT_TRUE(menu_host_log().empty());
   // One pane shown: the command is not the chart's.
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0701, 0);
   EXPECT_EQ(SendMessageW(chart_->m_hWnd, WM_COMMAND, kAlpha, 0), 0);
@@ -441,7 +439,7 @@ TEST_F(OutsideCommands, AHiddenPaneShowingTheChosenIndicatorGoesBackToItsDefault
   SendMessageW(chart_->m_hWnd, WM_COMMAND, kDual, 0);
   join_posting(2);
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
-  EXPECT_EQ(host_log(), (std::vector<std::string>{"stopped DUAL"}));
+  EXPECT_EQ(menu_host_log(), (std::vector<std::string>{"stopped DUAL"}));
   chart_->m_activePane = 1;
   SendMessageW(chart_->m_hWnd, WM_COMMAND, kDual, 0);
   EXPECT_EQ(row(1), "DUAL*");
@@ -463,7 +461,7 @@ TEST_F(OutsideCommands, IndicatorAndPaneCountCommandsStopAndRestartThePostings) 
   // unanswered posting no longer holds back the live bars.
   ASSERT_TRUE(posting());
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
-  EXPECT_EQ(host_log(), (std::vector<std::string>{"stopped DUAL"}));
+  EXPECT_EQ(menu_host_log(), (std::vector<std::string>{"stopped DUAL"}));
   EXPECT_EQ(record("DUAL").active, 0);
   EXPECT_FALSE(posting());
   // The pane comes back: DUAL runs again from the first shown bar.
@@ -474,20 +472,20 @@ TEST_F(OutsideCommands, IndicatorAndPaneCountCommandsStopAndRestartThePostings) 
   const std::vector<strategy_engine::HistoryBridgeEngine::Received> all = engine_->Records();
   ASSERT_EQ(all.size(), 2 * shown);
   EXPECT_EQ(all[shown].bytes, all[0].bytes);
-  EXPECT_EQ(host_log().size(), 1u);
+  EXPECT_EQ(menu_host_log().size(), 1u);
 
   // Another outside indicator in the pane switches DUAL off, as a built-in one does.
   SendMessageW(chart_->m_hWnd, WM_COMMAND, kAlpha, 0);
   EXPECT_EQ(row(2), "ALPHA*");
   EXPECT_EQ(record("DUAL").active, 0);
   EXPECT_EQ(record("ALPHA").active, 1);
-  EXPECT_EQ(host_log().back(), "stopped DUAL");
+  EXPECT_EQ(menu_host_log().back(), "stopped DUAL");
   join_posting(2);
   EXPECT_TRUE(rebuilt(0xFF030A));
   EXPECT_EQ(row(2), "MACD");
   EXPECT_EQ(chart_->m_paneFormula[2], vexoCalc_GetFormula(u"MACD"));
   EXPECT_EQ(record("ALPHA").active, 0);
-  EXPECT_EQ(host_log().back(), "stopped ALPHA");
+  EXPECT_EQ(menu_host_log().back(), "stopped ALPHA");
   // A hidden pane without an outside indicator comes back without a posting.
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0702, 0);
   SendMessageW(chart_->m_hWnd, WM_COMMAND, 0xFF0703, 0);

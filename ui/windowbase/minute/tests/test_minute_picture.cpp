@@ -12,7 +12,7 @@ namespace {
 // average line into the price pane (plot from x 60 to 740, y 30 to 400; polyline positions one
 // pixel in) and the volume bars into the volume pane (y 400 + 0 to 600 - 14), then probes the PNG
 // and prints one line per miss.
-constexpr const char* kProbe = R"(
+constexpr const char* kMinutePictureProbe = R"(
 import struct, sys
 from PIL import Image
 data = open(sys.argv[1], 'rb').read()
@@ -35,16 +35,16 @@ print(' '.join(misses))
 )";
 
 
-using Picture = MinuteTest;
+using MinutePicture = MinuteTest;
 
-TEST_F(Picture, FullDayMatchesTheScaleAndLinesComputedFromTheFile) {
+TEST_F(MinutePicture, FullDayMatchesTheScaleAndLinesComputedFromTheFile) {
   show(stock(0, 0));
   write_bars(today_file("SH600000"), sh_day(kToday, 253));
   chart_->GetMinuteData(chart_->m_pStock, kToday);
   vexo::testing::run_until_idle();
   const std::string png = wb_test::picture_dir() + "/minute_full_day.png";
   ASSERT_TRUE(vexo::testing::save_window_png(host_, wb_test::u16(png)));
-  EXPECT_EQ(wb_test::python(with_pixel_helpers(kProbe), {today_file("SH600000"), png}), "\n");
+  EXPECT_EQ(wb_test::python(with_pixel_helpers(kMinutePictureProbe), {today_file("SH600000"), png}), "\n");
 }
 
 }  // namespace

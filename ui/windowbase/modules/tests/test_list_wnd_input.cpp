@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/input.h"
 #include "shared/messages.h"
 #include "ui/windowbase/modules/library_start.h"
 #include "ui/windowbase/modules/list_wnd.h"
@@ -14,9 +15,6 @@
 namespace {
 
 using wb_test::Note;
-
-constexpr UINT VK_ENTER = 13, VK_PGUP = 33, VK_PGDN = 34, VK_L = 37, VK_U = 38, VK_R = 39, VK_D = 40, VK_DEL = 46,
-               VK_F5 = 116;
 
 // A list of `rows` rows and two 100-pixel columns ("n<r>" and a number) in a 300 x 250 window:
 // title 24, data 22, so ten rows make a page.
@@ -67,19 +65,19 @@ TEST_F(ListSession, FirstPaintNotifiesOnceAndPageDownPagesUntilTheLastPageIsFull
   EXPECT_EQ(owner.take(), (std::vector<Note>{note(WM_VEXO_LIST_PAINTED)}));
   EXPECT_EQ(list->_numPageRow, 10);
   list->_rowFocus = 0;
-  ASSERT_TRUE(wb_test::press(*list, VK_PGDN));
+  ASSERT_TRUE(wb_test::press(*list, VK_NEXT));
   EXPECT_EQ(list->_rowOffset, 10);
   EXPECT_EQ(list->_rowFocus, 10);
   EXPECT_EQ(owner.take(), (std::vector<Note>{note(WM_VEXO_CHILD_KEYDOWN, self()), note(WM_VEXO_LIST_PAINTED)}));
-  ASSERT_TRUE(wb_test::press(*list, VK_PGDN));
+  ASSERT_TRUE(wb_test::press(*list, VK_NEXT));
   EXPECT_EQ(list->_rowOffset, 15);  // 20, pulled back by the paint so that the last page is full
   EXPECT_EQ(list->_cbVertOffset, 15);
   EXPECT_EQ(list->_rowFocus, 20);
   EXPECT_EQ(owner.take().size(), 2u);
-  ASSERT_TRUE(wb_test::press(*list, VK_PGDN));
+  ASSERT_TRUE(wb_test::press(*list, VK_NEXT));
   EXPECT_EQ(list->_rowOffset, 15);
   EXPECT_TRUE(owner.take().empty());
-  ASSERT_TRUE(wb_test::press(*list, VK_PGUP));
+  ASSERT_TRUE(wb_test::press(*list, VK_PRIOR));
   EXPECT_EQ(list->_rowOffset, 5);
   EXPECT_EQ(list->_rowFocus, 10);
 }
@@ -113,17 +111,17 @@ TEST_F(ListSession, WheelStepsSettleIntoOnePaintedNoticeAfter400Milliseconds) {
 TEST_F(ListSession, EnterF5AndDeleteReachOnlyAnOwnerThatIsSet) {
   make(5);
   owner.take();
-  EXPECT_TRUE(wb_test::press(*list, VK_ENTER));
+  EXPECT_TRUE(wb_test::press(*list, VK_RETURN));
   EXPECT_TRUE(wb_test::press(*list, VK_F5));
-  EXPECT_TRUE(wb_test::press(*list, VK_DEL));
+  EXPECT_TRUE(wb_test::press(*list, VK_DELETE));
   EXPECT_FALSE(wb_test::press(*list, 'A'));
   EXPECT_FALSE(wb_test::press(*list, 12));
   EXPECT_FALSE(wb_test::press(*list, 117));
   EXPECT_EQ(owner.take(), (std::vector<Note>{note(WM_VEXO_CHILD_DBLCLK, self()), note(WM_VEXO_CHILD_DBLCLK, self()),
                                              note(WM_VEXO_LIST_DELETE_KEY, self())}));
   list->_hNotifyWnd = nullptr;
-  EXPECT_TRUE(wb_test::press(*list, VK_ENTER));
-  EXPECT_TRUE(wb_test::press(*list, VK_DEL));
+  EXPECT_TRUE(wb_test::press(*list, VK_RETURN));
+  EXPECT_TRUE(wb_test::press(*list, VK_DELETE));
   wb_test::mouse(*list, WM_RBUTTONDOWN, 50, 24 + 11);
   EXPECT_TRUE(owner.take().empty());
 }
@@ -133,7 +131,7 @@ TEST_F(ListSession, LockedInputTakesEveryKeyAndChangesNothing) {
   owner.take();
   list->_lockInput = 1;
   list->_rowFocus = 3;
-  for (UINT vk : {VK_ENTER, VK_PGDN, VK_D, VK_DEL, UINT{'A'}}) EXPECT_TRUE(wb_test::press(*list, vk)) << vk;
+  for (UINT vk : {VK_RETURN, VK_NEXT, VK_DOWN, VK_DELETE, UINT{'A'}}) EXPECT_TRUE(wb_test::press(*list, vk)) << vk;
   wb_test::mouse(*list, WM_LBUTTONDOWN, 50, 24 + 5 * 22 + 11);
   wb_test::mouse(*list, WM_LBUTTONDOWN, 150, 12);  // a sortable header
   wb_test::wheel(*list, -120);
@@ -173,17 +171,17 @@ TEST_F(ListSession, ClicksHitRowsStrictlyInsideTheirEdgesAndRightClicksPostThePo
 
 TEST_F(ListSession, LeftAndRightStopAtTheColumnLimits) {
   make(3);
-  EXPECT_TRUE(wb_test::press(*list, VK_L));
+  EXPECT_TRUE(wb_test::press(*list, VK_LEFT));
   EXPECT_EQ(list->_colOffset, 0);
-  EXPECT_TRUE(wb_test::press(*list, VK_R));
+  EXPECT_TRUE(wb_test::press(*list, VK_RIGHT));
   EXPECT_EQ(list->_colOffset, 1);
   EXPECT_EQ(+list->columns[0][0].right, 0);  // scrolled out
-  EXPECT_TRUE(wb_test::press(*list, VK_R));  // 1 + 0 + 1 reaches the column count
+  EXPECT_TRUE(wb_test::press(*list, VK_RIGHT));  // 1 + 0 + 1 reaches the column count
   EXPECT_EQ(list->_colOffset, 1);
-  EXPECT_TRUE(wb_test::press(*list, VK_L));
+  EXPECT_TRUE(wb_test::press(*list, VK_LEFT));
   EXPECT_EQ(list->_colOffset, 0);
   list->_hScroll.disabled = 1;
-  EXPECT_TRUE(wb_test::press(*list, VK_R));
+  EXPECT_TRUE(wb_test::press(*list, VK_RIGHT));
   EXPECT_EQ(list->_colOffset, 0);
 }
 
@@ -197,15 +195,15 @@ TEST_F(ListSession, PagingStillWorksAfterAnArrowKeySkippedAHiddenRow) {
   list->Invalidate(FALSE);
   vexo::testing::run_until_idle();
   owner.take();
-  ASSERT_TRUE(wb_test::press(*list, VK_U));
+  ASSERT_TRUE(wb_test::press(*list, VK_UP));
   EXPECT_EQ(list->_rowFocus, 10);
   EXPECT_EQ(list->_rowOffset, 0);  // the move that skipped
-  ASSERT_TRUE(wb_test::press(*list, VK_PGDN));
+  ASSERT_TRUE(wb_test::press(*list, VK_NEXT));
   EXPECT_EQ(list->_rowOffset, 10);
-  ASSERT_TRUE(wb_test::press(*list, VK_D));  // a plain move: the top follows the focus by one
+  ASSERT_TRUE(wb_test::press(*list, VK_DOWN));  // a plain move: the top follows the focus by one
   EXPECT_EQ(list->_rowOffset, 11);
   EXPECT_EQ(list->_rowFocus, 21);
-  ASSERT_TRUE(wb_test::press(*list, VK_PGUP));
+  ASSERT_TRUE(wb_test::press(*list, VK_PRIOR));
   EXPECT_EQ(list->_rowOffset, 1);
   EXPECT_EQ(owner.take().size(), 8u);  // four moves: KEYDOWN and PAINTED each
 }

@@ -12,7 +12,25 @@
 
 namespace {
 
-using namespace vexoXmlOperator;
+using vexoXmlOperator::IXMLDOMDocument2Ptr;
+using vexoXmlOperator::IXMLDOMElementPtr;
+using vexoXmlOperator::IXMLDOMNamedNodeMapPtr;
+using vexoXmlOperator::IXMLDOMNodeListPtr;
+using vexoXmlOperator::IXMLDOMNodePtr;
+using vexoXmlOperator::vexoAppendAttrNode;
+using vexoXmlOperator::vexoAppendNode;
+using vexoXmlOperator::vexoCreateXmlFile;
+using vexoXmlOperator::vexoGetAttrNode;
+using vexoXmlOperator::vexoGetAttribute;
+using vexoXmlOperator::vexoGetChildByName;
+using vexoXmlOperator::vexoGetChildNodeByIndex;
+using vexoXmlOperator::vexoGetChildNodes;
+using vexoXmlOperator::vexoGetElementsByTagName;
+using vexoXmlOperator::vexoGetNodeByName;
+using vexoXmlOperator::vexoGetNodeName;
+using vexoXmlOperator::vexoGetNodeText;
+using vexoXmlOperator::vexoReadXmlFile;
+using vexoXmlOperator::vexoSetAttribute;
 using vexo::testing::read_file;
 using vexo::testing::write_file;
 using wb_test::u16;
