@@ -4,6 +4,7 @@
 // staged tree of the build. Screenshots (ImageMagick import) go to <build>/install_png.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -64,9 +65,12 @@ class SetupXvfb : public ::testing::Test {
         kPatienceMs);
     return window.substr(0, window.find('\n'));
   }
-  // Takes screenshots of the window until the pixel (x, y) of the picture has the colour
-  // (within 2 per channel); the last picture stays as <build>/install_png/<name>.png.
-  bool screenshot_shows(const std::string& window, const std::string& name, int x, int y, const std::string& rgb) {
+  // Takes screenshots of the windows titled `title` until the pixel (x, y) of one's picture has
+  // the colour (within 2 per channel) and sets `window` to that one; the last picture stays as
+  // <build>/install_png/<name>.png. Every pass searches the windows again, since a window found
+  // early may be one that closes. `seen` tells what the last pass found.
+  bool screenshot_shows(const std::string& title, const std::string& name, int x, int y, const std::string& rgb,
+                        std::string& window, std::string& seen) {
     const std::string path = vexo::testing::binary_dir() + "/install_png/" + name + ".png";
     const char* check = R"PY(
 import sys
@@ -77,9 +81,27 @@ print(all(abs(a - b) <= 2 for a, b in zip(got, want)), got, end='')
 )PY";
     return vexo::testing::wait_until(
         [&] {
-          return run({"/usr/bin/import", "-display", display_, "-window", window, path}).exit_code == 0 &&
-                 vexo::testing::run_python(check, {path, std::to_string(x), std::to_string(y), rgb}).out.rfind("True", 0) ==
-                     0;
+          const std::string found = run({"/usr/bin/xdotool", "search", "--name", title}).out;
+          seen = "windows [" + found + "]";
+          std::size_t at = 0;
+          while (at < found.size()) {
+            const std::size_t end = std::min(found.find('\n', at), found.size());
+            const std::string id = found.substr(at, end - at);
+            at = end + 1;
+            if (id.empty()) continue;
+            if (run({"/usr/bin/import", "-display", display_, "-window", id, path}).exit_code != 0) {
+              seen += " " + id + ": no picture";
+              continue;
+            }
+            const std::string verdict =
+                vexo::testing::run_python(check, {path, std::to_string(x), std::to_string(y), rgb}).out;
+            seen += " " + id + ": " + verdict;
+            if (verdict.rfind("True", 0) == 0) {
+              window = id;
+              return true;
+            }
+          }
+          return false;
         },
         kPatienceMs);
   }
@@ -95,11 +117,12 @@ TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalle
   EXPECT_EQ(running.wait(), 0) << "the setup ends once the installer runs";
 
   const std::string work = home_.file(".local/share/vexotrader");
-  const std::string window = window_named("^Mervane");
+  std::string window = window_named("^Mervane");
   ASSERT_FALSE(window.empty()) << "the installer's window shows";
+  std::string seen;
   EXPECT_NE(process_of(work + "/feskoTradeInstall"), 0) << "the installer runs from the work folder";
-  EXPECT_TRUE(screenshot_shows(window, "xvfb_page0", kOneKeyX - 90, kOneKeyY, "24,112,214"))
-      << "the first page shows the one-key button in the skin's accent";
+  EXPECT_TRUE(screenshot_shows("^Mervane", "xvfb_page0", kOneKeyX - 90, kOneKeyY, "24,112,214", window, seen))
+      << "the first page shows the one-key button in the skin's accent; " << seen;
 
   // The installer refuses to run beside any terminal of this user: other tests on this machine
   // may run one for a while.
