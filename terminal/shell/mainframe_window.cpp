@@ -246,7 +246,9 @@ void CMainFrame::CreateViews() {
   m_pHQView = new CVexoHQView(m_parts.get());
   m_pHQView->m_hNotifyWnd = m_hWnd;
   const RECT empty{};
-  if (!m_pHQView->Create(nullptr, u"HQViewWnd", WS_CHILD | WS_VISIBLE, empty, this, 4)) {
+  // The charts draw into their panes at once when an answer comes in, which can be before the
+  // view's own pending paint: the view's background is never painted over its charts.
+  if (!m_pHQView->Create(nullptr, u"HQViewWnd", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, empty, this, 4)) {
     delete m_pHQView;
     m_pHQView = nullptr;
     write_log(u"main frame: the chart view was not made");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/socketcomm/request_queue.h"
+#include "platform/user/paint.h"
 #include "shared/command_codes.h"
 #include "shared/messages.h"
 #include "terminal/shell/tests/window_fixture.h"
@@ -70,6 +71,46 @@ TEST_F(WindowTest, SwitchingToTheHistoryChartStartsItsTimerAgain) {
   EXPECT_FALSE(view->m_timerRunning);
   SendMessageW(view->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&chosen), 2);
   EXPECT_TRUE(view->m_timerRunning);
+}
+
+// The daily answers can come in before the view's own paint after the switch (a busy thread
+// paints last): the K-line chart then draws its panes at once and validates them, and the view's
+// background, erased afterwards over the place the minute chart left, must not cover them.
+TEST_F(WindowTest, TheKLineChartDrawnBeforeTheViewPaintsStaysOnTheScreen) {
+  CVexoHQView* view = frame->HQView();
+  ASSERT_NE(view, nullptr);
+  auto* history = dynamic_cast<vexoHistoryChart*>(vexoModuleWnd::FromHandle(view->m_hHistoryChart));
+  ASSERT_NE(history, nullptr);
+  vexo::testing::run_until_idle();
+  tagStockBaseIndex chosen = instrument(0, "600000", 1, 1000);
+  SendMessageW(view->GetSafeHwnd(), WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(&chosen), 2);
+  ASSERT_TRUE(IsWindowVisible(view->m_hHistoryChart));
+  history->DrawAllChart(0);
+  vexo::testing::run_until_idle();
+  const vexo::display::Picture drawn = vexo::testing::window_image(frame->GetSafeHwnd());
+  // The same chart painted whole from its own WM_PAINT.
+  InvalidateRect(view->m_hHistoryChart, nullptr, TRUE);
+  for (vexoChartBase& pane : history->m_panes) {
+    if (pane.GetSafeHwnd() != nullptr) InvalidateRect(pane.GetSafeHwnd(), nullptr, TRUE);
+  }
+  vexo::testing::run_until_idle();
+  const vexo::display::Picture painted = vexo::testing::window_image(frame->GetSafeHwnd());
+  ASSERT_EQ(drawn.width, painted.width);
+  ASSERT_GT(drawn.width, 0);
+  RECT chart{};
+  GetWindowRect(view->m_hHistoryChart, &chart);
+  RECT frame_box{};
+  GetWindowRect(frame->GetSafeHwnd(), &frame_box);
+  ASSERT_GT(chart.right - chart.left, 100);
+  int differing = 0;
+  for (int y = chart.top; y < chart.bottom; y += 7) {
+    for (int x = chart.left; x < chart.right; x += 7) {
+      const int fx = x - frame_box.left;
+      const int fy = y - frame_box.top;
+      if (drawn.at(fx, fy) != painted.at(fx, fy)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the chart's pixels were covered after it drew";
 }
 
 class ViewClockTest : public WindowTest {
