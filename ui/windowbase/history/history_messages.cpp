@@ -54,7 +54,7 @@ void vexoHistoryChart::clear_panes() {
 
 void vexoHistoryChart::loaded_at_once() {
   *m_delayStock = *m_stock;
-  m_delayDone = 2;
+  m_delayDone = 1;
 }
 
 bool vexoHistoryChart::on_show_instrument(WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -247,13 +247,6 @@ int32_t vexoHistoryChart::GetDelayMinuteData() {
     *m_delayStock = *m_stock;
     return 0;
   }
-  if (m_delayDone == 2) {
-    // Loaded when it was shown: nothing to ask again, but the view is rebuilt once now that the
-    // host has placed it.
-    ResetData(1, 1);
-    m_delayDone = 1;
-    return 1;
-  }
   if (m_delayDone != 0) return -1;
   if (m_minuteMode != 0) {
     m_lastTradeDate = _dataQuote != nullptr ? static_cast<int32_t>(_dataQuote->GetLastTradeDate(m_stock->market())) : 0;

@@ -86,8 +86,7 @@ TEST_F(MessageSession, ChoosingSwitchingAndDeferringInstruments) {
   EXPECT_EQ(show(list_[0], 21), 1);
   EXPECT_EQ(drain(), (Log{"daily 0_600000 from 0", "+0_600000"}));
   EXPECT_EQ(chart_->m_zoomLevel, 15);
-  // Loaded at once: the host's deferred load only rebuilds the view once, asking for nothing.
-  EXPECT_EQ(chart_->GetDelayMinuteData(), 1);
+  // Loaded at once: the host's deferred load has nothing left to ask for.
   EXPECT_EQ(chart_->GetDelayMinuteData(), -1);
   EXPECT_EQ(drain(), Log{});
 
@@ -126,7 +125,6 @@ TEST_F(MessageSession, ReloadAndMarketReadyShowTheRecordAgainWithoutCopyingItOnt
   EXPECT_EQ(send(WM_VEXO_SHOW_INSTRUMENT, reinterpret_cast<WPARAM>(chart_->m_stock), 2), 1);
   EXPECT_EQ(drain(), (Log{"daily 0_600000 from 0", "+0_600000"}));
   EXPECT_EQ(std::memcmp(chart_->m_stock, &list_[0], sizeof list_[0]), 0);
-  EXPECT_EQ(chart_->GetDelayMinuteData(), 1);
   EXPECT_EQ(chart_->GetDelayMinuteData(), -1);
   EXPECT_EQ(drain(), Log{});
 
