@@ -18,6 +18,7 @@
 
 #include "base/memoryfactory/vexo_log.h"
 #include "data/datacache/tests/datacache_fixture.h"
+#include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/tests/demo_logon.h"
@@ -92,6 +93,9 @@ class DailyPrice : public vexo::datacache::test::PublishedStore {
   }
   void TearDown() override {
     vexoSocketExit();
+    // The request queue outlives the link: a request a silent server left unsent would go out
+    // on the next test's link and take the answer lie meant for that test's own request.
+    while (vexo::RequestNode* node = vexo::request_pop_front()) vexo::release_request(node);
     vexoMainFrameSocketComm(nullptr);
     DestroyWindow(window_);
     PublishedStore::TearDown();
