@@ -404,7 +404,11 @@ TEST_F(HistorySimserver, EachPushedTickMakesTheLastBarsThePandasResampleOfTheTic
   const auto seen = [&](const MSG& msg) {
     tagItemIndex2 item{};
     tagMARKETDATABase tick{};
-    if (msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket ||
+    // Only the charts' notices carry a ring slot; the main window's carry the link's answer
+    // block, whose address must not be read as a slot.
+    const bool toChart = msg.hwnd == daily->m_hWnd || msg.hwnd == charts[0].chart->m_hWnd ||
+                         msg.hwnd == charts[1].chart->m_hWnd;
+    if (msg.message != WM_VEXO_SOCKET_ANSWER || msg.wParam != cmd_publishmarket || !toChart ||
         !_dataQuote->getMktItemPointerByIndex(static_cast<uint32_t>(msg.lParam), item) ||
         !_dataQuote->getMktSnapshotFromCache(item, tick)) {
       return;
