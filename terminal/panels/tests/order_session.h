@@ -29,30 +29,19 @@ class OrderSession : public shell_test::LinkedFrameHome {
     LinkedFrameHome::TearDown();
   }
 
-  // Logs on to `server`, makes `frame` (its window deletes it) with the window `style` and size,
-  // and waits for the account records of the demo book and the order-return subscription.
-  void start(shell_test::SimServer& server, CMainFrame* frame, DWORD style = WS_OVERLAPPEDWINDOW, int width = 800,
-             int height = 600) {
-    ASSERT_NE(server.port(), 0);
-    point_at(server.port());
-    ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-    lstrcpynW(__user_name__, u"test", MAX_PATH);
-    frame_ = frame;
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", style, 0, 0, width, height, nullptr, nullptr));
-    hwnd_ = frame_->GetSafeHwnd();
-    _mainFrame = frame_;
-    _mainFrameWnd = hwnd_;
-    vexoMainFrameSocketComm(hwnd_);
-    ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-    ASSERT_TRUE(frame_->StartWorkers());
-    frame_->RequestAccountRecords();
-    frame_->SubscribeOrderReturns();
-    ASSERT_TRUE(pump_until([&] {
-      return !frame_->m_positions.empty() && frame_->m_productInfo.product_code[0] != 0 && frame_->m_orderReturnBase != 0;
-    })) << testing::PrintToString(prompts_.texts());
+  // The frame on the link to `server` (a `Frame` with the window `style` and size), once the
+  // account records of the demo book and the order-return subscription are in. Callers check with
+  // ASSERT_NO_FATAL_FAILURE.
+  template <class Frame = CMainFrame>
+  void start(shell_test::SimServer& server, DWORD style = WS_OVERLAPPEDWINDOW, int width = 800, int height = 600) {
+    start_frame<Frame>(
+        server,
+        [this] {
+          return !frame_->m_positions.empty() && frame_->m_productInfo.product_code[0] != 0 &&
+                 frame_->m_orderReturnBase != 0;
+        },
+        style, width, height);
   }
-
-  CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace order_test

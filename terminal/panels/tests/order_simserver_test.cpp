@@ -64,8 +64,6 @@ class OrdersOnSimServer : public order_test::OrderSession {
     return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
   }
 
-  void start(SimServer& server) { OrderSession::start(server, new CMainFrame()); }
-
   const tagOrderRecord* order_with(int32_t local_ref) {
     for (const tagOrderRecord& o : frame_->m_todayOrders) {
       if (o.local_ref == local_ref) return &o;
@@ -98,7 +96,7 @@ class OrdersOnSimServer : public order_test::OrderSession {
 TEST_F(OrdersOnSimServer, OrderIsLoggedWholeThenReportedAndFilled) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt",
                     "--trade-log", log_path_});
-  start(server);
+  ASSERT_NO_FATAL_FAILURE(start(server));
 
   ASSERT_EQ(frame_->SendOrder(ticket("600000", 1, 10000, 1000, 10050)), 1);
   const int32_t tag = frame_->m_lastOrderTag;
@@ -130,7 +128,7 @@ TEST_F(OrdersOnSimServer, OrderIsLoggedWholeThenReportedAndFilled) {
 TEST_F(OrdersOnSimServer, RefusalsShowAndUndoTheLocalOrder) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt",
                     "--trade-log", log_path_});
-  start(server);
+  ASSERT_NO_FATAL_FAILURE(start(server));
 
   // A refusing answer: the prompt with the detail number, the sell's frozen shares come back.
   EXPECT_EQ(server.control("refuse_order 95 300"), "ok refuse_order");
@@ -185,7 +183,7 @@ TEST_F(OrdersOnSimServer, TheBuyPageSendsTheConfirmedOrder) {
   } restore{skin};
   const std::string book = order_test::write_ratio_book(dir_.file("book.txt"));
   SimServer server({"--server-version", "270", "--book", book, "--trade-log", log_path_});
-  start(server);
+  ASSERT_NO_FATAL_FAILURE(start(server));
   ASSERT_TRUE(WindowManager_Attach(skin, hwnd_, u"mainframe"));
   SkinOrderSection section(hwnd_);
   frame_->m_orderElements = &section;

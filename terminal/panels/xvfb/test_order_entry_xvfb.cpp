@@ -145,7 +145,7 @@ TEST_F(OrderEntryXvfb, ATypedBuyIsConfirmedSentAndReported) {
   const std::string book = order_test::write_ratio_book(dir_.file("book.txt"));
   ASSERT_FALSE(book.empty());
   SimServer server({"--server-version", "270", "--book", book, "--trade-log", log_path});
-  start(server, new OrderFrame(), WS_POPUP | WS_VISIBLE, 1280, 800);
+  ASSERT_NO_FATAL_FAILURE(start<OrderFrame>(server, WS_POPUP | WS_VISIBLE, 1280, 800));
   tagStockBaseIndex listed{};
   ASSERT_EQ(_dataQuote->GetIndexAnsi(0, "600016", listed), 1);
   // An instrument the account does not hold, at its previous close (within its limits).

@@ -195,30 +195,14 @@ class LyingAnswers : public LinkedFrameHome {
     }
     return nullptr;
   }
-
-  CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(LyingAnswers, EachLieIsRefusedAndLeavesFilesAndRecordsAsTheyWere) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
-  ASSERT_NE(server.port(), 0);
-  point_at(server.port());
-  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-  lstrcpynW(__user_name__, u"test", MAX_PATH);
-  frame_ = new CMainFrame();
-  ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
-  hwnd_ = frame_->GetSafeHwnd();
-  _mainFrame = frame_;
-  _mainFrameWnd = hwnd_;
-  vexoMainFrameSocketComm(hwnd_);
-  ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-  ASSERT_TRUE(frame_->StartWorkers());
-  frame_->RequestAccountRecords();
-  frame_->SubscribeOrderReturns();
-  ASSERT_TRUE(pump_until([&] {
+  ASSERT_NO_FATAL_FAILURE(start_frame(server, [this] {
     return position_of(*frame_, "600028") != nullptr && frame_->m_productInfo.product_code[0] != 0 &&
            frame_->m_agentInfo.agent_code[0] != 0 && frame_->m_orderReturnBase != 0;
-  })) << testing::PrintToString(prompts_.texts());
+  }));
   ask_history_orders();
   ASSERT_TRUE(pump_until([&] { return frame_->m_historyOrders.size() == 2; }));
   // An order the server keeps open (its first server order id), for the cancels to name.

@@ -37,30 +37,15 @@ class FrameOnSimServer : public LinkedFrameHome {
     return false;
   }
 
-  // A frame on the test thread whose requests go over the link to the server.
-  void make_frame() {
-    frame_ = new CMainFrame();
-    ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
-    hwnd_ = frame_->GetSafeHwnd();
-    _mainFrame = frame_;
-    _mainFrameWnd = hwnd_;
-    vexoMainFrameSocketComm(hwnd_);
-  }
-
-  CMainFrame* frame_ = nullptr;
   std::mutex lock_;
   std::vector<std::pair<uint32_t, std::string>> requests_;
 };
 
 TEST_F(FrameOnSimServer, BumpedMarketReloadsAndGrownSettlementEndsTheLink) {
   SimServer server({"--server-version", "270"});
-  ASSERT_NE(server.port(), 0);
-  point_at(server.port());
-  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-  frame_ = new CMainFrame();
-  ASSERT_TRUE(frame_->CreateEx(0, nullptr, u"vexoTraderWnd", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr));
-  hwnd_ = frame_->GetSafeHwnd();
-  _mainFrameWnd = hwnd_;
+  ASSERT_NO_FATAL_FAILURE(log_on(server));
+  // The frame's requests are recorded on their way to the link; no workers, no account records.
+  ASSERT_NO_FATAL_FAILURE(open_frame());
   frame_->SetRequestSink([this](uint32_t command, const void* body, uint32_t length) {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -68,7 +53,6 @@ TEST_F(FrameOnSimServer, BumpedMarketReloadsAndGrownSettlementEndsTheLink) {
     }
     vexoSocketRequest(hwnd_, command, body, length, 0);
   });
-  vexoMainFrameSocketComm(hwnd_);
   ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
 
   heartbeat();
@@ -115,21 +99,12 @@ DayFigures figures_of(const CMainFrame& frame) {
 
 TEST_F(FrameOnSimServer, AccountBookAndScriptedDaySurviveAReplay) {
   SimServer server({"--server-version", "270", "--book", vexo::testing::source_dir() + "/tools/simserver/demo/book.txt"});
-  ASSERT_NE(server.port(), 0);
-  point_at(server.port());
-  ASSERT_EQ(login()->LoginSucceeded(), 1) << testing::PrintToString(prompts_.texts());
-  lstrcpynW(__user_name__, u"test", MAX_PATH);  // as the login window does once the login succeeded
-  make_frame();
-  ASSERT_EQ(vexoSocketInit(&_mySocket), 1);
-  ASSERT_TRUE(frame_->StartWorkers());
-  frame_->RequestAccountRecords();
-  frame_->SubscribeOrderReturns();
 
   // Account, agent, product, money and yesterday's settlement from the book.
-  ASSERT_TRUE(pump_until([&] {
+  ASSERT_NO_FATAL_FAILURE(start_frame(server, [this] {
     return position_of(*frame_, "600028") != nullptr && !frame_->m_bannedCodePatterns.empty() &&
            frame_->m_orderReturnBase != 0;
-  })) << testing::PrintToString(prompts_.texts());
+  }));
   EXPECT_EQ(vexo::text_field(frame_->m_accountInfo.account_id), "A001");
   EXPECT_EQ(vexo::text_field(frame_->m_agentInfo.agent_code), "SIM");
   EXPECT_EQ(frame_->m_bannedCodePatterns, (std::vector<std::u16string>{u"688*", u"300*"}));
