@@ -179,8 +179,10 @@ Step check_link(vexoSocket& socket, LinkState& state, uint16_t& minute, HANDLE s
         send_reconnect_request(socket, stop);
       }
     }
+    // The terminal may take the credit meanwhile (the user declined to reconnect): a credit it
+    // set to 0 stays 0.
     int32_t credit = socket.m_reconnectCredit.load();
-    if (credit != 0) socket.m_reconnectCredit.store(credit - 1);
+    while (credit != 0 && !socket.m_reconnectCredit.compare_exchange_weak(credit, credit - 1)) {}
     return Step::end_pass;
   }
   if (!reconnected) return Step::go_on;

@@ -166,7 +166,8 @@ class VEXO_EXPORT vexoSocket {
   std::atomic<uint8_t> m_autoconnect;      // reconnect by itself (starts 1)
   std::atomic<uint8_t> m_breaksocket;      // keep the link down (starts 0)
   std::atomic<uint8_t> m_continueConnect;  // the user agreed to reconnect (starts 0)
-  std::atomic<int32_t> m_reconnectCredit;  // reconnect attempts left without consent (starts 3)
+  std::atomic<int32_t> m_reconnectCredit;  // reconnect attempts left without consent (starts 3;
+                                           // the terminal sets 0 when the user declines)
   tagUserLogonRequest m_logon;      // the log-on record, re-sent after every reconnect (lock)
   WCHAR m_statusText[kSocketStatusTextChars];  // text of the link thread's last status notice
   char m_lastError[kSocketLastErrorBytes];     // diagnostic of the last failed connect_server

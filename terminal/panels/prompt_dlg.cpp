@@ -61,6 +61,7 @@ int CPromptDlg::OnCreate(CREATESTRUCTW* cs) {
     SetElementText(kCloseWindow, u"取消");
     SetElementVisible(kOk, true);
   }
+  if (m_shownBox != nullptr) *m_shownBox = m_hWnd;
   return 0;
 }
 
@@ -83,16 +84,19 @@ void CPromptDlg::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 BOOL CPromptDlg::PreTranslateMessage(MSG*) { return FALSE; }
 
-int ShowPromptBox(HWND owner, const std::u16string& text, bool question, bool showAlways) {
+int ShowPromptBox(HWND owner, const std::u16string& text, bool question, bool showAlways, HWND* shown) {
   // A box of another thread's window would disable that window from here: such a box has no
   // owner, and only the calling thread waits for it.
   CWnd noOwner;
   const bool ownThread = owner != nullptr && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId();
-  CPromptDlg box(nullptr, ownThread ? CWnd::FromHandle(owner) : &noOwner);
-  box.m_message = text;
-  box.m_questionMode = question ? 1 : 0;
-  box.m_showAlways = showAlways ? 1 : 0;
-  return box.DoModal() == IDOK ? 1 : 2;
+  CPromptDlg dialog(nullptr, ownThread ? CWnd::FromHandle(owner) : &noOwner);
+  dialog.m_message = text;
+  dialog.m_questionMode = question ? 1 : 0;
+  dialog.m_showAlways = showAlways ? 1 : 0;
+  dialog.m_shownBox = shown;
+  const INT_PTR answer = dialog.DoModal();
+  if (shown != nullptr) *shown = nullptr;
+  return answer == IDOK ? 1 : 2;
 }
 
 void ShowKeptPrompts(HWND owner) {

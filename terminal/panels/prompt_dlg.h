@@ -28,6 +28,7 @@ class CPromptDlg : public CSkinDialog {
   char16_t m_caption[50];          // "系统提示"
   int32_t m_questionMode = 0;      // 1: OK and "取消"
   int32_t m_showAlways = 0;        // 1: shown on the locked screen too
+  HWND* m_shownBox = nullptr;      // when set: the box's window while it shows, null after
 
   // 1 when OK ended the box, 2 otherwise; on the locked screen (see above) 2 at once.
   INT_PTR DoModal() override;
@@ -44,9 +45,10 @@ class CPromptDlg : public CSkinDialog {
 };
 
 // Shows `text` in a CPromptDlg (question: OK and "取消"); returns 1 for OK, 2 otherwise. `owner`
-// may be null or a window of another thread (then the box has no owner). This is the shell's
-// prompt function once InstallPanels ran.
-int ShowPromptBox(HWND owner, const std::u16string& text, bool question, bool showAlways);
+// may be null or a window of another thread (then the box has no owner). `shown` (may be null):
+// holds the box's window while it shows (EndDialog on it closes the box with 2), null after.
+// This is the shell's prompt function once InstallPanels ran.
+int ShowPromptBox(HWND owner, const std::u16string& text, bool question, bool showAlways, HWND* shown = nullptr);
 
 // Shows, one box after the other on the calling thread, the messages kept while the screen was
 // locked, oldest first, and forgets them. The frame calls it after clearing m_locked.

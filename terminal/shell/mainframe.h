@@ -290,8 +290,22 @@ class CMainFrame : public CFrameWnd {
   int OnSearchMouseDown(duPlugin* p, intptr_t p1, intptr_t p2);
   int OnSearchKillFocus(duPlugin* p, intptr_t p1, intptr_t p2);
 
+  // The reconnect question of a lost link while it shows. The link goes on reconnecting by
+  // itself meanwhile; the result of its re-log-on settles the outage: the question then closes
+  // unanswered and the result's own notice follows it.
+  struct ReconnectQuestion {
+    HWND box = nullptr;    // the question's box (null when it is none of the terminal's windows)
+    bool settled = false;  // the link's re-log-on ended the outage: the answer no longer counts
+    std::u16string notice; // that re-log-on's notice, shown once the question closed ("" none)
+  };
+
   // Messages of the frame (mainframe_messages.cpp).
   LRESULT OnStatusNotice(WPARAM code, LPARAM text);
+  // Asks "连接中断，您是否需要重新连接？" (nothing while the question already shows) and hands the
+  // answer to the link: OK lets it reconnect further, Cancel stops its attempts.
+  void AskReconnect();
+  // A re-log-on's notice: settles a reconnect question that shows, or else is shown now.
+  void ShowReloginNotice(const std::u16string& notice);
   LRESULT OnReloginDone(WPARAM answer, LPARAM l);
   LRESULT OnResubscribeQuotes(WPARAM w, LPARAM answer);
   LRESULT OnResubscribeOrderReturns(WPARAM w, LPARAM l);
@@ -469,6 +483,7 @@ class CMainFrame : public CFrameWnd {
   CWnd* m_pQueryView = nullptr;
   CVexoHQView* m_pHQView = nullptr;
   int32_t m_localLocked = 0;
+  ReconnectQuestion* m_reconnectQuestion = nullptr;  // the question that shows now (AskReconnect's)
   int32_t m_localLockAllowed = 1;
   int32_t m_lastMinute = -1;
   HICON m_trayIcon = nullptr;  // the tray's icon 128, loaded at the first use

@@ -63,15 +63,18 @@ LRESULT CMainFrame::OnStatusNotice(WPARAM code, LPARAM text) {
         e->SetText(kNetworkStatus, u"连接断开");
         e->Redraw(kNetworkStatus);
       }
+      // The loss is handled before anything is asked: the link goes on reconnecting while a box
+      // shows, and its re-log-on may come before the answer, whose status text and fresh data
+      // requests must then stand.
+      vexoHandleNetException();
+      if (!notice.empty() && e != nullptr) e->SetText(kStatusText, notice);
       if (_mySocket.m_offline.load() != 0) {
         ShowPrompt(m_hWnd, vexo::format(u"%s\r\n如果这不是您本人的操作，那么您的密码可能泄露！", notice.c_str()));
       } else if (Locked() != 0) {
         _mySocket.continue_connect(true);
       } else {
-        _mySocket.continue_connect(ShowPrompt(m_hWnd, u"连接中断，您是否需要重新连接？", true) == IDOK);
+        AskReconnect();
       }
-      vexoHandleNetException();
-      if (!notice.empty() && e != nullptr) e->SetText(kStatusText, notice);
       break;
     }
     case VEXO_STATUS_RING_TEXT: {
@@ -96,13 +99,46 @@ LRESULT CMainFrame::OnStatusNotice(WPARAM code, LPARAM text) {
         if (!notice.empty()) e->SetText(kStatusText, notice);
       }
       if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
-      if (code == VEXO_STATUS_LOGIN_RESULT && !notice.empty()) ShowPrompt(m_hWnd, notice);
+      if (code == VEXO_STATUS_LOGIN_RESULT) ShowReloginNotice(notice);
       break;
     }
     default:
       break;
   }
   return 0;
+}
+
+void CMainFrame::AskReconnect() {
+  // One question at a time: the one showing stands for a further loss of the same outage (a
+  // re-log-on without answer).
+  if (m_reconnectQuestion != nullptr) return;
+  ReconnectQuestion question;
+  m_reconnectQuestion = &question;
+  const int answer = ShowPrompt(m_hWnd, u"连接中断，您是否需要重新连接？", true, false, &question.box);
+  m_reconnectQuestion = nullptr;
+  if (!question.settled) {
+    _mySocket.continue_connect(answer == IDOK);
+    // Cancel stops the reconnecting: the attempts the link may still make without consent go too.
+    if (answer != IDOK) _mySocket.m_reconnectCredit.store(0);
+  }
+  if (!question.notice.empty()) ShowPrompt(m_hWnd, question.notice);
+}
+
+void CMainFrame::ShowReloginNotice(const std::u16string& notice) {
+  ReconnectQuestion* question = m_reconnectQuestion;
+  if (question == nullptr || question->settled) {
+    if (!notice.empty()) ShowPrompt(m_hWnd, notice);
+    return;
+  }
+  question->settled = true;
+  if (question->box == nullptr) {
+    // A box that cannot be closed from here stays; its answer is ignored.
+    if (!notice.empty()) ShowPrompt(m_hWnd, notice);
+    return;
+  }
+  // The question closes once this handler returns to its loop; the notice follows it there.
+  question->notice = notice;
+  EndPrompt(question->box);
 }
 
 // --- Re-login and re-subscription ----------------------------------------------------------------

@@ -16,8 +16,9 @@ class duWindowManager;
 
 struct PanelHooks {
   // Shows the terminal's prompt box: `text`, OK (and "取消" when `question`), on the locked
-  // screen only when `showAlways`. Returns 1 for OK, 2 otherwise. Any thread may call it.
-  int (*promptBox)(HWND owner, const std::u16string& text, bool question, bool showAlways) = nullptr;
+  // screen only when `showAlways`. Returns 1 for OK, 2 otherwise. Any thread may call it. `box`
+  // (may be null): holds the box's modal dialog window while it shows, null before and after.
+  int (*promptBox)(HWND owner, const std::u16string& text, bool question, bool showAlways, HWND* box) = nullptr;
   // Runs the proxy settings dialog modally over `owner`; returns its DoModal result.
   INT_PTR (*proxySettings)(HWND owner) = nullptr;
   // The main frame's parts (terminal/shell/frame_parts.h) for windows on `style`; a new object

@@ -14,5 +14,12 @@ inline constexpr char16_t kPromptCaption[] = u"系统提示";
 
 // Shows `text` with an OK button, or with OK and Cancel when `question`; returns 1 for OK and 2
 // for Cancel or a closed box. `owner` may be null. `showAlways`: the box shows even while the
-// main frame's screen is locked.
-int ShowPrompt(HWND owner, const std::u16string& text, bool question = false, bool showAlways = false);
+// main frame's screen is locked. `box` (may be null): while the box shows, *box is its window,
+// which EndPrompt closes; it is null before the box shows, after it ended, and throughout when
+// the box is none of the terminal's windows (the platform's message box).
+int ShowPrompt(HWND owner, const std::u16string& text, bool question = false, bool showAlways = false,
+               HWND* box = nullptr);
+
+// Closes the prompt box `box` (a window ShowPrompt gave) as its close button does: its ShowPrompt
+// returns 2 once the box's loop next looks. Nothing when `box` is null or no longer a box.
+void EndPrompt(HWND box);

@@ -61,6 +61,26 @@ TEST_F(PromptBox, ShowsTheMessageAndAnswersByItsButtons) {
   }
 }
 
+// The box's window is handed out while it shows, and EndPrompt closes it as the close button
+// does (a wrong window would leave the box to its OK button here).
+TEST_F(PromptBox, EndPromptClosesTheShownBox) {
+  HWND shown = nullptr;
+  HWND seen = nullptr;
+  vexo::testing::set_dialog_hook([&](HWND box) {
+    seen = box;
+    if (shown == box) {
+      EndPrompt(shown);
+    } else {
+      skin_fixture::click_element(box, u"btn_system_prompt_dlg_OK");
+    }
+  });
+  EXPECT_EQ(ShowPrompt(nullptr, u"连接中断，您是否需要重新连接？", true, false, &shown), 2);
+  vexo::testing::set_dialog_hook(nullptr);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(shown, nullptr);
+  EXPECT_FALSE(IsWindow(seen));
+}
+
 TEST_F(PromptBox, EscapeClosesTheBox) {
   vexo::testing::set_dialog_hook([](HWND) { vexo::testing::inject_key(VK_ESCAPE); });
   EXPECT_EQ(ShowPrompt(nullptr, u"x", true), 2);

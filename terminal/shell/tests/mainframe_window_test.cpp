@@ -387,6 +387,8 @@ TEST_F(WindowTest, StatusNoticesSetTheNetworkIconAndTextAndReadOnlyRingSlots) {
   EXPECT_EQ(text(u"btn_mainframe_status_bar_network_status"), "连接断开");
   EXPECT_EQ(prompts, (std::vector<std::string>{"连接中断，您是否需要重新连接？"}));
   EXPECT_EQ(_mySocket.m_continueConnect.load(), 0);
+  EXPECT_EQ(_mySocket.m_reconnectCredit.load(), 0);
+  _mySocket.m_reconnectCredit.store(3);  // as the link's next log-on leaves it
   SendMessageW(hwnd, WM_VEXO_STATUS_NOTICE, VEXO_STATUS_LINK_OK, 0);
   EXPECT_EQ(text(u"btn_mainframe_status_bar_network_status"), "连接正常");
 }

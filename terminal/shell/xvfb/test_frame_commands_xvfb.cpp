@@ -5,7 +5,8 @@
 // link, the re-log-on with the new password, the heartbeat (0x10003) the link sends at once
 // after it, the code list, seeds and dividends (0x20001, 0x2000a, 0x2000e) of a market whose
 // version the heartbeat answer raised, and the tick series request (0x20031, 224 bytes) of the
-// resubscription.
+// resubscription; the reconnect question that the lost link asked is closed by that re-log-on,
+// so its notice "用户重新登录成功。" is the one prompt left.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -67,6 +68,19 @@ class FrameCommandsXvfb : public terminal_xvfb::TerminalXvfb {
                       &placed.height) == 4) {
         found.push_back(placed);
       }
+    }
+    return found;
+  }
+
+  // The program's windows titled `title` exactly.
+  std::vector<std::string> all_titled(const std::string& title) {
+    std::vector<std::string> found;
+    const std::string ids = run({"/usr/bin/xdotool", "search", "--class", "vexoTrader"}).out;
+    for (size_t at = 0; at < ids.size();) {
+      const size_t end = std::min(ids.find('\n', at), ids.size());
+      const std::string id = ids.substr(at, end - at);
+      at = end + 1;
+      if (!id.empty() && run({"/usr/bin/xdotool", "getwindowname", id}).out == title + "\n") found.push_back(id);
     }
     return found;
   }
@@ -188,7 +202,7 @@ TEST_F(FrameCommandsXvfb, MinutePeriodPasswordAndReconnectRequestsReachTheServer
       << "the prompt and, the change being taken, the dialog close";
 
   // A lost link: simserver raises market 1's code-list version and drops the connection; the
-  // link logs on again by itself (the reconnect question and the success notice stay open).
+  // frame asks whether to reconnect while the link logs on again by itself.
   // After the re-log-on the link sends the heartbeat at once, not at the wall clock's next
   // minute; its answer's new version of market 1 has the frame ask for that market's code list
   // and reload the seeds and dividends, and the tick pump asks for today's series of the
@@ -206,6 +220,17 @@ TEST_F(FrameCommandsXvfb, MinutePeriodPasswordAndReconnectRequestsReachTheServer
            });
   })) << after_drop;
   run({"/bin/cp", requests_, shots_ + "requests_frame_commands_xvfb.txt"});  // kept beside the screenshots
+  // The re-log-on closed the question: its notice is the one prompt, and closing it leaves none.
+  std::vector<std::string> prompts;
+  EXPECT_TRUE(vexo::testing::wait_until([&] {
+    prompts = all_titled("系统提示");
+    return prompts.size() == 1;
+  })) << prompts.size() << " prompts";
+  ASSERT_FALSE(prompts.empty());
+  ASSERT_TRUE(screenshot_drawn(prompts[0], "relogon_notice_xvfb.png"));
+  ASSERT_TRUE(click(prompts[0], kPromptOkX, kPromptOkY));
+  EXPECT_TRUE(vexo::testing::wait_until([&] { return all_titled("系统提示").empty(); }))
+      << "a prompt stays after the notice closed";
 }
 
 }  // namespace frame_commands_xvfb
