@@ -365,7 +365,10 @@ function(vexo_xvfb_tests name)
     target_compile_options(${name}_xvfb_tests PRIVATE -fno-sanitize=undefined)
   endif()
   # One process for the whole program: the windows, the display connection and SDL are made once.
+  # Its sessions run one after another and take several times their idle minutes on a loaded
+  # machine: the time-out is the suites' one, which only ends a hung test.
   add_test(NAME ${name}_xvfb COMMAND ${name}_xvfb_tests)
-  set_tests_properties(${name}_xvfb PROPERTIES LABELS xvfb FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb TIMEOUT 300
+  set_tests_properties(${name}_xvfb PROPERTIES LABELS xvfb FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb
+    TIMEOUT ${VEXO_SUITE_TIMEOUT}
     ENVIRONMENT "VEXO_XVFB_DIR=${CMAKE_BINARY_DIR}/xvfb")
 endfunction()
