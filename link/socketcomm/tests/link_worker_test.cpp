@@ -461,6 +461,8 @@ TEST_F(LinkWorker, ReconnectRequestAndContinueConnectSteerTheReconnection) {
   EXPECT_EQ(requests, 1);
   vexoSocketExit();
   vexo::testing::run_until_idle();
+  // The server sees the closed connection in its own time; the count below must start from none.
+  ASSERT_TRUE(vexo::testing::wait_until([&] { return server.control("connections") == "ok connections 0"; }));
 
   // Autoconnect off, no credit: no attempt and no request until continue-connect, however many
   // checks pass.
