@@ -111,6 +111,10 @@ print(all(abs(a - b) <= 2 for a, b in zip(got, want)), got, end='')
 };
 
 TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalledTerminal) {
+  // The pointer away from where the centred window shows: the test programs on this server leave
+  // it where their last click was (this one's own click of a run before among them), and a
+  // button under the pointer rightly shows its hover colour instead of the accent.
+  ASSERT_EQ(run({"/usr/bin/xdotool", "mousemove", "0", "0"}).exit_code, 0);
   const std::string setup = home_.file("download/vexotrader_setup");
   std::filesystem::copy_file(vexo::testing::bin_dir() + "/vexotrader_setup", setup);
   vexo::testing::ChildProcess running({setup});
