@@ -67,6 +67,16 @@ int CWinApp::Run() {
       DispatchMessageW(&m_msgCur);
     }
   }
+  // A quit posted while the main window lives (a program may end that way rather than by closing
+  // it) ends the main window here: before ExitInstance frees what it draws with, and so that a
+  // frame deletes its object with it. The quit its end asks for again is taken back out: this
+  // loop has ended, and m_msgCur keeps the code it ended with.
+  if (m_pMainWnd != nullptr && ::IsWindow(m_pMainWnd->GetSafeHwnd())) {
+    m_pMainWnd->DestroyWindow();
+    MSG again;
+    while (PeekMessageW(&again, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
   return ExitInstance();
 }
 

@@ -8,7 +8,8 @@
 // (CWnd::WalkPreTranslateTree), so an override that takes a message (returns TRUE) keeps it from
 // every window. Modal dialogs of the framework (CDialog::DoModal) on the application's thread
 // offer their messages the same way. When the main window (m_pMainWnd) is destroyed the loop is
-// asked to end.
+// asked to end; when the loop ends on a quit posted while the main window still exists, Run
+// destroys that window (a frame deletes itself with it) before ExitInstance.
 //
 // Threads: the object belongs to the thread that runs AfxWinMain.
 #pragma once

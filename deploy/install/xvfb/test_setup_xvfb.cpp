@@ -37,6 +37,11 @@ class SetupXvfb : public ::testing::Test {
     setenv("VEXO_DISPLAY", "sdl", 1);
     vexo::testing::use_home(home_);
     std::filesystem::create_directories(home_.file("download"));
+    // A sanitizer build's programs that the setup starts write their reports to files
+    // <home>/sanitizer.<pid> (the installer's at its end among them), where the test reads them.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string before = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+    setenv("ASAN_OPTIONS", (before + "log_path=" + home_.file("sanitizer")).c_str(), 1);
     std::filesystem::create_directories(vexo::testing::binary_dir() + "/install_png");
   }
   void TearDown() override {
@@ -111,6 +116,10 @@ print(all(abs(a - b) <= 2 for a, b in zip(got, want)), got, end='')
 };
 
 TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalledTerminal) {
+  // The pointer away from where the centred window shows: the test programs on this server leave
+  // it where their last click was (this one's own click of a run before among them), and a
+  // button under the pointer rightly shows its hover colour instead of the accent.
+  ASSERT_EQ(run({"/usr/bin/xdotool", "mousemove", "0", "0"}).exit_code, 0);
   const std::string setup = home_.file("download/vexotrader_setup");
   std::filesystem::copy_file(vexo::testing::bin_dir() + "/vexotrader_setup", setup);
   vexo::testing::ChildProcess running({setup});
@@ -120,7 +129,8 @@ TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalle
   std::string window = window_named("^Mervane");
   ASSERT_FALSE(window.empty()) << "the installer's window shows";
   std::string seen;
-  EXPECT_NE(process_of(work + "/feskoTradeInstall"), 0) << "the installer runs from the work folder";
+  const pid_t installer = process_of(work + "/feskoTradeInstall");
+  EXPECT_NE(installer, 0) << "the installer runs from the work folder";
   EXPECT_TRUE(screenshot_shows("^Mervane", "xvfb_page0", kOneKeyX - 90, kOneKeyY, "24,112,214", window, seen))
       << "the first page shows the one-key button in the skin's accent; " << seen;
 
@@ -142,6 +152,10 @@ TEST_F(SetupXvfb, TheSetupUnpacksTheInstallerWhoseOneKeyInstallStartsTheInstalle
       << "the installed terminal starts";
   EXPECT_TRUE(vexo::testing::wait_until([&] { return process_of(work + "/feskoTradeInstall") == 0; }, kPatienceMs))
       << "the installer ends";
+  // Its end leaves no report: no leak of the frame its quit leaves open, no other fault.
+  const std::string report = home_.file("sanitizer." + std::to_string(installer));
+  EXPECT_FALSE(std::filesystem::exists(report)) << "the installer's sanitizer report:\n"
+                                                << vexo::testing::read_file(report);
 
   // The installed tree is the staged one, modes as packed.
   const char* compare = R"PY(

@@ -17,16 +17,20 @@ namespace {
 using dialog_test::DialogTest;
 using dialog_test::ResourceFile;
 
-// A frame that records the keys and characters it gets; 'z' closes it.
+// A frame that records the keys and characters it gets; 'z' closes it, 'q' posts a quit with
+// code 2 and leaves it open. Its end sets `*deleted`.
 class CKeyFrame : public CFrameWnd {
  public:
   std::vector<std::string>* seen = nullptr;
+  bool* deleted = nullptr;
+  ~CKeyFrame() override { *deleted = true; }
 
  protected:
   void OnKeyDown(UINT key, UINT, UINT) override { seen->push_back("key " + std::string(1, static_cast<char>(key))); }
   void OnChar(UINT ch, UINT, UINT) override {
     seen->push_back("char " + std::string(1, static_cast<char>(ch)));
     if (ch == 'z') PostMessage(WM_CLOSE);
+    if (ch == 'q') PostQuitMessage(2);
   }
   BOOL PreTranslateMessage(MSG* msg) override {
     return msg->message == WM_KEYDOWN && msg->wParam == 'B';  // the frame keeps B from itself
@@ -36,18 +40,22 @@ class CKeyFrame : public CFrameWnd {
 // Takes the space bar from every window, as the terminal does.
 class CSpacelessApp : public CWinApp {
  public:
-  explicit CSpacelessApp(bool start) : CWinApp(u"vexoTest"), start_(start) {}
+  explicit CSpacelessApp(bool start, std::string keys = "a bz")
+      : CWinApp(u"vexoTest"), start_(start), keys_(std::move(keys)) {}
   std::vector<std::string> seen;
   bool exited = false;
   bool frame_gone_before_exit = false;
+  bool frame_deleted = false;
+  bool frame_deleted_before_exit = false;
 
   BOOL InitInstance() override {
     auto* frame = new CKeyFrame;
     frame->seen = &seen;
+    frame->deleted = &frame_deleted;
     if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW)) return FALSE;
     m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOW);
-    for (char c : std::string("a bz")) {
+    for (char c : keys_) {
       const char16_t text[2] = {static_cast<char16_t>(c), 0};
       vexo::testing::inject_key(c == ' ' ? VK_SPACE : static_cast<UINT>(std::toupper(c)), text);
     }
@@ -56,6 +64,7 @@ class CSpacelessApp : public CWinApp {
   int ExitInstance() override {
     exited = true;
     frame_gone_before_exit = m_pMainWnd == nullptr;
+    frame_deleted_before_exit = frame_deleted;
     return CWinApp::ExitInstance() + 40;
   }
   BOOL PreTranslateMessage(MSG* msg) override {
@@ -65,6 +74,7 @@ class CSpacelessApp : public CWinApp {
 
  private:
   bool start_;
+  std::string keys_;
 };
 
 using FrameworkApp = DialogTest;
@@ -77,6 +87,23 @@ TEST_F(FrameworkApp, TheLoopOffersKeysBeforeTranslationAndEndsWithTheMainFrame) 
       << "the space is taken by the application, B by the frame, before either became a character";
   EXPECT_TRUE(app.exited);
   EXPECT_TRUE(app.frame_gone_before_exit) << "the frame deleted itself and the application forgot it";
+}
+
+// A quit posted while the main frame lives ends the loop with the quit's code, and the frame is
+// destroyed and deleted before ExitInstance (else its objects outlive the program's end); its end
+// leaves no second quit for a later loop of the thread.
+TEST_F(FrameworkApp, AQuitPostedWhileTheMainFrameLivesDestroysTheFrameBeforeTheExit) {
+  CSpacelessApp app(true, "aq");
+  EXPECT_EQ(AfxWinMain(), 42) << "the quit's code 2, and ExitInstance's 40";
+  EXPECT_EQ(app.seen, std::vector<std::string>({"key A", "char a", "key Q", "char q"}));
+  EXPECT_TRUE(app.exited);
+  EXPECT_TRUE(app.frame_deleted_before_exit) << "the frame was destroyed and deleted before ExitInstance";
+  EXPECT_TRUE(app.frame_gone_before_exit) << "the application forgot it";
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit is left for another loop";
+  if (app.m_pMainWnd != nullptr) app.m_pMainWnd->DestroyWindow();  // a frame left alive repaints for ever
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST_F(FrameworkApp, AFailedStartSkipsTheLoop) {
