@@ -147,13 +147,13 @@ int32_t vexoCreateFolder(std::u16string_view path) {
     const std::u16string prefix(path.substr(0, i));
     last = i;
     if (FolderExist(prefix) == 1) continue;
-    if (!CreateDirectoryW(prefix.c_str(), nullptr)) return 0;
+    // Another writer (a thread, or the other program) may make the folder between the look and
+    // the creation: a folder that exists afterwards is what was asked for.
+    if (!CreateDirectoryW(prefix.c_str(), nullptr) && FolderExist(prefix) != 1) return 0;
   }
   std::u16string whole(path);
   while (whole.size() > 1 && is_separator(whole.back())) whole.pop_back();
-  if (whole.size() > last && FolderExist(whole) != 1 && !CreateDirectoryW(whole.c_str(), nullptr)) {
-    return 0;
-  }
+  if (whole.size() > last && FolderExist(whole) != 1) CreateDirectoryW(whole.c_str(), nullptr);
   return FolderExist(whole);
 }
 

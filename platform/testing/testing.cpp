@@ -117,6 +117,21 @@ void inject_key(UINT vk, std::u16string_view text) {
 
 void inject_text(std::u16string_view text) { input_text(text); }
 
+void release_pressed_input() {
+  POINT at;
+  GetCursorPos(&at);
+  const struct {
+    UINT vk;
+    Mouse up;
+  } buttons[] = {{VK_LBUTTON, Mouse::kLeftUp}, {VK_RBUTTON, Mouse::kRightUp}, {VK_MBUTTON, Mouse::kMiddleUp}};
+  for (const auto& b : buttons) {
+    if (GetAsyncKeyState(static_cast<int>(b.vk)) < 0) inject_mouse(b.up, at.x, at.y);
+  }
+  for (UINT vk = VK_BACK; vk < 0x100; ++vk) {
+    if (GetAsyncKeyState(static_cast<int>(vk)) < 0) inject_key_up(vk);
+  }
+}
+
 void set_dialog_hook(std::function<void(HWND dialog)> hook) { user::set_dialog_hook(std::move(hook)); }
 
 display::Picture window_image(HWND hwnd) {

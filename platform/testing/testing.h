@@ -49,6 +49,12 @@ VEXO_EXPORT void inject_key_up(UINT vk);
 VEXO_EXPORT void inject_key(UINT vk, std::u16string_view text = {});
 // Text typed without keys (an input method): WM_CHAR for each UTF-16 unit.
 VEXO_EXPORT void inject_text(std::u16string_view text);
+// Lets go of every button and key the input still holds down (a press a test injected without
+// its release), where the pointer is: the input's state and a thread's key state outlive a
+// test's windows, and the next test's messages would carry the held button. A thread's key state
+// follows only the input its windows retrieve, so call it while the windows that took the press
+// still stand, then run the loop.
+VEXO_EXPORT void release_pressed_input();
 
 // Modal dialogs: `hook` is called with each modal dialog's window (DialogBoxParamW and its
 // Indirect form, CDialog::DoModal, a MessageBoxW shown as a window) on the dialog's thread once it

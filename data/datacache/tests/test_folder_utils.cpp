@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "data/datacache/folder_utils.h"
 #include "platform/testing/test_text.h"
@@ -64,6 +67,29 @@ TEST(FolderUtils, CreateFolderMakesEveryLevelAndReportsFailure) {
     EXPECT_EQ(vexoCreateFolder(u16(base + "/d/no/way")), 0);
   }
   chmod((base + "/d").c_str(), 0700);
+}
+
+// Two writers (threads here, processes in the program) making the same folders at once: the one
+// that finds a level made by the other between its look and its own creation goes on.
+TEST(FolderUtils, CreateFolderRacingAnotherCreatorOfTheSameTreeSucceeds) {
+  TempDir dir;
+  constexpr int kCreators = 6;
+  constexpr int kTrees = 60;
+  for (int tree = 0; tree < kTrees; ++tree) {
+    const std::u16string path = u16(dir.path() + "/t" + std::to_string(tree) + "/a/b/c/d/e");
+    std::atomic<int> ready{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> creators;
+    for (int i = 0; i < kCreators; ++i) {
+      creators.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < kCreators) std::this_thread::yield();
+        if (vexoCreateFolder(path) != 1) failed.fetch_add(1);
+      });
+    }
+    for (std::thread& t : creators) t.join();
+    ASSERT_EQ(failed.load(), 0) << "tree " << tree;
+  }
 }
 
 TEST(FolderUtils, ExistenceSizesAndEmptiness) {

@@ -45,6 +45,9 @@ inline void use_own_ipc_folder() {
   static const bool set = setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1) == 0;
   (void)set;
 }
+// Set as the program starts, before any test: a window made by a test of another fixture first
+// would start the listener in the machine's folder, where the download program cannot reach it.
+inline const bool g_engine_ipc_folder_set = (use_own_ipc_folder(), true);
 
 class EngineTest : public ::testing::Test {
  protected:

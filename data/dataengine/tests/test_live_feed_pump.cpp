@@ -14,6 +14,7 @@
 #include "testing/live_feed_pump.h"
 #include "data/dataengine/tests/live_support.h"
 #include "data/dataengine/tests/test_window.h"
+#include "link/socketcomm/request_queue.h"
 #include "link/socketcomm/socket_answers.h"
 #include "link/socketcomm/socket_worker.h"
 #include "link/socketcomm/subscribe_queues.h"
@@ -107,6 +108,9 @@ class LiveFeedPumpTest : public EngineTest {
       vexoSocketExit();
       socket_.close();
     }
+    // The request queue outlives the link: the subscription lists a test without a link made
+    // the pump send would go out on the next test's link and bring it pushes it never asked for.
+    while (vexo::RequestNode* node = vexo::request_pop_front()) vexo::release_request(node);
     vexoMainFrameSocketComm(nullptr);
     g_seen = nullptr;
     server_.reset();

@@ -15,9 +15,13 @@ const unsigned char kNamed[] = {'n', 'a', 'm', 'e', 'd'};
 
 class DataResource : public ::testing::Test {
  protected:
+  // The table lives until the process ends: the resources are announced once, as a module does
+  // at load, however often the suite runs in the process.
   static void SetUpTestSuite() {
-    ASSERT_TRUE(vexo::add_data_resource(kArchive, sizeof kArchive, u"CUSTOM", MAKEINTRESOURCEW(130)));
-    ASSERT_TRUE(vexo::add_data_resource(kNamed, sizeof kNamed, u"Custom", u"Setup"));
+    static const bool announced =
+        vexo::add_data_resource(kArchive, sizeof kArchive, u"CUSTOM", MAKEINTRESOURCEW(130)) &&
+        vexo::add_data_resource(kNamed, sizeof kNamed, u"Custom", u"Setup");
+    ASSERT_TRUE(announced);
   }
 };
 

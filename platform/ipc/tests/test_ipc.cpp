@@ -35,9 +35,23 @@ class Peer : public vexo::testing::ChildProcess {
   std::string line() { return read_line(static_cast<int>(vexo::testing::kPatienceMs)).value_or(""); }
 };
 
+// The program's own runtime folder, set before any test runs: the process's window listener stays
+// for good in the folder of its first top-level window (whichever test made it), and the programs
+// of other test runs on the machine stay out of sight.
+const std::string& program_runtime_folder() {
+  static const vexo::testing::TempDir folder;
+  return folder.path();
+}
+const bool g_ipc_program_folder_set = setenv("XDG_RUNTIME_DIR", program_runtime_folder().c_str(), 1) == 0;
+
+// Each case looks up peers in a fresh folder of its own, then gives the program its folder back.
 class IpcTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ASSERT_TRUE(g_ipc_program_folder_set);
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  }
+  void TearDown() override { setenv("XDG_RUNTIME_DIR", program_runtime_folder().c_str(), 1); }
   vexo::testing::TempDir dir_;
 };
 
@@ -59,6 +73,9 @@ LRESULT CALLBACK receiver_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 TEST_F(IpcTest, FindsAWindowByTitleAndDeliversCopyData) {
+  // The peer's answer comes through this process's listener, in the program's folder.
+  setenv("XDG_RUNTIME_DIR", program_runtime_folder().c_str(), 1);
+  g_received = Received{};
   WNDCLASSW wc{};
   wc.lpfnWndProc = receiver_proc;
   wc.lpszClassName = u"VexoIpcReceiver";
@@ -109,6 +126,7 @@ TEST_F(IpcTest, FindsAWindowByTitleAndDeliversCopyData) {
   EXPECT_EQ(result, 0u);
   EXPECT_FALSE(IsWindow(remote));
   DestroyWindow(mine);
+  EXPECT_TRUE(UnregisterClassW(u"VexoIpcReceiver", nullptr));  // classes outlive the test
 }
 
 // A process that never runs its message loop still answers lookups of its windows: a missing

@@ -193,6 +193,8 @@ class UserTest : public ::testing::Test {
     Recorder::get().clear();
   }
   void TearDown() override {
+    vexo::testing::release_pressed_input();
+    vexo::testing::run_until_idle();
     destroy_all_windows();
     vexo::testing::run_until_idle();
     Behaviours::get().clear();

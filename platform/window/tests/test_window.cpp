@@ -54,6 +54,7 @@ TEST(WindowCreate, ParamReachesCreateMessagesInOrder) {
 
   EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(make_window(nullptr, WS_CHILD), nullptr) << "a child needs a parent";
+  EXPECT_TRUE(UnregisterClassW(u"VexoCreateParams", nullptr));  // classes outlive the test
 }
 
 TEST(WindowCreate, CreationRefusedByItsHandlersEndsWithNcDestroy) {
@@ -135,6 +136,7 @@ TEST(WindowDestroy, FromItsOwnHandlerNcDestroyIsTheLastMessage) {
   std::vector<UINT> got = Log::get().of(h);
   EXPECT_EQ(got, (std::vector<UINT>{WM_USER, WM_DESTROY, WM_NCDESTROY}));
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(UnregisterClassW(u"VexoSelfDestroy", nullptr));
 }
 
 TEST(WindowHandle, DestroyedHandleStaysDeadWhenItsSlotIsReused) {
@@ -236,6 +238,7 @@ TEST(WindowValues, SubclassingUserDataStyleIdAndExtraBytes) {
   EXPECT_EQ(GetWindowLongPtrW(child, GWL_STYLE) & (WS_CHILD | WS_DISABLED), WS_CHILD | WS_DISABLED);
   EXPECT_FALSE(IsWindowEnabled(child));
   DestroyWindow(top);
+  EXPECT_TRUE(UnregisterClassW(u"VexoValues", nullptr));
 }
 
 TEST(WindowValues, TextAndProperties) {

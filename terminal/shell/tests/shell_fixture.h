@@ -178,13 +178,15 @@ class ShellHome : public ::testing::Test {
 
   std::string file(const std::string& name) { return vexo::testing::read_file(home_ + name); }
   bool exists(const std::string& name) { return vexo::testing::run({"/usr/bin/test", "-e", home_ + name}).exit_code == 0; }
-  // The daily log so far (the UTF-16LE files of the log folder), as UTF-8.
+  // The daily log so far (the UTF-16LE files of the log folder), as UTF-8: whole lines only, so
+  // that a wait for a line's start never reads the line while the link thread is writing it.
   std::string daily_log() {
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(home_ + "log")) {
       const std::string bytes = vexo::testing::read_file(entry.path().string());
       std::u16string wide_text(bytes.size() / 2, u'\0');
       std::memcpy(wide_text.data(), bytes.data(), wide_text.size() * 2);
+      wide_text.resize(wide_text.rfind(u'\n') + 1);  // npos + 1: nothing whole yet
       text += vexo::u16_to_utf8(wide_text).value_or("");
     }
     return text;

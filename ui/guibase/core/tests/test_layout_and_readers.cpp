@@ -203,8 +203,10 @@ TEST(Services, DebugLinesAreNumberedAndCut) {
 }
 
 TEST(Services, TimerIdsCountUpFrom0xF00AndNamesAreRandom) {
-  EXPECT_EQ(AllocTimerId(), 0xF00);
-  EXPECT_EQ(AllocTimerId(), 0xF01);
+  // The counter is the process's: controls other tests of this process made have taken ids.
+  const int first = AllocTimerId();
+  EXPECT_GE(first, 0xF00);
+  EXPECT_EQ(AllocTimerId(), first + 1);
   std::set<std::u16string> names;
   for (int i = 0; i < 50; ++i) {
     const std::u16string name = MakeRandomName();

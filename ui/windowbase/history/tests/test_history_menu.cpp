@@ -148,10 +148,12 @@ TEST_F(MenuCommands, ChartOfType0OffersOutsideIndicatorsAndTheParameterItemByThe
 // Records the popup flag while the menu's own loop runs, then closes the menu with Escape.
 int32_t g_flagInLoop = -1;
 RECT g_menuRect{};
+HWND g_menuSeen = nullptr;
 LRESULT CALLBACK menu_probe(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_USER + 1) {
     g_flagInLoop = __in_menu_pop__;
     HWND menu = FindWindowW(u"@VexoMenu", nullptr);
+    g_menuSeen = menu;
     if (menu != nullptr) GetWindowRect(menu, &g_menuRect);
     if (menu != nullptr) SendMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     return 0;
@@ -169,6 +171,7 @@ TEST_F(MenuCommands, PopupFlagIsSetOnlyWhileTheMenuRuns) {
   ASSERT_TRUE(registered);
   HWND probe = CreateWindowExW(0, u"HistoryMenuProbe", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   g_flagInLoop = -1;
+  g_menuSeen = nullptr;
   PostMessageW(probe, WM_USER + 1, 0, 0);
   EXPECT_EQ(__in_menu_pop__, 0);
   // A click just left of the pane (under capture): the menu opens there, not at the far right.
@@ -177,10 +180,14 @@ TEST_F(MenuCommands, PopupFlagIsSetOnlyWhileTheMenuRuns) {
   EXPECT_EQ(g_flagInLoop, 1);
   EXPECT_LT(g_menuRect.left, 100);
   EXPECT_EQ(__in_menu_pop__, 0);
-  EXPECT_EQ(FindWindowW(u"@VexoMenu", nullptr), nullptr);
+  // The menu is gone. (A lookup by class would also ask the other programs of the user, where
+  // another test program's menu may stand open at that moment.)
+  ASSERT_NE(g_menuSeen, nullptr);
+  EXPECT_FALSE(IsWindow(g_menuSeen));
   // No menu in the strategy run: the flag never rises.
   chart_->m_strategyMode = 1;
   g_flagInLoop = -1;
+  g_menuSeen = nullptr;
   PostMessageW(probe, WM_USER + 1, 0, 0);
   SendMessageW(chart_->m_hWnd, WM_VEXO_CHILD_RBUTTONDOWN, reinterpret_cast<WPARAM>(chart_->m_panes[1].GetSafeHwnd()),
                static_cast<LPARAM>(40 | 30 << 16));

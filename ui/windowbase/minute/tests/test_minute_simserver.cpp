@@ -389,9 +389,11 @@ TEST_F(MinuteSimserver, EachPushedTickMakesTheLastBarThePandasResampleOfTheTicks
     counts += std::to_string(newest) + " ";
     minutes.insert(s);
   };
-  // On to the fifth tick of the second minute after the open one (tick 20 (m - 11) + 1 opens slot m).
+  // On to the fifth tick of the second minute after the open one (tick 20 (m - 11) + 1 opens slot m),
+  // and until the checked ticks have crossed into a new minute: on a busy machine the chart may
+  // handle its first notice after the open bar only once the feed is past that tick.
   const int32_t last = 20 * (openSlot + 2 - 11) + 5;
-  ASSERT_TRUE(serve_until([&] { return newest >= last; }, seen));
+  ASSERT_TRUE(serve_until([&] { return newest >= last && minutes.size() >= 2; }, seen));
   link_.server->control("feed off");
   EXPECT_GE(minutes.size(), 2u) << "the checked ticks cross into a new minute";
 
